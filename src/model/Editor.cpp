@@ -1,0 +1,258 @@
+#include "model/Editor.h"
+
+#include <unordered_set>
+#include <vector>
+
+#include "model/Grid.h"
+#include "model/Numbers.h"
+
+namespace tarnel {
+
+namespace {
+std::string NodeExistsText(const std::string& key) {
+  return "The Node ' " + key + " ' already exists";
+}
+std::string ReservedText(const std::string& key) { return "The Key ' " + key + " ' is reserved"; }
+constexpr const char* kDuplicateLinkTitle = "Ignoring Duplicate Link";
+}  // namespace
+
+void Editor::MarkChanged() {
+  web_.WebModified = true;
+  state_.DirtyWeb = true;
+}
+
+bool Editor::PositionTaken(float X, float Y) const {
+  bool taken = false;
+  web_.NodeTable.ForEach([&](const NodePtr& n) {
+    if (n->X == X && n->Y == Y) taken = true;
+  });
+  return taken;
+}
+
+bool Editor::InsertNode(float X, float Y, const std::string& Key, float Length) {
+  if (IsReservedKey(Key)) {
+    ShowError(prompts_, ReservedText(Key));
+    return false;
+  }
+  auto nd = std::make_shared<Node>();
+  nd->X = X;
+  nd->Y = Y;
+  nd->Key = Key;
+  nd->Length = Length;
+  if (!web_.NodeTable.Add(Key, nd)) {
+    ShowError(prompts_, NodeExistsText(Key));
+    return false;
+  }
+  MarkChanged();
+  return true;
+}
+
+bool Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length) {
+  if (!Nd) return false;
+  const std::string oldKey = Nd->Key;
+  if (Key != oldKey) {
+    if (IsReservedKey(Key)) {
+      ShowError(prompts_, ReservedText(Key));
+      return false;
+    }
+    if (web_.NodeTable.Exists(Key)) {
+      ShowError(prompts_, NodeExistsText(Key));
+      return false;
+    }
+  }
+  // The links that touch Nd, with their new keys; all are checked before anything changes.
+  struct Rekey {
+    LinkPtr link;
+    std::string newKey;
+  };
+  std::vector<Rekey> rekeys;
+  if (Key != oldKey) {
+    std::unordered_set<std::string> leaving, arriving;
+    web_.LinkTable.ForEach([&](const LinkPtr& l) {
+      if (l->Nd1 != Nd && l->Nd2 != Nd) return;
+      const std::string& a = l->Nd1 == Nd ? Key : l->Nd1->Key;
+      const std::string& b = l->Nd2 == Nd ? Key : l->Nd2->Key;
+      rekeys.push_back({l, LinkKey(a, b)});
+      leaving.insert(l->Key);
+    });
+    for (const Rekey& r : rekeys) {
+      const bool heldByOther = web_.LinkTable.Exists(r.newKey) && !leaving.count(r.newKey);
+      if (heldByOther || !arriving.insert(r.newKey).second) {
+        ShowError(prompts_, "The Link ' " + r.newKey + " ' already exists", kDuplicateLinkTitle);
+        return false;
+      }
+    }
+    // Two steps, so that keys that trade places never meet: first to unique temporary keys.
+    const std::string tmpPrefix = std::string("\x01rekey\x01");
+    for (std::size_t i = 0; i < rekeys.size(); ++i) {
+      const std::string tmp = tmpPrefix + std::to_string(i);
+      web_.LinkTable.Rename(rekeys[i].link->Key, tmp);
+      rekeys[i].link->Nd1->Links.Rename(rekeys[i].link->Key, tmp);
+    }
+    for (std::size_t i = 0; i < rekeys.size(); ++i) {
+      const std::string tmp = tmpPrefix + std::to_string(i);
+      web_.LinkTable.Rename(tmp, rekeys[i].newKey);
+      rekeys[i].link->Nd1->Links.Rename(tmp, rekeys[i].newKey);
+      rekeys[i].link->Key = rekeys[i].newKey;
+    }
+    web_.NodeTable.Rename(oldKey, Key);
+  }
+  Nd->Key = Key;
+  Nd->Length = Length;
+  Nd->Links.ForEach([&](const LinkPtr& l) { l->Length = Length; });
+  MarkChanged();
+  return true;
+}
+
+bool Editor::Reaches(const NodePtr& From, const NodePtr& Target) const {
+  if (!From || !Target) return false;
+  std::unordered_set<const Node*> seen;
+  std::vector<const Node*> stack{From.get()};
+  seen.insert(From.get());
+  while (!stack.empty()) {
+    const Node* n = stack.back();
+    stack.pop_back();
+    if (n == Target.get()) return true;
+    n->Links.ForEach([&](const LinkPtr& l) {
+      const Node* t = l->Nd2.get();
+      if (t && seen.insert(t).second) stack.push_back(t);
+    });
+  }
+  return false;
+}
+
+LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
+                              bool checkLoop) {
+  if (!Task1 || !Task2) return LinkResult::MissingNode;
+  if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
+  const bool fromStart = Task1->Key == kStartKey;
+  const bool toFinish = Task2->Key == kFinishKey;
+  // A link from "St" or to "Fn" can't close a loop: nothing enters "St", nothing leaves "Fn".
+  if (checkLoop && !fromStart && !toFinish && Reaches(Task2, Task1)) return LinkResult::Loop;
+  auto link = std::make_shared<Link>();
+  link->Key = LinkKey(Task1->Key, Task2->Key);
+  link->Length = static_cast<float>(Length);
+  link->Nd1 = Task1;
+  link->Nd2 = Task2;
+  if (!web_.LinkTable.Add(link->Key, link)) return LinkResult::Duplicate;
+  if (!Task1->Links.Add(link->Key, link)) {
+    web_.LinkTable.Remove(link->Key);
+    return LinkResult::Duplicate;
+  }
+  if (!fromStart) Task2->Initiator = false;
+  if (!toFinish) Task1->Terminator = false;
+  MarkChanged();
+  return LinkResult::Added;
+}
+
+void Editor::ShowLinkRefusal(LinkResult result, const NodePtr& Task1,
+                             const NodePtr& Task2) const {
+  switch (result) {
+    case LinkResult::Reverse:
+      ShowError(prompts_,
+                "The Reverse Link ' " + Task2->Key + " - " + Task1->Key + " ' already exists",
+                kDuplicateLinkTitle);
+      break;
+    case LinkResult::Duplicate:
+      ShowError(prompts_, "The Link ' " + LinkKey(Task1->Key, Task2->Key) + " ' already exists",
+                kDuplicateLinkTitle);
+      break;
+    case LinkResult::Loop:
+      ShowError(prompts_, "The Link ' " + LinkKey(Task1->Key, Task2->Key) + " ' would make a loop",
+                "Ignoring Looping Link");
+      break;
+    case LinkResult::Added:
+    case LinkResult::MissingNode:
+      break;
+  }
+}
+
+LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length) {
+  const LinkResult r = TryAddLink(Task1, Task2, Length);
+  ShowLinkRefusal(r, Task1, Task2);
+  return r;
+}
+
+template <typename Set>
+void Editor::RefreshEndFlags(const Set& touched) {
+  if (touched.empty()) return;
+  std::unordered_set<const Node*> hasTaskIn, hasTaskOut;
+  web_.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (touched.count(l->Nd2.get()) && l->Nd1->Key != kStartKey) hasTaskIn.insert(l->Nd2.get());
+    if (touched.count(l->Nd1.get()) && l->Nd2->Key != kFinishKey) hasTaskOut.insert(l->Nd1.get());
+  });
+  for (Node* n : touched) {
+    if (IsReservedKey(n->Key)) continue;  // "St" and "Fn" keep both flags false
+    if (!hasTaskIn.count(n)) n->Initiator = true;
+    if (!hasTaskOut.count(n)) n->Terminator = true;
+  }
+}
+
+void Editor::DeleteLink(const NodePtr& Task1, const NodePtr& Task2) {
+  if (!Task1 || !Task2) return;
+  auto between = [&](const LinkPtr& l) {
+    return (l->Nd1 == Task1 && l->Nd2 == Task2) || (l->Nd1 == Task2 && l->Nd2 == Task1);
+  };
+  std::vector<LinkPtr> gone;
+  web_.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (between(l)) gone.push_back(l);
+  });
+  // A link lies only in its From node's Links, so the two ends' tables are all there is.
+  for (const LinkPtr& l : gone) {
+    web_.LinkTable.Remove(l->Key);
+    l->Nd1->Links.Remove(l->Key);
+  }
+  std::unordered_set<Node*> touched{Task1.get(), Task2.get()};
+  RefreshEndFlags(touched);
+  state_.ClearSelection();
+  MarkChanged();
+}
+
+void Editor::DeleteNode(const NodePtr& Nd) {
+  if (!Nd) return;
+  std::vector<LinkPtr> gone;
+  web_.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (l->Nd1 == Nd || l->Nd2 == Nd) gone.push_back(l);
+  });
+  std::unordered_set<Node*> touched;
+  for (const LinkPtr& l : gone) {
+    web_.LinkTable.Remove(l->Key);
+    l->Nd1->Links.Remove(l->Key);
+    Node* other = l->Nd1 == Nd ? l->Nd2.get() : l->Nd1.get();
+    if (other != Nd.get()) touched.insert(other);
+  }
+  if (web_.NodeTable.Item(Nd->Key) == Nd) web_.NodeTable.Remove(Nd->Key);
+  RefreshEndFlags(touched);
+  state_.ClearSelection();
+  MarkChanged();
+}
+
+void Editor::AddDummyNodes() {
+  if (web_.NodeTable.Exists(kStartKey)) {
+    DeleteNode(web_.NodeTable.Item(kStartKey));
+    DeleteNode(web_.NodeTable.Item(kFinishKey));
+  }
+  const HomePositions home = ComputeHomePositions(frame_.Width(), frame_.Height());
+  auto st = std::make_shared<Node>();
+  st->X = home.Start.X;
+  st->Y = home.Start.Y;
+  st->Key = kStartKey;
+  st->Initiator = st->Terminator = false;
+  web_.NodeTable.Add(kStartKey, st);
+  auto fn = std::make_shared<Node>();
+  fn->X = home.Finish.X;
+  fn->Y = home.Finish.Y;
+  fn->Key = kFinishKey;
+  fn->Initiator = fn->Terminator = false;
+  web_.NodeTable.Add(kFinishKey, fn);
+  for (const NodePtr& n : web_.NodeTable.Items()) {
+    if (n->Initiator) TryAddLink(st, n, 0, false);
+    if (n->Terminator) {
+      // A length beyond 32-bit can't be rounded to a link length; such a task gets 0.
+      TryAddLink(n, fn, ToInt32(n->Length).value_or(0), false);
+    }
+  }
+  state_.DirtyWeb = false;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+
+#include "model/MenuItem.h"
+
+namespace tarnel {
+
+// The main window's frame as the core sees it: the outer size in twips (frame, caption and
+// menu bar included; read afresh at each use), the caption, and the tick marks and enabled
+// states of the menus. Implemented by the Qt window and by a fake in tests.
+class Frame {
+ public:
+  virtual ~Frame() = default;
+
+  virtual float Width() const = 0;
+  virtual float Height() const = 0;
+  virtual void SetWidth(float twips) = 0;
+  virtual void SetHeight(float twips) = 0;
+
+  virtual void SetCaption(const std::string& caption) = 0;
+
+  virtual bool Checked(MenuItem item) const = 0;
+  virtual void SetChecked(MenuItem item, bool checked) = 0;
+  virtual bool Enabled(MenuItem item) const = 0;
+  virtual void SetEnabled(MenuItem item, bool enabled) = 0;
+
+  // Closes the window (the program ends when it has closed). Closing a window that is already
+  // closed or closing does nothing.
+  virtual void Close() = 0;
+};
+
+}  // namespace tarnel

@@ -1,0 +1,12 @@
+#include "model/Node.h"
+
+#include "model/Link.h"
+
+namespace tarnel {
+
+void Node::Cleanup() {
+  Links.RemoveAll();
+  InLink.reset();
+}
+
+}  // namespace tarnel

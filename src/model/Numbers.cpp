@@ -1,0 +1,104 @@
+#include "model/Numbers.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace tarnel {
+
+double RoundHalfEven(double v) {
+  if (!std::isfinite(v)) return v;
+  const double r = std::round(v);  // halves away from zero
+  if (std::fabs(v - std::trunc(v)) == 0.5) return 2.0 * std::round(v / 2.0);
+  return r;
+}
+
+namespace {
+template <typename Int>
+std::optional<Int> ToInt(double v) {
+  if (std::isnan(v)) return std::nullopt;
+  const double r = RoundHalfEven(v);
+  if (r < static_cast<double>(std::numeric_limits<Int>::min()) ||
+      r > static_cast<double>(std::numeric_limits<Int>::max())) {
+    return std::nullopt;
+  }
+  return static_cast<Int>(r);
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+std::string_view TrimBlanks(std::string_view s) {
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+// Matches [sign] digits [. digits] [e [sign] digits] with at least one digit in the mantissa.
+bool IsPlainDecimal(std::string_view s) {
+  std::size_t i = 0;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+  std::size_t digits = 0;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++digits;
+  }
+  if (digits == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    std::size_t expDigits = 0;
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') ++i, ++expDigits;
+    if (expDigits == 0) return false;
+  }
+  return i == s.size();
+}
+
+// from_chars takes no leading "+".
+std::string_view DropPlus(std::string_view s) {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  return s;
+}
+}  // namespace
+
+std::optional<int16_t> ToInt16(double v) { return ToInt<int16_t>(v); }
+std::optional<int32_t> ToInt32(double v) { return ToInt<int32_t>(v); }
+
+std::string FormatNumber(float v) {
+  if (v == 0) return "0";  // also -0
+  char buf[32];
+  const auto res =
+      std::to_chars(buf, buf + sizeof buf, static_cast<double>(v), std::chars_format::general, 7);
+  return std::string(buf, res.ptr);
+}
+
+std::optional<float> ParseNumber(std::string_view text) {
+  std::string_view s = TrimBlanks(text);
+  if (!IsPlainDecimal(s)) return std::nullopt;
+  s = DropPlus(s);
+  double d = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(d)) {
+    return std::nullopt;
+  }
+  if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(d);
+}
+
+std::optional<double> NumericTextValue(std::string_view text) {
+  std::string_view s = TrimBlanks(text);
+  if (!IsPlainDecimal(s)) return std::nullopt;
+  s = DropPlus(s);
+  double d = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (res.ptr != s.data() + s.size()) return std::nullopt;
+  if (res.ec == std::errc::result_out_of_range) {
+    // Still a number, only a huge (or tiny) one.
+    return (s.front() == '-') ? -std::numeric_limits<double>::infinity()
+                              : std::numeric_limits<double>::infinity();
+  }
+  if (res.ec != std::errc()) return std::nullopt;
+  return d;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "model/MenuItem.h"
+
+namespace tarnel {
+
+inline constexpr const char* kAppTitle = "Tarnel";
+
+enum class Icon { None, Critical, Question };
+enum class Buttons { OK, YesNo };
+enum class Answer { OK, Yes, No };
+enum class FileDialogMode { Open = 1, Save = 2 };
+
+// What the node dialog returned.
+struct NodeEntry {
+  std::string Key;
+  std::string Length;
+  bool Cancelled = false;
+};
+
+// Everything that asks the user something or tells the user something: modal message boxes,
+// the file dialogs, the node dialog and the pop-up action menu. Implemented with real widgets
+// in ui/ and scripted in tests.
+class Prompts {
+ public:
+  virtual ~Prompts() = default;
+
+  // A modal message box. An empty title means the application's title, "Tarnel". Closing a
+  // Yes/No box without choosing answers No.
+  virtual Answer Message(const std::string& text, const std::string& title, Icon icon,
+                         Buttons buttons) = 0;
+
+  // The Open or Save dialog; the full path of the chosen file, or nullopt when cancelled.
+  virtual std::optional<std::string> ChooseFile(FileDialogMode mode,
+                                                const std::string& initialFolder,
+                                                const std::string& fileName,
+                                                const std::string& title) = 0;
+
+  // The node dialog with the given title and texts, shown modally until OK or Cancel.
+  virtual NodeEntry NodeDialog(const std::string& title, const std::string& key,
+                               const std::string& length) = 0;
+
+  // The action menu as a modal pop-up at the pointer; the chosen item, or nullopt.
+  virtual std::optional<MenuItem> ActionMenu() = 0;
+};
+
+// A critical message with OK, the form every refusal of an editing operation takes.
+inline void ShowError(Prompts& p, const std::string& text, const std::string& title = "") {
+  p.Message(text, title, Icon::Critical, Buttons::OK);
+}
+
+}  // namespace tarnel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "model/Frame.h"
+#include "model/Node.h"
+
+namespace tarnel {
+
+// The state that the main window shares with the web operations, the reader and the refresh:
+// the selection, and the flags DirtyWeb and Resize. Free of widgets: the action menu's
+// enabled states go through the Frame.
+class WindowState {
+ public:
+  NodePtr FromNode;  // first selected node, drawn green
+  NodePtr ToNode;    // second selected node, drawn red; set only while FromNode is
+  bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
+  bool Resize = false;    // a change of the window's size redraws
+
+  // Empties FromNode, then ToNode. Redraws nothing and leaves the action menu as it is.
+  void ClearSelection();
+
+  // Enables the action menu's node and link commands for the number of selected nodes.
+  void SetEditMenu(Frame& frame) const;
+
+  // The write-only properties of the same names.
+  void SetDirtyWeb(bool vNewValue) { DirtyWeb = vNewValue; }
+  void SetResize(bool vNewValue) { Resize = vNewValue; }
+};
+
+}  // namespace tarnel

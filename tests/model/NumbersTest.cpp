@@ -1,0 +1,103 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "model/Grid.h"
+#include "model/Numbers.h"
+
+namespace tarnel {
+namespace {
+
+TEST(Numbers, RoundHalfEven) {
+  const std::pair<double, double> cases[] = {{2.5, 2},  {3.5, 4},   {-2.5, -2}, {-3.5, -4},
+                                             {2.4, 2},  {2.6, 3},   {0.5, 0},   {1.5, 2},
+                                             {-0.5, 0}, {-2.6, -3}, {7, 7},     {0, 0}};
+  for (auto [in, out] : cases) EXPECT_EQ(RoundHalfEven(in), out) << in;
+}
+
+TEST(Numbers, CheckedConversionsFailOutsideTheirRange) {
+  EXPECT_EQ(ToInt16(32767.4), 32767);
+  EXPECT_EQ(ToInt16(32767.5), std::nullopt);  // rounds to 32768
+  EXPECT_EQ(ToInt16(-32768.5), -32768);       // half to even stays in range
+  EXPECT_EQ(ToInt16(-32769), std::nullopt);
+  EXPECT_EQ(ToInt16(std::nan("")), std::nullopt);
+  EXPECT_EQ(ToInt32(2147483647.0), 2147483647);
+  EXPECT_EQ(ToInt32(2147483648.0), std::nullopt);
+  EXPECT_EQ(ToInt32(std::numeric_limits<double>::infinity()), std::nullopt);
+  EXPECT_EQ(ToInt32(2.5), 2);
+}
+
+TEST(Numbers, DivisionTruncatesTowardZero) {
+  EXPECT_EQ(DivToZero(7, 2), 3);
+  EXPECT_EQ(DivToZero(-7, 2), -3);
+  EXPECT_EQ(DivToZero(-501, 2), -250);
+}
+
+TEST(Numbers, NumberRule) {
+  const std::pair<float, const char*> cases[] = {
+      {500, "500"},         {2.5f, "2.5"},          {0.1f, "0.1"},     {-4, "-4"},
+      {0, "0"},             {-0.0f, "0"},           {1234567, "1234567"}, {12345678, "1.234568e+07"},
+      {1.0f / 3, "0.3333333"}, {8265, "8265"},      {-0.75f, "-0.75"}, {3.4e38f, "3.4e+38"}};
+  for (auto [in, out] : cases) EXPECT_EQ(FormatNumber(in), out) << in;
+}
+
+TEST(Numbers, ParseNumberReadsWhatTheRuleWrites) {
+  for (float v : {500.0f, 2.5f, 0.1f, -4.0f, 12345678.0f, 1e-7f, 3.4e38f}) {
+    ASSERT_TRUE(ParseNumber(FormatNumber(v)).has_value()) << v;
+    EXPECT_EQ(FormatNumber(*ParseNumber(FormatNumber(v))), FormatNumber(v));
+  }
+  EXPECT_EQ(ParseNumber(" 7 "), 7.0f);
+  EXPECT_EQ(ParseNumber("+1.5"), 1.5f);
+  EXPECT_EQ(ParseNumber("1e3"), 1000.0f);
+  for (const char* bad : {"", " ", "abc", "3x", "1,5", "inf", "nan", "1e39", "0x10", "--1", "."})
+    EXPECT_EQ(ParseNumber(bad), std::nullopt) << bad;
+}
+
+TEST(Numbers, NumericKeys) {
+  EXPECT_EQ(NumericTextValue("12"), 12);
+  EXPECT_EQ(NumericTextValue("007"), 7);
+  EXPECT_EQ(NumericTextValue("1.5"), 1.5);
+  EXPECT_EQ(NumericTextValue(" -4 "), -4);
+  EXPECT_EQ(NumericTextValue("2e3"), 2000);
+  EXPECT_TRUE(std::isinf(*NumericTextValue("1e400")));
+  for (const char* no : {"A1", "12a", "", "x7", "1 2"}) EXPECT_EQ(NumericTextValue(no), std::nullopt);
+}
+
+TEST(Grid, SnapToGrid) {
+  const std::pair<float, float> cases[] = {
+      {250, 0},        {251, 500},      {749, 500},      {751, 1000},   {0, 0},
+      {-300, 0},       {-800, -500},    {-1000, -1000},  {750, 500},    {32500, 32500},
+      {32760, 32500},  {1e9f, 32500},   {-32999, -32500}, {-1e9f, -32500}, {32749, 32500}};
+  for (auto [in, out] : cases) EXPECT_EQ(SnapCoordinate(in), out) << in;
+  float x = 251, y = 749;
+  SnapToGrid(x, y);
+  EXPECT_EQ(x, 500);
+  EXPECT_EQ(y, 500);
+}
+
+TEST(Grid, HomePositions) {
+  struct Case {
+    float w, h;
+    Point st, fn;
+  };
+  const Case cases[] = {
+      {1000, 1000, {500, 0}, {500, 0}},     // (1000-500)/2 = 250 snaps down
+      {2000, 999, {500, 0}, {1500, 0}},     // 499 div 2 = 249
+      {3250, 2500, {500, 1000}, {2500, 1000}},  // Fn: 2750 is a tie, goes down
+      {3260, 2600, {500, 1000}, {3000, 1000}},
+      {1000, 300, {500, 0}, {500, 0}},      // negative Y snaps toward zero
+      {1000, -900, {500, -500}, {500, -500}},
+      {1e7f, 7000, {500, 3000}, {32500, 3000}},  // too wide: clamped
+  };
+  for (const Case& c : cases) {
+    const HomePositions hp = ComputeHomePositions(c.w, c.h);
+    EXPECT_EQ(hp.Start.X, c.st.X) << c.w << "x" << c.h;
+    EXPECT_EQ(hp.Start.Y, c.st.Y) << c.w << "x" << c.h;
+    EXPECT_EQ(hp.Finish.X, c.fn.X) << c.w << "x" << c.h;
+    EXPECT_EQ(hp.Finish.Y, c.fn.Y) << c.w << "x" << c.h;
+  }
+}
+
+}  // namespace
+}  // namespace tarnel

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <array>
+#include <string>
+#include <vector>
+
+#include "model/Frame.h"
+
+namespace tarnel::test {
+
+// A frame that only remembers: size, caption, ticks and enabled states. It starts as the main
+// window does: every item enabled and unticked but "Edit Mode" and "Critical Path" ticked and
+// the Analysis menu disabled.
+class FakeFrame : public Frame {
+ public:
+  FakeFrame(float width = 8025 + 240, float height = 6510 + 900);
+
+  float W;
+  float H;
+  std::string Caption = "Tarnel";
+  std::array<bool, kMenuItemCount> Ticks{};
+  std::array<bool, kMenuItemCount> Enables{};
+  std::vector<std::string> SizeLog;  // "W=...", "H=..." in the order set
+  int CloseCount = 0;
+
+  float Width() const override { return W; }
+  float Height() const override { return H; }
+  void SetWidth(float twips) override;
+  void SetHeight(float twips) override;
+  void SetCaption(const std::string& caption) override { Caption = caption; }
+  bool Checked(MenuItem item) const override { return Ticks[static_cast<int>(item)]; }
+  void SetChecked(MenuItem item, bool checked) override { Ticks[static_cast<int>(item)] = checked; }
+  bool Enabled(MenuItem item) const override { return Enables[static_cast<int>(item)]; }
+  void SetEnabled(MenuItem item, bool enabled) override {
+    Enables[static_cast<int>(item)] = enabled;
+  }
+  void Close() override { ++CloseCount; }
+};
+
+}  // namespace tarnel::test

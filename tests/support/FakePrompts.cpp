@@ -1,0 +1,56 @@
+#include "support/FakePrompts.h"
+
+namespace tarnel::test {
+
+Answer FakePrompts::Message(const std::string& text, const std::string& title, Icon icon,
+                            Buttons buttons) {
+  Messages.push_back({text, title, icon, buttons});
+  if (buttons == Buttons::OK) return Answer::OK;
+  if (Answers.empty()) return Answer::No;
+  const Answer a = Answers.front();
+  Answers.pop_front();
+  return a;
+}
+
+std::optional<std::string> FakePrompts::ChooseFile(FileDialogMode mode,
+                                                   const std::string& initialFolder,
+                                                   const std::string& fileName,
+                                                   const std::string& title) {
+  FileRequests.push_back({mode, initialFolder, fileName, title});
+  if (Files.empty()) return std::nullopt;
+  auto f = Files.front();
+  Files.pop_front();
+  return f;
+}
+
+NodeEntry FakePrompts::NodeDialog(const std::string& title, const std::string& key,
+                                  const std::string& length) {
+  NodeRequests.push_back({title, key, length});
+  if (NodeEntries.empty()) return NodeEntry{key, length, true};
+  NodeEntry e = NodeEntries.front();
+  NodeEntries.pop_front();
+  return e;
+}
+
+std::optional<MenuItem> FakePrompts::ActionMenu() {
+  ++ActionMenuShown;
+  if (MenuChoices.empty()) return std::nullopt;
+  auto c = MenuChoices.front();
+  MenuChoices.pop_front();
+  return c;
+}
+
+std::vector<std::string> FakePrompts::Texts() const {
+  std::vector<std::string> out;
+  for (const Shown& m : Messages) out.push_back(m.Text);
+  return out;
+}
+
+void FakePrompts::Forget() {
+  Messages.clear();
+  FileRequests.clear();
+  NodeRequests.clear();
+  ActionMenuShown = 0;
+}
+
+}  // namespace tarnel::test

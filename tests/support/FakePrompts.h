@@ -1,0 +1,59 @@
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "model/Prompts.h"
+
+namespace tarnel::test {
+
+// Prompts with scripted answers and a log of everything shown. An unscripted message box
+// answers OK (or No for Yes/No); an unscripted file dialog or node dialog is cancelled; an
+// unscripted action menu closes without a choice.
+class FakePrompts : public Prompts {
+ public:
+  struct Shown {
+    std::string Text;
+    std::string Title;
+    Icon icon = Icon::None;
+    Buttons buttons = Buttons::OK;
+  };
+  struct FileRequest {
+    FileDialogMode Mode;
+    std::string InitialFolder;
+    std::string FileName;
+    std::string Title;
+  };
+  struct NodeRequest {
+    std::string Title;
+    std::string Key;
+    std::string Length;
+  };
+
+  std::vector<Shown> Messages;
+  std::vector<FileRequest> FileRequests;
+  std::vector<NodeRequest> NodeRequests;
+  int ActionMenuShown = 0;
+
+  std::deque<Answer> Answers;                      // for Yes/No boxes
+  std::deque<std::optional<std::string>> Files;    // nullopt: cancel
+  std::deque<NodeEntry> NodeEntries;
+  std::deque<std::optional<MenuItem>> MenuChoices;
+
+  Answer Message(const std::string& text, const std::string& title, Icon icon,
+                 Buttons buttons) override;
+  std::optional<std::string> ChooseFile(FileDialogMode mode, const std::string& initialFolder,
+                                        const std::string& fileName,
+                                        const std::string& title) override;
+  NodeEntry NodeDialog(const std::string& title, const std::string& key,
+                       const std::string& length) override;
+  std::optional<MenuItem> ActionMenu() override;
+
+  // The texts of the messages shown so far.
+  std::vector<std::string> Texts() const;
+  void Forget();
+};
+
+}  // namespace tarnel::test
