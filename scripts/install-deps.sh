@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake pkg-config qt6-base-dev libgl-dev libpugixml-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev "$@")
+          libgmock-dev libbenchmark-dev fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do
