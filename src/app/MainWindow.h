@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
+#include "app/NumberLocale.h"
 #include "display/Surface.h"
 #include "model/Editor.h"
 #include "model/Frame.h"
@@ -17,35 +19,48 @@ inline constexpr int kLeftButton = 1;
 inline constexpr int kRightButton = 2;
 inline constexpr int kMiddleButton = 4;
 
+// Colours that SelectNode takes: green selects FromNode, anything else ToNode.
+inline constexpr int32_t kSelectGreen = 65280;
+inline constexpr int32_t kSelectRed = 255;
+
+// The ways ChooseWebFile and SaveWeb are called.
+inline constexpr int kChooseOpen = 1;
+inline constexpr int kChooseSave = 2;
+inline constexpr int kSaveToCurrent = 0;  // ask for a name only when no file is current
+inline constexpr int kSaveAs = 2;         // always ask for a name
+
 // The main window's behaviour without widgets: the web and its state, the menu commands, the
 // mouse, the node dialog loops, the file commands, the modes and shut-down. The Qt window
-// (frmTarnel) owns one, implements Frame, Surface and Prompts for it, and turns its events
-// into the calls below.
+// (frmTarnel) owns one, implements Frame, Surface, Prompts and NumberLocale for it, and turns
+// its events into the calls below. Every reference given to the constructor must outlive it.
 class MainWindow {
  public:
   // programFolder: the folder in which the program is stored (the file dialog starts there);
   // documentsFolder: where it starts instead when the program's folder can't be written.
-  MainWindow(Frame& frame, Surface& surface, Prompts& prompts, std::string programFolder,
-             std::string documentsFolder);
+  MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
+             std::string programFolder, std::string documentsFolder);
+  MainWindow(const MainWindow&) = delete;
+  MainWindow& operator=(const MainWindow&) = delete;
 
   // Start-up before the window is shown: Resize set, SetEditMenu.
   void Start();
 
   // Events.
-  void Load();        // remembers the starting size
-  void Resized();     // redraws when Resize is set
-  void CloseRequest();  // the Save changes question, then CloseDown
+  void Load();          // remembers the starting size
+  void Resized();       // redraws when Resize is set
+  void CloseRequest();  // the Save changes question (once per shut-down), then CloseDown
   void MouseDown(int button, float X, float Y);  // twips in the client area
   void MouseMove(int buttons, float X, float Y);
   void Click(MenuItem item);  // every menu command, the action menu's included
 
   void RefreshDisplay();
+  // Releases the web and closes the window; a second call does nothing.
   void CloseDown();
 
   // Commands that the menu items run.
-  bool ChooseWebFile(int Mode);
+  bool ChooseWebFile(int Mode);  // true when a file was chosen
   void ClearWeb();
-  void SaveWeb(int Mode);
+  bool SaveWeb(int Mode);        // true when the web was written
   void OpenWeb();
   void AddNode(float X, float Y);
   void EditNode(const NodePtr& Nd);
@@ -55,6 +70,11 @@ class MainWindow {
   WindowState& state() { return state_; }
   Editor& editor() { return editor_; }
   bool closedDown() const { return closedDown_; }
+  const std::string& Caption() const { return caption_; }
+  // The folder the file dialog opens in: the program's, or the documents folder when the
+  // program's folder can't be written.
+  std::string DialogFolder() const;
+  bool InAnalyseMode() const;
 
   float EditHeight = 0;
   float EditWidth = 0;
@@ -62,16 +82,33 @@ class MainWindow {
   float ClickY = 0;
 
  private:
+  void New();
+  void Exit();
+  void AnalyseMode();
+  void EditMode();
+  void CriticalPathView();
+  void GanttView();
+  void AddLinkCommand();
+  void SetCaption(const std::string& caption);
+  // Asks "Save changes" when the web is modified; on Yes saves to the current file.
+  void OfferToSave();
+
   Frame& frame_;
   Surface& surface_;
   Prompts& prompts_;
+  const NumberLocale& locale_;
   std::string programFolder_;
   std::string documentsFolder_;
   Web web_;
   WindowState state_;
   Editor editor_;
+  std::string caption_ = kAppTitle;
+  bool shuttingDown_ = false;  // the Save changes question of this shut-down has been asked
   bool closedDown_ = false;
 };
+
+// The message the node dialog's commands show for an entry they can't take.
+inline constexpr const char* kNodeEntryText = "Please enter a Key and a numeric Length";
 
 // The two Help texts, exactly as shown.
 extern const char* const kHelpBuildingText;

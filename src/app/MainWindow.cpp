@@ -1,0 +1,428 @@
+#include "app/MainWindow.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <limits>
+#include <optional>
+#include <utility>
+
+#include "model/Grid.h"
+#include "model/Numbers.h"
+
+#if __has_include("display/Refresh.h")
+#include "display/Refresh.h"
+#define TARNEL_HAVE_REFRESH 1
+#endif
+#if __has_include("display/Views.h")
+#include "display/Views.h"
+#define TARNEL_HAVE_VIEWS 1
+#endif
+#if __has_include("files/WebFile.h")
+#include "files/WebFile.h"
+#define TARNEL_HAVE_WEBFILE 1
+#endif
+
+namespace tarnel {
+
+const char* const kHelpBuildingText =
+    "\t\t\t\tBUILDING WEBS\r\n"
+    "\r\n"
+    "Each web is composed of (white) task nodes which are interconnected via one way links\r\n"
+    "Each link  has a  number, this is the Length of its 'From Node',\r\n"
+    "Each link has a small green dot to indicate that link's direction. The node closest to the "
+    "green dot is the 'To Node'\r\n"
+    "\r\n"
+    "Click Actions\r\n"
+    " - LC on a node to select it and it will go green (From Node)\r\n"
+    " - RC on a second node and it will go red (To Node). Now you can link green to red\r\n"
+    " - LC and MM will reposition green node\r\n"
+    " - LC on the form to deselect all.\r\n"
+    " - RC anywhere to bring up the action menu.\r\n"
+    "\r\n"
+    "The actions you can perform depend on whether you have 0,1,2 nodes currently selected.\r\n"
+    " - If 0 nodes are selected you can add a new node.\r\n"
+    " - If 1 node is selected you can edit that node.\r\n"
+    " - If 2 nodes are selected you can add a new link. New links start at the green node and "
+    "go to the red node\r\n"
+    "\r\n";
+
+const char* const kHelpAnalysisText =
+    "\t\t\tANALYSING WEBS\r\n"
+    "\r\n"
+    "Build your own dependency web or load a web via the 'File' menu\r\n"
+    "Select 'Analysis Mode' from the Mode menu\r\n"
+    "You should now see the critical path tree through your web.\r\n"
+    "\r\n"
+    "Things to Note\r\n"
+    " - The longest paths from the start node to all the other nodes are in blue\r\n"
+    " - The critical path is in red.\r\n"
+    " - The critical path is the longest path that connects the start node to the finish "
+    "node.\r\n"
+    "\r\n"
+    "Gantt view\r\n"
+    " - Select 'Analysis Mode' from the Mode menu\r\n"
+    " - Select 'Gantt Chart' from the Analysis menu \r\n"
+    " - Time runs along the top and task ID runs down the left.\r\n"
+    " - Those tasks that lie on the critical path are shown in red.\r\n";
+
+namespace {
+constexpr const char* kSaveChangesText = "Save changes";
+constexpr const char* kCaptionPrefix = "Tarnel - ";
+constexpr const char* kFileNamePattern = "*.xml";
+constexpr float kHitRadiusSquared = 25600;  // 160 twips
+
+// The part of the path after its last "/" (the whole path when it holds none).
+std::string LastPathPart(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+bool FolderWritable(const std::string& folder) {
+  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+// A link's length from its From node's Length: rounded half to even; a length beyond the
+// 32-bit range is held at its end, so the analysis reports it as too long.
+int32_t LinkLengthOf(float length) {
+  if (const auto v = ToInt32(length)) return *v;
+  return length < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
+}  // namespace
+
+MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts,
+                       const NumberLocale& locale, std::string programFolder,
+                       std::string documentsFolder)
+    : frame_(frame),
+      surface_(surface),
+      prompts_(prompts),
+      locale_(locale),
+      programFolder_(std::move(programFolder)),
+      documentsFolder_(std::move(documentsFolder)),
+      editor_(web_, state_, prompts_, frame_) {}
+
+void MainWindow::Start() {
+  state_.Resize = true;
+  state_.SetEditMenu(frame_);
+}
+
+void MainWindow::Load() {
+  EditHeight = frame_.Height();
+  EditWidth = frame_.Width();
+}
+
+void MainWindow::Resized() {
+  if (state_.Resize) RefreshDisplay();
+}
+
+bool MainWindow::InAnalyseMode() const { return !frame_.Checked(MenuItem::mnuModeEdit); }
+
+void MainWindow::RefreshDisplay() {
+#ifdef TARNEL_HAVE_REFRESH
+  ::tarnel::RefreshDisplay(surface_, editor_);
+#else
+  surface_.Clear();
+#endif
+}
+
+// ---- the File commands ----
+
+std::string MainWindow::DialogFolder() const {
+  return FolderWritable(programFolder_) ? programFolder_ : documentsFolder_;
+}
+
+void MainWindow::SetCaption(const std::string& caption) {
+  caption_ = caption;
+  frame_.SetCaption(caption);
+}
+
+bool MainWindow::ChooseWebFile(int Mode) {
+  const auto mode = Mode == kChooseOpen ? FileDialogMode::Open : FileDialogMode::Save;
+  const std::string title = Mode == kChooseOpen ? "Open File" : "Save File";
+  std::optional<std::string> name;
+  do {
+    name = prompts_.ChooseFile(mode, DialogFolder(), kFileNamePattern, title);
+    if (!name) return false;
+  } while (name->empty());
+  SetCaption(kCaptionPrefix + LastPathPart(*name));
+  web_.WebFileName = *name;
+  return true;
+}
+
+void MainWindow::ClearWeb() {
+  web_.Clear();
+  web_.NodeCounter = 0;
+  state_.ClearSelection();
+  state_.SetEditMenu(frame_);
+}
+
+bool MainWindow::SaveWeb(int Mode) {
+  if (Mode == kSaveAs || web_.WebFileName.empty()) {
+    if (!ChooseWebFile(kChooseSave) || web_.WebFileName.empty()) return false;
+  }
+#ifdef TARNEL_HAVE_WEBFILE
+  const SaveResult result = WriteWeb(web_, frame_.Height(), frame_.Width(), web_.WebFileName);
+  if (!result.Ok) {
+    ShowError(prompts_, result.Message);
+    return false;
+  }
+#endif
+  web_.WebModified = false;
+  return true;
+}
+
+void MainWindow::OfferToSave() {
+  if (!web_.WebModified) return;
+  if (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNo) == Answer::Yes) {
+    SaveWeb(kSaveToCurrent);
+  }
+}
+
+void MainWindow::OpenWeb() {
+  OfferToSave();
+  ClearWeb();
+  const std::string oldName = web_.WebFileName;
+  const std::string oldCaption = caption_;
+  ChooseWebFile(kChooseOpen);
+  if (web_.WebFileName.empty()) {
+    // The old web is gone: show it gone.
+    RefreshDisplay();
+    return;
+  }
+#ifdef TARNEL_HAVE_WEBFILE
+  const ReadResult read = ReadWeb(web_.WebFileName, editor_);
+  if (!read.Ok) {
+    // The reader has said why; a file that can't be read doesn't become the current file.
+    web_.WebFileName = oldName;
+    SetCaption(oldCaption);
+    RefreshDisplay();
+    return;
+  }
+  const bool resize = state_.Resize;
+  state_.Resize = false;
+  frame_.SetHeight(read.Height);
+  frame_.SetWidth(read.Width);
+  state_.Resize = resize;
+#endif
+  RefreshDisplay();
+  web_.WebModified = false;
+}
+
+void MainWindow::New() {
+  OfferToSave();
+  ClearWeb();
+  SaveWeb(kSaveAs);
+  RefreshDisplay();
+}
+
+// ---- modes and views ----
+
+void MainWindow::AnalyseMode() {
+  EditHeight = frame_.Height();
+  EditWidth = frame_.Width();
+  if (web_.WebModified) SaveWeb(kSaveToCurrent);
+  frame_.SetChecked(MenuItem::mnuModeAnalyse, true);
+  frame_.SetChecked(MenuItem::mnuModeEdit, false);
+  frame_.SetEnabled(MenuItem::mnuEdit, false);
+  frame_.SetEnabled(MenuItem::mnuAnalyse, true);
+  RefreshDisplay();
+}
+
+void MainWindow::EditMode() {
+  frame_.SetHeight(EditHeight);
+  frame_.SetWidth(EditWidth);
+  frame_.SetChecked(MenuItem::mnuModeEdit, true);
+  frame_.SetChecked(MenuItem::mnuModeAnalyse, false);
+  frame_.SetEnabled(MenuItem::mnuEdit, true);
+  frame_.SetEnabled(MenuItem::mnuAnalyse, false);
+  RefreshDisplay();
+}
+
+void MainWindow::CriticalPathView() {
+  frame_.SetHeight(EditHeight);
+  frame_.SetWidth(EditWidth);
+  frame_.SetChecked(MenuItem::mnuAnalyseGantt, false);
+  frame_.SetChecked(MenuItem::mnuAnalyseCriticalTree, true);
+  RefreshDisplay();
+}
+
+void MainWindow::GanttView() {
+  frame_.SetChecked(MenuItem::mnuAnalyseGantt, true);
+  frame_.SetChecked(MenuItem::mnuAnalyseCriticalTree, false);
+  EditHeight = frame_.Height();
+  EditWidth = frame_.Width();
+  RefreshDisplay();
+}
+
+// ---- shut-down ----
+
+void MainWindow::Exit() {
+  if (!shuttingDown_) {
+    shuttingDown_ = true;
+    OfferToSave();
+  }
+  web_.WebModified = false;
+  CloseDown();
+}
+
+void MainWindow::CloseRequest() {
+  // A close request raised by CloseDown itself (after Exit) finds the question asked already.
+  if (!shuttingDown_) {
+    shuttingDown_ = true;
+    OfferToSave();
+  }
+  CloseDown();
+}
+
+void MainWindow::CloseDown() {
+  if (closedDown_) return;
+  closedDown_ = true;
+  shuttingDown_ = true;
+  state_.ClearSelection();
+  web_.Clear();
+  frame_.Close();
+}
+
+// ---- the menus ----
+
+void MainWindow::Click(MenuItem item) {
+  switch (item) {
+    case MenuItem::mnuFileNew: New(); break;
+    case MenuItem::mnuFileOpen: OpenWeb(); break;
+    case MenuItem::mnuFileSave: SaveWeb(kSaveToCurrent); break;
+    case MenuItem::mnuFileSaveAs: SaveWeb(kSaveAs); break;
+    case MenuItem::mnuExit: Exit(); break;
+    case MenuItem::mnuModeAnalyse:
+    case MenuItem::mnuEditAnalyseMode: AnalyseMode(); break;
+    case MenuItem::mnuModeEdit: EditMode(); break;
+    case MenuItem::mnuAnalyseCriticalTree: CriticalPathView(); break;
+    case MenuItem::mnuAnalyseGantt: GanttView(); break;
+    case MenuItem::mnuHelpBuilding:
+      prompts_.Message(kHelpBuildingText, "", Icon::Question, Buttons::OK);
+      break;
+    case MenuItem::mnuHelpAnalysis:
+      prompts_.Message(kHelpAnalysisText, "", Icon::Question, Buttons::OK);
+      break;
+    case MenuItem::mnuEditAddNode: AddNode(ClickX, ClickY); break;
+    case MenuItem::mnuEditEditNode: EditNode(state_.FromNode); break;
+    case MenuItem::mnuEditDeleteNode: editor_.DeleteNode(state_.FromNode); break;
+    case MenuItem::mnuEditAddLink: AddLinkCommand(); break;
+    case MenuItem::mnuEditDeleteLink: editor_.DeleteLink(state_.FromNode, state_.ToNode); break;
+    case MenuItem::mnuEditClearSelection:
+      state_.ClearSelection();
+      RefreshDisplay();
+      break;
+    // Menus and separators run nothing.
+    case MenuItem::mnuFile:
+    case MenuItem::mnuSep1:
+    case MenuItem::mnuSep2:
+    case MenuItem::mnuMode:
+    case MenuItem::mnuEdit:
+    case MenuItem::mnuSep3:
+    case MenuItem::mnuSep4:
+    case MenuItem::mnuAnalyse:
+    case MenuItem::mnuHelp: break;
+  }
+}
+
+void MainWindow::AddLinkCommand() {
+  if (state_.FromNode) {
+    // Hold the ends: AddLink's messages may not outlive them.
+    const NodePtr from = state_.FromNode;
+    const NodePtr to = state_.ToNode;
+    editor_.AddLink(from, to, LinkLengthOf(from->Length));
+  }
+  state_.ClearSelection();
+}
+
+// ---- the mouse ----
+
+void MainWindow::SelectNode(float X, float Y, int32_t RG) {
+  NodePtr hit;
+  web_.NodeTable.ForEach([&](const NodePtr& n) {
+    if (hit || IsReservedKey(n->Key)) return;
+    const float dx = n->X - X;
+    const float dy = n->Y - Y;
+    const auto squared =
+        static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
+    if (squared <= kHitRadiusSquared) hit = n;
+  });
+  if (!hit) {
+    state_.ClearSelection();
+    state_.SetEditMenu(frame_);
+    return;
+  }
+  if (hit == state_.FromNode) return;
+  if (RG == kSelectGreen) {
+    state_.FromNode = hit;
+  } else {
+    state_.ToNode = hit;
+  }
+#ifdef TARNEL_HAVE_VIEWS
+  DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, state_.FromNode, state_.ToNode);
+#endif
+  state_.SetEditMenu(frame_);
+}
+
+void MainWindow::MouseDown(int button, float X, float Y) {
+  SnapToGrid(X, Y);
+  ClickX = X;
+  ClickY = Y;
+  if (button == kRightButton) {
+    if (state_.FromNode) SelectNode(X, Y, kSelectRed);
+    // The action menu is disabled in Analyse Mode: no pop-up there.
+    if (!InAnalyseMode()) {
+      if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) Click(*chosen);
+    }
+  } else {
+    SelectNode(X, Y, kSelectGreen);
+  }
+  RefreshDisplay();
+}
+
+void MainWindow::MouseMove(int buttons, float X, float Y) {
+  if (!state_.FromNode || buttons != kLeftButton) return;
+  SnapToGrid(X, Y);
+  const NodePtr nd = state_.FromNode;
+  if (nd->X == X && nd->Y == Y) return;
+  nd->X = X;
+  nd->Y = Y;
+#ifdef TARNEL_HAVE_VIEWS
+  DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, nd, nd);
+#endif
+}
+
+// ---- the node dialog ----
+
+void MainWindow::AddNode(float X, float Y) {
+  if (editor_.PositionTaken(X, Y)) return;
+  NodeEntry entry;
+  std::optional<float> length;
+  for (;;) {
+    // At its top the counter stays, and its number is proposed again.
+    if (web_.NodeCounter < kMaxNodeCounter) ++web_.NodeCounter;
+    entry = prompts_.NodeDialog("Add New Node", std::to_string(web_.NodeCounter), "1");
+    if (entry.Cancelled) return;
+    if (!entry.Key.empty() && !entry.Length.empty()) length = locale_.ParseLength(entry.Length);
+    if (length) break;
+    prompts_.Message(kNodeEntryText, "", Icon::None, Buttons::OK);
+  }
+  editor_.InsertNode(X, Y, entry.Key, *length);
+}
+
+void MainWindow::EditNode(const NodePtr& Nd) {
+  if (!Nd) return;
+  const NodePtr nd = Nd;  // the selection may change under a reference to it
+  NodeEntry entry;
+  std::optional<float> length;
+  for (;;) {
+    entry = prompts_.NodeDialog("Edit Node", nd->Key, locale_.FormatLength(nd->Length));
+    if (entry.Cancelled) return;
+    if (!entry.Key.empty() && !entry.Length.empty()) length = locale_.ParseLength(entry.Length);
+    if (length) break;
+    prompts_.Message(kNodeEntryText, "", Icon::None, Buttons::OK);
+  }
+  editor_.UpdateNode(nd, entry.Key, *length);
+}
+
+}  // namespace tarnel
