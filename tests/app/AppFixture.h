@@ -1,0 +1,142 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/MainWindow.h"
+#include "display/Surface.h"
+#include "support/FakeFrame.h"
+#include "support/FakePrompts.h"
+
+namespace tarnel::test {
+
+// A surface that keeps the circles and lines drawn since its last Clear, and counts the
+// clears: every whole picture (a refresh, or an edit view drawn directly) starts with one.
+class TraceSurface : public Surface {
+ public:
+  struct Circle {
+    float X, Y, Radius;
+    Colour Fill, Fore;
+  };
+  struct Line {
+    float X1, Y1, X2, Y2;
+    Colour Fore;
+  };
+  int Clears = 0;
+  std::vector<Circle> Circles;
+  std::vector<Line> Lines;
+
+  void Clear() override {
+    ++Clears;
+    Circles.clear();
+    Lines.clear();
+  }
+  void DrawLine(float x1, float y1, float x2, float y2) override {
+    Lines.push_back({x1, y1, x2, y2, ForeColor});
+  }
+  void DrawCircle(float x, float y, float r) override {
+    Circles.push_back({x, y, r, FillColor, ForeColor});
+  }
+  TextSize MeasureText(const std::string& text) override {
+    return {static_cast<float>(60 * text.size()), 150};
+  }
+  void PrintText(float, float, const std::string&) override {}
+  void FillPixelRect(int, int, int, int) override {}
+  double TwipsToPixelsX(float twips) const override { return twips / 15.0; }
+  double TwipsToPixelsY(float twips) const override { return twips / 15.0; }
+
+  // The fill of the node circle (radius 160) drawn last at this point; -1 when none.
+  int64_t NodeFillAt(float x, float y) const {
+    int64_t fill = -1;
+    for (const Circle& c : Circles) {
+      if (c.X == x && c.Y == y && c.Radius == 160 && c.Fill != BackColor) fill = c.Fill;
+    }
+    return fill;
+  }
+};
+
+// A folder of its own under the system's temporary folder, removed afterwards.
+struct TempDir {
+  std::filesystem::path Path;
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tarnel-app-XXXXXX").string();
+    Path = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(Path, ec);
+  }
+  std::string File(const std::string& name) const { return (Path / name).string(); }
+};
+
+inline std::string ReadFileText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline void WriteFileText(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// The main window started as the program starts it, with scripted prompts.
+class AppTest : public ::testing::Test {
+ protected:
+  FakeFrame frame;
+  TraceSurface surface;
+  FakePrompts prompts;
+  PlainNumberLocale locale;
+  TempDir dir;
+  std::unique_ptr<MainWindow> w;
+
+  void SetUp() override {
+    w = std::make_unique<MainWindow>(frame, surface, prompts, locale, dir.Path.string(),
+                                     dir.File("docs"));
+    w->Start();
+    w->Load();
+    w->Resized();
+  }
+
+  Web& web() { return w->web(); }
+  WindowState& state() { return w->state(); }
+
+  // A right press at (x, y) whose menu is answered with `item`.
+  void RightPressChoosing(float x, float y, MenuItem item) {
+    prompts.MenuChoices.push_back(item);
+    w->MouseDown(kRightButton, x, y);
+  }
+
+  // Adds a task through the right press, "Add Node" and the node dialog.
+  NodePtr AddTask(float x, float y, const std::string& key, const std::string& length = "1") {
+    prompts.NodeEntries.push_back({key, length, false});
+    RightPressChoosing(x, y, MenuItem::mnuEditAddNode);
+    return web().NodeTable.Item(key);
+  }
+
+  // Links a to b: left press on a, right press on b, "Add Link".
+  void LinkTasks(const NodePtr& a, const NodePtr& b) {
+    w->MouseDown(kLeftButton, a->X, a->Y);
+    RightPressChoosing(b->X, b->Y, MenuItem::mnuEditAddLink);
+  }
+
+  std::vector<std::string> Keys(const KeyedTable<Node>& t) const {
+    std::vector<std::string> out;
+    for (const NodePtr& n : t.Items()) out.push_back(n->Key);
+    return out;
+  }
+  std::vector<std::string> Keys(const KeyedTable<Link>& t) const {
+    std::vector<std::string> out;
+    for (const LinkPtr& l : t.Items()) out.push_back(l->Key);
+    return out;
+  }
+};
+
+}  // namespace tarnel::test
