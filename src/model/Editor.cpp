@@ -1,5 +1,6 @@
 #include "model/Editor.h"
 
+#include <cassert>
 #include <unordered_set>
 #include <vector>
 
@@ -82,18 +83,23 @@ bool Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length)
         return false;
       }
     }
-    // Two steps, so that keys that trade places never meet: first to unique temporary keys.
-    const std::string tmpPrefix = std::string("\x01rekey\x01");
-    for (std::size_t i = 0; i < rekeys.size(); ++i) {
-      const std::string tmp = tmpPrefix + std::to_string(i);
-      web_.LinkTable.Rename(rekeys[i].link->Key, tmp);
-      rekeys[i].link->Nd1->Links.Rename(rekeys[i].link->Key, tmp);
+    // Two steps, so that a new key equal to the old key of another link being re-keyed never
+    // meets it: first every link to a temporary key that no table holds, then to its new key.
+    std::size_t serial = 0;
+    for (Rekey& r : rekeys) {
+      std::string tmp;
+      do {
+        tmp = "\x01rekey\x01" + std::to_string(serial++);
+      } while (web_.LinkTable.Exists(tmp) || r.link->Nd1->Links.Exists(tmp));
+      [[maybe_unused]] const bool inTable = web_.LinkTable.Rename(r.link->Key, tmp);
+      [[maybe_unused]] const bool inLinks = r.link->Nd1->Links.Rename(r.link->Key, tmp);
+      assert(inTable && inLinks);
+      r.link->Key = tmp;
     }
-    for (std::size_t i = 0; i < rekeys.size(); ++i) {
-      const std::string tmp = tmpPrefix + std::to_string(i);
-      web_.LinkTable.Rename(tmp, rekeys[i].newKey);
-      rekeys[i].link->Nd1->Links.Rename(tmp, rekeys[i].newKey);
-      rekeys[i].link->Key = rekeys[i].newKey;
+    for (Rekey& r : rekeys) {
+      web_.LinkTable.Rename(r.link->Key, r.newKey);
+      r.link->Nd1->Links.Rename(r.link->Key, r.newKey);
+      r.link->Key = r.newKey;
     }
     web_.NodeTable.Rename(oldKey, Key);
   }
@@ -127,8 +133,10 @@ LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_
   if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
   const bool fromStart = Task1->Key == kStartKey;
   const bool toFinish = Task2->Key == kFinishKey;
-  // A link from "St" or to "Fn" can't close a loop: nothing enters "St", nothing leaves "Fn".
-  if (checkLoop && !fromStart && !toFinish && Reaches(Task2, Task1)) return LinkResult::Loop;
+  // A link from "St" or to "Fn" can't close a loop (nothing enters "St", nothing leaves "Fn"),
+  // unless it links the node to itself.
+  const bool cannotLoop = (fromStart || toFinish) && Task1 != Task2;
+  if (checkLoop && !cannotLoop && Reaches(Task2, Task1)) return LinkResult::Loop;
   auto link = std::make_shared<Link>();
   link->Key = LinkKey(Task1->Key, Task2->Key);
   link->Length = static_cast<float>(Length);
@@ -222,6 +230,9 @@ void Editor::DeleteNode(const NodePtr& Nd) {
     if (other != Nd.get()) touched.insert(other);
   }
   if (web_.NodeTable.Item(Nd->Key) == Nd) web_.NodeTable.Remove(Nd->Key);
+  // The node's own links are gone from its Links; an InLink left from the last analysis would
+  // still hold a link that holds the node (Nd2), a cycle no table reaches any more.
+  Nd->InLink.reset();
   RefreshEndFlags(touched);
   state_.ClearSelection();
   MarkChanged();

@@ -54,9 +54,12 @@ class Editor {
   void ShowLinkRefusal(LinkResult result, const NodePtr& Task1, const NodePtr& Task2) const;
 
   // Removes every link between the two nodes, in either direction, then clears the selection.
+  // Either end that loses its last task link in or out gets Initiator or Terminator back.
   void DeleteLink(const NodePtr& Task1, const NodePtr& Task2);
 
-  // Removes the node and every link that touches it, then clears the selection.
+  // Removes the node and every link that touches it, then clears the selection. The tasks at
+  // the other ends get Initiator and Terminator back when they lose their last task link in
+  // or out; the removed node drops its InLink.
   void DeleteNode(const NodePtr& Nd);
 
   // Replaces "St" and "Fn" and their links for the frame's current size, then clears DirtyWeb.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cassert>
 #include <cstddef>
 #include <memory>
 #include <string>
@@ -23,8 +24,11 @@ class KeyedTable {
   KeyedTable& operator=(const KeyedTable&) = delete;
 
   // Appends an entry. Returns false (the duplicate-key failure) when the key is present; the
-  // table is then unchanged.
+  // table is then unchanged. An entry always holds an item: an empty one is a programmer error
+  // and is not filed.
   bool Add(const std::string& key, ItemPtr item) {
+    assert(item && "KeyedTable holds no empty entries");
+    if (!item) return false;
     if (Find(key) != kNone) return false;
     entries_.push_back(Entry{key, std::move(item)});
     if (indexed_) {

@@ -31,6 +31,12 @@ class Web {
   // node and link is freed. Flags, NodeCounter and WebFileName are untouched.
   void Clear();
 
+  // Raises NodeCounter by one and returns it; at kMaxNodeCounter it stays there.
+  int16_t StepNodeCounter() {
+    if (NodeCounter < kMaxNodeCounter) ++NodeCounter;
+    return NodeCounter;
+  }
+
   // The entries under "St" and "Fn", or empty.
   NodePtr StartNode() const { return NodeTable.Item(kStartKey); }
   NodePtr FinishNode() const { return NodeTable.Item(kFinishKey); }

@@ -1,0 +1,206 @@
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+#include "model/KeyedTable.h"
+
+namespace tarnel::test {
+namespace {
+
+struct Entry {
+  std::string Key;
+};
+using Table = KeyedTable<Entry>;
+
+std::shared_ptr<Entry> Make(const std::string& key) { return std::make_shared<Entry>(Entry{key}); }
+
+void Fill(Table& t, const std::vector<std::string>& keys) {
+  for (const std::string& k : keys) ASSERT_TRUE(t.Add(k, Make(k))) << k;
+}
+
+// Small tables are searched linearly and larger ones through an index; every behaviour must
+// hold on both sides of that limit.
+class KeyedTableSizes : public ::testing::TestWithParam<int> {
+ protected:
+  // "k0" ... "k<n-1>", then "A", "B", "C".
+  std::vector<std::string> Keys() const {
+    std::vector<std::string> keys;
+    for (int i = 0; i < GetParam(); ++i) keys.push_back("k" + std::to_string(i));
+    return keys;
+  }
+};
+
+TEST_P(KeyedTableSizes, RemovedKeyAddedAgainGoesToTheEnd) {
+  Table t;
+  std::vector<std::string> keys = Keys();
+  Fill(t, keys);
+  Fill(t, {"A", "B", "C"});
+  t.Remove("B");
+  EXPECT_FALSE(t.Exists("B"));
+  Fill(t, {"B"});
+  for (const char* k : {"A", "C", "B"}) keys.push_back(k);
+  EXPECT_EQ(KeysOf(t), keys);
+  EXPECT_EQ(t.Count(), keys.size());
+}
+
+TEST_P(KeyedTableSizes, DuplicateAddLeavesOrderAndItem) {
+  Table t;
+  Fill(t, Keys());
+  Fill(t, {"A", "B"});
+  const auto first = t.Item("A");
+  const std::vector<std::string> before = KeysOf(t);
+  EXPECT_FALSE(t.Add("A", Make("A")));
+  EXPECT_EQ(t.Item("A"), first);
+  EXPECT_EQ(KeysOf(t), before);
+  EXPECT_EQ(t.Count(), before.size());
+}
+
+TEST_P(KeyedTableSizes, AbsentKeysAddNothing) {
+  Table t;
+  Fill(t, Keys());
+  Fill(t, {"A"});
+  const std::vector<std::string> before = KeysOf(t);
+  EXPECT_EQ(t.Item("Z"), nullptr);
+  EXPECT_FALSE(t.Exists("Z"));
+  t.Remove("Z");
+  t.Remove("Z");
+  EXPECT_FALSE(t.Rename("Z", "Y"));
+  EXPECT_EQ(KeysOf(t), before);  // and no empty item: KeysOf would crash on one
+  EXPECT_EQ(t.Count(), before.size());
+}
+
+TEST_P(KeyedTableSizes, KeysAreComparedExactly) {
+  Table t;
+  Fill(t, Keys());
+  Fill(t, {"a", "A", "3", " 3", "3 ", "é", "e"});
+  EXPECT_EQ(t.Item(" 3")->Key, " 3");
+  EXPECT_EQ(t.Item("a")->Key, "a");
+  EXPECT_FALSE(t.Exists("a "));
+  EXPECT_EQ(t.Count(), Keys().size() + 7);
+}
+
+TEST_P(KeyedTableSizes, RenameKeepsThePlace) {
+  Table t;
+  Fill(t, {"A", "B", "C"});
+  Fill(t, Keys());
+  const auto b = t.Item("B");
+  ASSERT_TRUE(t.Rename("B", "X"));
+  EXPECT_EQ(t.Item("X"), b);
+  EXPECT_FALSE(t.Exists("B"));
+  EXPECT_EQ(t.Items()[1], b);
+  EXPECT_FALSE(t.Rename("X", "C")) << "a key held by another entry";
+  EXPECT_EQ(t.Item("X"), b);
+  EXPECT_TRUE(t.Rename("X", "X"));
+  // The old key is free again and a new entry under it goes to the end.
+  Fill(t, {"B"});
+  EXPECT_EQ(t.Items().back()->Key, "B");
+}
+
+TEST_P(KeyedTableSizes, SnapshotIsIndependentOfLaterChanges) {
+  Table t;
+  Fill(t, Keys());
+  Fill(t, {"A", "B"});
+  std::weak_ptr<Entry> a = t.Item("A");
+  const std::vector<std::shared_ptr<Entry>> snap = t.Items();
+  const std::size_t n = snap.size();
+  t.Remove("A");
+  for (const std::string& k : Keys()) t.Remove(k);
+  Fill(t, {"C", "D"});
+  ASSERT_EQ(snap.size(), n);
+  EXPECT_EQ(snap[n - 2]->Key, "A");  // still readable though its entry is gone
+  EXPECT_EQ(snap[n - 1]->Key, "B");
+  EXPECT_EQ(KeysOf(t), (std::vector<std::string>{"B", "C", "D"}));
+  t.RemoveAll();
+  EXPECT_FALSE(a.expired()) << "the snapshot keeps its items alive";
+}
+
+INSTANTIATE_TEST_SUITE_P(BelowAndAboveTheIndexLimit, KeyedTableSizes,
+                         ::testing::Values(0, 5, 40));
+
+TEST(KeyedTable, EmptyTable) {
+  Table t;
+  EXPECT_TRUE(t.Items().empty());
+  EXPECT_EQ(t.Count(), 0u);
+  int walked = 0;
+  t.ForEach([&](const auto&) { ++walked; });
+  EXPECT_EQ(walked, 0);
+}
+
+TEST(KeyedTable, RemoveAllFreesTheItemsAndTheTableStaysUsable) {
+  Table t;
+  std::vector<std::weak_ptr<Entry>> held;
+  for (int i = 0; i < 50; ++i) {
+    auto e = Make(std::to_string(i));
+    held.push_back(e);
+    t.Add(e->Key, e);
+  }
+  t.RemoveAll();
+  EXPECT_EQ(t.Count(), 0u);
+  for (const auto& w : held) EXPECT_TRUE(w.expired());
+  Fill(t, {"7", "1"});
+  EXPECT_EQ(KeysOf(t), (std::vector<std::string>{"7", "1"}));
+}
+
+// Random adds, removals, re-adds and renames on a large table, compared after every few steps
+// with a plain ordered list. Large enough that many removals pass through the compaction of
+// removed entries and the index.
+TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
+  Table t;
+  std::vector<std::string> model;  // keys in insertion order
+  std::mt19937 rng(20261222);
+  const int kKeys = 40000;
+  auto key = [&] { return "n" + std::to_string(std::uniform_int_distribution<>(0, kKeys)(rng)); };
+  auto present = [&](const std::string& k) {
+    return std::find(model.begin(), model.end(), k) != model.end();
+  };
+  for (int i = 0; i < kKeys; ++i) Fill(t, {"n" + std::to_string(i)});
+  for (int i = 0; i < kKeys; ++i) model.push_back("n" + std::to_string(i));
+  // Remove most entries, in an order unrelated to their insertion.
+  std::vector<std::string> order = model;
+  std::shuffle(order.begin(), order.end(), rng);
+  order.resize(kKeys * 9 / 10);
+  for (const std::string& k : order) t.Remove(k);
+  std::sort(order.begin(), order.end());
+  std::erase_if(model, [&](const std::string& k) {
+    return std::binary_search(order.begin(), order.end(), k);
+  });
+  ASSERT_EQ(KeysOf(t), model);
+  for (int step = 0; step < 3000; ++step) {
+    const std::string k = key();
+    switch (rng() % 3) {
+      case 0:
+        EXPECT_EQ(t.Add(k, Make(k)), !present(k)) << k;
+        if (!present(k)) model.push_back(k);
+        break;
+      case 1:
+        t.Remove(k);
+        std::erase(model, k);
+        break;
+      case 2: {
+        const std::string to = key() + "r";
+        const bool ok = present(k) && !present(to);
+        EXPECT_EQ(t.Rename(k, to), ok) << k << " -> " << to;
+        if (ok) {
+          *std::find(model.begin(), model.end(), k) = to;
+          t.Item(to)->Key = to;
+        }
+        break;
+      }
+    }
+    if (step % 250 == 0) {
+      ASSERT_EQ(KeysOf(t), model) << "step " << step;
+    }
+  }
+  ASSERT_EQ(KeysOf(t), model);
+  ASSERT_EQ(t.Count(), model.size());
+  for (const std::string& k : model) ASSERT_EQ(t.Item(k)->Key, k);
+}
+
+}  // namespace
+}  // namespace tarnel::test
