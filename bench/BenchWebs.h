@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/Editor.h"
+#include "model/Frame.h"
+#include "model/Prompts.h"
+#include "model/Web.h"
+#include "model/WindowState.h"
+
+namespace tarnel::bench {
+
+// A frame that only remembers its size, caption, ticks and enabled states. It starts as the
+// main window does: Edit Mode and Critical Path ticked, everything enabled but the Analysis menu.
+class BenchFrame final : public Frame {
+ public:
+  BenchFrame(float width, float height);
+
+  float W;
+  float H;
+  std::string Caption = "Tarnel";
+  std::array<bool, kMenuItemCount> Ticks{};
+  std::array<bool, kMenuItemCount> Enables{};
+
+  float Width() const override { return W; }
+  float Height() const override { return H; }
+  void SetWidth(float twips) override { W = twips; }
+  void SetHeight(float twips) override { H = twips; }
+  void SetCaption(const std::string& caption) override { Caption = caption; }
+  bool Checked(MenuItem item) const override { return Ticks[static_cast<int>(item)]; }
+  void SetChecked(MenuItem item, bool checked) override { Ticks[static_cast<int>(item)] = checked; }
+  bool Enabled(MenuItem item) const override { return Enables[static_cast<int>(item)]; }
+  void SetEnabled(MenuItem item, bool enabled) override {
+    Enables[static_cast<int>(item)] = enabled;
+  }
+  void Close() override {}
+};
+
+// Prompts that answer at once: OK or No to every box, cancel to every dialog; they count the
+// messages, so a benchmark can check that nothing was refused.
+class BenchPrompts final : public Prompts {
+ public:
+  int MessageCount = 0;
+
+  Answer Message(const std::string&, const std::string&, Icon, Buttons buttons) override {
+    ++MessageCount;
+    return buttons == Buttons::YesNo ? Answer::No : Answer::OK;
+  }
+  std::optional<std::string> ChooseFile(FileDialogMode, const std::string&, const std::string&,
+                                        const std::string&) override {
+    return std::nullopt;
+  }
+  NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {
+    return NodeEntry{"", "", true};
+  }
+  std::optional<MenuItem> ActionMenu() override { return std::nullopt; }
+};
+
+// A web with everything an Editor needs around it. Not movable (the editor refers to the rest).
+struct BenchWeb {
+  BenchWeb(float width, float height) : frame(width, height) {}
+  BenchWeb(const BenchWeb&) = delete;
+  BenchWeb& operator=(const BenchWeb&) = delete;
+
+  Web web;
+  WindowState state;
+  BenchPrompts prompts;
+  BenchFrame frame;
+  Editor editor{web, state, prompts, frame};
+};
+
+// The main window's outer size at start-up, in twips.
+inline constexpr float kWindowWidth = 8265;
+inline constexpr float kWindowHeight = 7410;
+
+// The shared benchmark webs. Every one is built through the Editor (InsertNode, links with the
+// From node's Length rounded, as the Add Link command makes them) from a fixed seed, is
+// loop-free, has "St" and "Fn" rebuilt (AddDummyNodes) and analyses to Done. Keys are numbers
+// from "1" up, in NodeTable order.
+//
+// random32k: 32,765 tasks of lengths 1..9 and 32,000 links between them, loop-free in a
+//   random order that is not NodeTable's order; positions on the 500 grid spread over 8 x 8
+//   windows (0 ... 66120 x 0 ... 59280 twips; the area has fewer grid points than tasks, so
+//   some share a point); the frame is one window of kWindowWidth x kWindowHeight.
+// grid181: a 181 x 181 lattice of unit tasks, each linked to its right and lower neighbour;
+//   500 twips apart from (500, 500); frame kWindowWidth x kWindowHeight.
+// ladder10k: 10,000 diamonds of unit tasks in series (joint -> two tasks -> next joint),
+//   30,001 tasks, 40,000 links; frame kWindowWidth x kWindowHeight.
+// visible2000: 2,000 tasks of lengths 1..9 with about 3,000 links, all on 500 grid points
+//   inside one 1920 x 1080 px window at 96 dpi (frame 28800 x 16200 twips).
+std::unique_ptr<BenchWeb> MakeRandom32k(uint32_t seed = 1);
+std::unique_ptr<BenchWeb> MakeGrid181();
+std::unique_ptr<BenchWeb> MakeLadder10k();
+std::unique_ptr<BenchWeb> MakeVisible2000(uint32_t seed = 1);
+
+// One of the above by its name ("random32k", "grid181", "ladder10k", "visible2000"), or
+// nullptr for another name.
+std::unique_ptr<BenchWeb> MakeBenchWeb(std::string_view name);
+
+}  // namespace tarnel::bench
