@@ -1,0 +1,369 @@
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "ModelFixture.h"
+
+namespace tarnel::test {
+namespace {
+
+using Keys = std::vector<std::string>;
+using Pairs = std::vector<std::pair<std::string, std::string>>;
+
+// Exactly one critical message with an OK button, with this text and title ("" = the
+// application's title).
+void ExpectOneError(const FakePrompts& prompts, const std::string& text, const std::string& title) {
+  ASSERT_EQ(prompts.Messages.size(), 1u) << text;
+  EXPECT_EQ(prompts.Messages[0].Text, text);
+  EXPECT_EQ(prompts.Messages[0].Title, title);
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
+  EXPECT_EQ(prompts.Messages[0].buttons, Buttons::OK);
+}
+
+// What a test compares to see that an operation changed nothing.
+struct Picture {
+  Keys nodes, links;
+  std::vector<float> lengths;
+  std::vector<bool> flags;
+  std::vector<Keys> linksOf;
+  bool operator==(const Picture&) const = default;
+};
+
+Picture Take(const Web& web) {
+  Picture p{KeysOf(web.NodeTable), KeysOf(web.LinkTable), {}, {}, {}};
+  for (const NodePtr& n : web.NodeTable.Items()) {
+    p.lengths.push_back(n->Length);
+    p.flags.push_back(n->Initiator);
+    p.flags.push_back(n->Terminator);
+    p.linksOf.push_back(KeysOf(n->Links));
+  }
+  for (const LinkPtr& l : web.LinkTable.Items()) p.lengths.push_back(l->Length);
+  return p;
+}
+
+TEST_F(ModelTest, PositionTakenByTasksAndDummyNodes) {
+  frame.W = 1000;
+  frame.H = 1000;  // "St" and "Fn" both at (500, 0)
+  Task("A", 1, 500, 500);
+  ed.AddDummyNodes();
+  EXPECT_TRUE(ed.PositionTaken(500, 500));
+  EXPECT_TRUE(ed.PositionTaken(500, 0));
+  EXPECT_FALSE(ed.PositionTaken(1000, 500));
+  EXPECT_FALSE(ed.PositionTaken(500.5f, 500));
+  EXPECT_FALSE(ed.PositionTaken(500, 1000));
+}
+
+TEST_F(ModelTest, InsertNode) {
+  struct Case {
+    std::string key;
+    Keys existing;
+    std::string message;  // "" = the node is added
+  } const cases[] = {
+      {"A", {}, ""},
+      {"A", {"B", "A"}, "The Node ' A ' already exists"},
+      {"st", {}, ""},
+      {" A", {"A"}, ""},
+      {"St", {}, "The Key ' St ' is reserved"},
+      {"Fn", {"A"}, "The Key ' Fn ' is reserved"},
+      {"A-B", {"A", "B"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    Web w;
+    WindowState s;
+    FakePrompts p;
+    Editor e(w, s, p, frame);
+    for (const std::string& k : c.existing) e.InsertNode(0, 0, k, 1);
+    w.WebModified = s.DirtyWeb = false;
+    const NodePtr before = w.NodeTable.Item(c.key);
+    Keys keys = KeysOf(w.NodeTable);
+    const bool added = e.InsertNode(1500, -500, c.key, 2.5f);
+    EXPECT_EQ(added, c.message.empty());
+    EXPECT_EQ(w.WebModified, added);
+    EXPECT_EQ(s.DirtyWeb, added);
+    if (added) {
+      keys.push_back(c.key);
+      const NodePtr n = w.NodeTable.Item(c.key);
+      EXPECT_EQ(n->Key, c.key);
+      EXPECT_EQ(n->X, 1500);
+      EXPECT_EQ(n->Y, -500);
+      EXPECT_EQ(n->Length, 2.5f);
+      EXPECT_TRUE(n->Initiator && n->Terminator);
+      EXPECT_TRUE(p.Messages.empty());
+    } else {
+      ExpectOneError(p, c.message, "");
+      EXPECT_EQ(w.NodeTable.Item(c.key), before);
+    }
+    EXPECT_EQ(KeysOf(w.NodeTable), keys);
+  }
+}
+
+TEST_F(ModelTest, AddLink) {
+  struct Case {
+    std::string name;
+    Pairs setup;
+    std::string from, to;
+    LinkResult result;
+    std::string message, title;
+  } const cases[] = {
+      {"new", {}, "A", "B", LinkResult::Added, "", ""},
+      {"parallel path is no loop", {{"A", "B"}, {"A", "C"}}, "B", "C", LinkResult::Added, "", ""},
+      {"duplicate", {{"A", "B"}}, "A", "B", LinkResult::Duplicate,
+       "The Link ' A-B ' already exists", "Ignoring Duplicate Link"},
+      {"reverse", {{"B", "A"}}, "A", "B", LinkResult::Reverse,
+       "The Reverse Link ' B - A ' already exists", "Ignoring Duplicate Link"},
+      {"self", {}, "A", "A", LinkResult::Loop, "The Link ' A-A ' would make a loop",
+       "Ignoring Looping Link"},
+      {"loop", {{"A", "B"}, {"B", "C"}}, "C", "A", LinkResult::Loop,
+       "The Link ' C-A ' would make a loop", "Ignoring Looping Link"},
+      {"keys with - collide", {{"A-B", "C"}}, "A", "B-C", LinkResult::Duplicate,
+       "The Link ' A-B-C ' already exists", "Ignoring Duplicate Link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Web w;
+    WindowState s;
+    FakePrompts p;
+    Editor e(w, s, p, frame);
+    for (const char* k : {"A", "B", "C", "A-B", "B-C"}) e.InsertNode(0, 0, k, 3);
+    for (const auto& [a, b] : c.setup) e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 3);
+    ASSERT_TRUE(p.Messages.empty());
+    w.WebModified = s.DirtyWeb = false;
+    const Picture before = Take(w);
+    const NodePtr from = w.NodeTable.Item(c.from), to = w.NodeTable.Item(c.to);
+    EXPECT_EQ(e.AddLink(from, to, 7), c.result);
+    EXPECT_EQ(WebInvariantViolation(w, s), "");
+    if (c.result != LinkResult::Added) {
+      ExpectOneError(p, c.message, c.title);
+      EXPECT_EQ(Take(w), before);
+      EXPECT_FALSE(w.WebModified || s.DirtyWeb);
+      continue;
+    }
+    EXPECT_TRUE(p.Messages.empty());
+    const LinkPtr l = w.LinkTable.Item(c.from + "-" + c.to);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(w.LinkTable.Items().back(), l);
+    EXPECT_EQ(from->Links.Items().back(), l);
+    EXPECT_EQ(to->Links.Item(l->Key), nullptr);
+    EXPECT_EQ(l->Nd1, from);
+    EXPECT_EQ(l->Nd2, to);
+    EXPECT_EQ(l->Length, 7);
+    EXPECT_FALSE(to->Initiator);
+    EXPECT_FALSE(from->Terminator);
+    EXPECT_TRUE(w.WebModified && s.DirtyWeb);
+  }
+}
+
+TEST_F(ModelTest, AddLinkWithAMissingNodeDoesNothing) {
+  const NodePtr a = Task("A");
+  Settle();
+  EXPECT_EQ(ed.AddLink(a, nullptr, 1), LinkResult::MissingNode);
+  EXPECT_EQ(ed.AddLink(nullptr, a, 1), LinkResult::MissingNode);
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_EQ(web.LinkTable.Count(), 0u);
+  EXPECT_FALSE(web.WebModified || state.DirtyWeb);
+}
+
+TEST_F(ModelTest, LinksFromStartAndToFinishKeepTheTasksFlags) {
+  Task("A");
+  ed.AddDummyNodes();
+  const NodePtr x = Task("X", 4);
+  Settle();
+  EXPECT_EQ(ed.AddLink(web.StartNode(), x, 0), LinkResult::Added);
+  EXPECT_EQ(ed.AddLink(x, web.FinishNode(), 4), LinkResult::Added);
+  EXPECT_TRUE(x->Initiator);
+  EXPECT_TRUE(x->Terminator);
+  // A node linked to itself is a loop, "St" and "Fn" included.
+  EXPECT_EQ(ed.AddLink(web.StartNode(), web.StartNode(), 0), LinkResult::Loop);
+  EXPECT_EQ(ed.AddLink(web.FinishNode(), web.FinishNode(), 0), LinkResult::Loop);
+  EXPECT_EQ(prompts.Texts(), (Keys{"The Link ' St-St ' would make a loop",
+                                   "The Link ' Fn-Fn ' would make a loop"}));
+  ExpectInvariants();
+}
+
+// A change of key files the node and every link that touches it under the new keys, each in
+// its old place, so that later lookups by key find them.
+TEST_F(ModelTest, UpdateNodeReKeysNodeAndLinksInPlace) {
+  const NodePtr a = Task("A", 1), b = Task("B", 1), c = Task("C", 1);
+  ed.AddDummyNodes();
+  Join(c, a);
+  Join(a, b);  // A-Fn stays until the next rebuild
+  const std::vector<LinkPtr> links = web.LinkTable.Items();
+  Settle();
+  ASSERT_TRUE(ed.UpdateNode(a, "Z", 2.5f));
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_TRUE(web.WebModified && state.DirtyWeb);
+  EXPECT_EQ(NodeKeys(), (Keys{"Z", "B", "C", "St", "Fn"}));
+  EXPECT_EQ(N("Z"), a);
+  EXPECT_FALSE(web.NodeTable.Exists("A"));
+  EXPECT_EQ(LinkKeys(), (Keys{"St-Z", "Z-Fn", "St-B", "B-Fn", "St-C", "C-Fn", "C-Z", "Z-B"}));
+  EXPECT_EQ(web.LinkTable.Items(), links);  // the same links
+  EXPECT_EQ(KeysOf(a->Links), (Keys{"Z-Fn", "Z-B"}));
+  EXPECT_EQ(KeysOf(c->Links), (Keys{"C-Fn", "C-Z"}));
+  EXPECT_EQ(KeysOf(web.StartNode()->Links), (Keys{"St-Z", "St-B", "St-C"}));
+  for (const LinkPtr& l : web.LinkTable.Items()) EXPECT_EQ(web.LinkTable.Item(l->Key), l);
+  // The length goes unrounded to the links out of the node only.
+  EXPECT_EQ(a->Length, 2.5f);
+  EXPECT_EQ(web.LinkTable.Item("Z-B")->Length, 2.5f);
+  EXPECT_EQ(web.LinkTable.Item("Z-Fn")->Length, 2.5f);
+  EXPECT_EQ(web.LinkTable.Item("C-Z")->Length, 1);
+  EXPECT_EQ(web.LinkTable.Item("St-Z")->Length, 0);
+  ExpectInvariants();
+  // The tests of AddLink find the re-keyed links; a link made now carries the rounded length.
+  EXPECT_EQ(ed.AddLink(b, a, 1), LinkResult::Reverse);
+  EXPECT_EQ(prompts.Texts(), Keys{"The Reverse Link ' Z - B ' already exists"});
+  EXPECT_EQ(Join(a, Task("D"))->Length, 2);
+  // DeleteNode finds the node under its new key.
+  ed.DeleteNode(a);
+  EXPECT_EQ(NodeKeys(), (Keys{"B", "C", "St", "Fn", "D"}));
+  ExpectInvariants();
+}
+
+TEST_F(ModelTest, UpdateNodeRefusals) {
+  struct Case {
+    std::string key, message, title;
+  } const cases[] = {
+      {"B", "The Node ' B ' already exists", ""},
+      {"St", "The Key ' St ' is reserved", ""},
+      {"Fn", "The Key ' Fn ' is reserved", ""},
+      // X-C would become A-B-C, the key of the link from A to B-C.
+      {"A-B", "The Link ' A-B-C ' already exists", "Ignoring Duplicate Link"},
+  };
+  const NodePtr x = Task("X", 1);
+  const NodePtr c = Task("C"), a = Task("A"), bc = Task("B-C");
+  Task("B");
+  Join(x, c);
+  Join(a, bc);
+  for (const Case& cs : cases) {
+    SCOPED_TRACE(cs.key);
+    Settle();
+    const Picture before = Take(web);
+    EXPECT_FALSE(ed.UpdateNode(x, cs.key, 9));
+    ExpectOneError(prompts, cs.message, cs.title);
+    EXPECT_EQ(Take(web), before);
+    EXPECT_EQ(x->Key, "X");
+    EXPECT_FALSE(web.WebModified || state.DirtyWeb);
+  }
+}
+
+// A link's new key may be the old key of another link of the same node: here a-x becomes
+// a-b-x, the old key of a-b-x, which becomes a-b-b-x.
+TEST_F(ModelTest, UpdateNodeWhenNewLinkKeysMeetOldOnes) {
+  const NodePtr a = Task("a"), bx = Task("b-x"), x = Task("x");
+  Join(a, bx);
+  Join(a, x);
+  ASSERT_TRUE(ed.UpdateNode(a, "a-b", 1));
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_EQ(LinkKeys(), (Keys{"a-b-b-x", "a-b-x"}));
+  EXPECT_EQ(web.LinkTable.Item("a-b-x")->Nd2, x);
+  ExpectInvariants();
+}
+
+TEST_F(ModelTest, UpdateNodeWithItsOwnKeyChangesTheLengthOnly) {
+  const NodePtr a = Task("A", 1), b = Task("B");
+  Join(a, b);
+  Settle();
+  ASSERT_TRUE(ed.UpdateNode(a, "A", 3.5f));
+  EXPECT_EQ(NodeKeys(), (Keys{"A", "B"}));
+  EXPECT_EQ(web.LinkTable.Item("A-B")->Length, 3.5f);
+  EXPECT_TRUE(web.WebModified && state.DirtyWeb);
+  EXPECT_TRUE(prompts.Messages.empty());
+}
+
+TEST_F(ModelTest, DeleteLink) {
+  struct Case {
+    std::string name;
+    Pairs setup;
+    std::string t1, t2;
+    Keys linksAfter;
+    bool aTerminator, bInitiator;
+  } const cases[] = {
+      {"no link", {{"A", "B"}}, "A", "C", {"A-B"}, false, false},
+      {"last link both ways", {{"A", "B"}}, "B", "A", {}, true, true},
+      {"A keeps a link out", {{"A", "B"}, {"A", "C"}}, "A", "B", {"A-C"}, false, true},
+      {"B keeps a link in", {{"A", "B"}, {"C", "B"}}, "A", "B", {"C-B"}, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Web w;
+    WindowState s;
+    FakePrompts p;
+    Editor e(w, s, p, frame);
+    for (const char* k : {"A", "B", "C"}) e.InsertNode(0, 0, k, 1);
+    for (const auto& [a, b] : c.setup) e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 1);
+    w.WebModified = s.DirtyWeb = false;
+    s.FromNode = w.NodeTable.Item(c.t1);
+    s.ToNode = w.NodeTable.Item(c.t2);
+    e.DeleteLink(s.FromNode, s.ToNode);
+    EXPECT_EQ(KeysOf(w.LinkTable), c.linksAfter);
+    EXPECT_EQ(w.NodeTable.Item("A")->Terminator, c.aTerminator);
+    EXPECT_EQ(w.NodeTable.Item("B")->Initiator, c.bInitiator);
+    EXPECT_EQ(s.FromNode, nullptr);
+    EXPECT_EQ(s.ToNode, nullptr);
+    EXPECT_TRUE(w.WebModified && s.DirtyWeb);
+    EXPECT_TRUE(p.Messages.empty());
+    EXPECT_EQ(WebInvariantViolation(w, s), "");
+  }
+}
+
+// The ends of a deleted link that have no task link left are linked from "St" and to "Fn" by
+// the next rebuild.
+TEST_F(ModelTest, TasksLeftUnlinkedAreLinkedAgainByTheRebuild) {
+  const NodePtr a = Task("A", 2), b = Task("B", 5);
+  Join(a, b);
+  ed.AddDummyNodes();
+  EXPECT_EQ(LinkKeys(), (Keys{"A-B", "St-A", "B-Fn"}));
+  ed.DeleteLink(a, b);
+  ed.AddDummyNodes();
+  EXPECT_EQ(LinkKeys(), (Keys{"St-A", "A-Fn", "St-B", "B-Fn"}));
+  // Likewise after DeleteNode, although A still holds its old link to "Fn" at that moment.
+  const NodePtr c = Task("C");
+  Join(a, c);
+  ed.DeleteNode(c);
+  EXPECT_TRUE(a->Terminator);
+  ed.AddDummyNodes();
+  EXPECT_EQ(LinkKeys(), (Keys{"St-A", "A-Fn", "St-B", "B-Fn"}));
+  ExpectInvariants();
+}
+
+TEST_F(ModelTest, DeleteNodeOfAChain) {
+  const NodePtr a = Task("A"), b = Task("B"), c = Task("C"), d = Task("D");
+  Join(a, b);
+  Join(b, c);
+  Join(d, c);
+  Settle();
+  state.FromNode = b;
+  ed.DeleteNode(b);
+  EXPECT_EQ(NodeKeys(), (Keys{"A", "C", "D"}));
+  EXPECT_EQ(LinkKeys(), Keys{"D-C"});
+  EXPECT_EQ(a->Links.Count(), 0u);
+  EXPECT_EQ(b->Links.Count(), 0u);
+  EXPECT_TRUE(a->Terminator);
+  EXPECT_FALSE(c->Initiator) << "D still links into C";
+  EXPECT_TRUE(c->Terminator);
+  EXPECT_EQ(state.FromNode, nullptr);
+  EXPECT_TRUE(web.WebModified && state.DirtyWeb);
+  ExpectInvariants();
+  ed.DeleteNode(d);
+  EXPECT_TRUE(c->Initiator) << "no task links into C any more";
+  ExpectInvariants();
+}
+
+TEST_F(ModelTest, OperationsOnNoNodeDoNothing) {
+  const NodePtr a = Task("A");
+  Settle();
+  state.FromNode = a;
+  ed.DeleteNode(nullptr);
+  ed.DeleteLink(a, nullptr);
+  ed.DeleteLink(nullptr, a);
+  EXPECT_FALSE(ed.UpdateNode(nullptr, "B", 1));
+  EXPECT_EQ(state.FromNode, a);
+  EXPECT_EQ(NodeKeys(), Keys{"A"});
+  EXPECT_FALSE(web.WebModified || state.DirtyWeb);
+  EXPECT_TRUE(prompts.Messages.empty());
+}
+
+}  // namespace
+}  // namespace tarnel::test
