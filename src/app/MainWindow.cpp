@@ -327,10 +327,7 @@ void MainWindow::Click(MenuItem item) {
 
 void MainWindow::AddLinkCommand() {
   if (state_.FromNode) {
-    // Hold the ends: AddLink's messages may not outlive them.
-    const NodePtr from = state_.FromNode;
-    const NodePtr to = state_.ToNode;
-    editor_.AddLink(from, to, LinkLengthOf(from->Length));
+    editor_.AddLink(state_.FromNode, state_.ToNode, LinkLengthOf(state_.FromNode->Length));
   }
   state_.ClearSelection();
 }
@@ -400,8 +397,8 @@ void MainWindow::AddNode(float X, float Y) {
   std::optional<float> length;
   for (;;) {
     // At its top the counter stays, and its number is proposed again.
-    if (web_.NodeCounter < kMaxNodeCounter) ++web_.NodeCounter;
-    entry = prompts_.NodeDialog("Add New Node", std::to_string(web_.NodeCounter), "1");
+    const int16_t counter = web_.StepNodeCounter();
+    entry = prompts_.NodeDialog("Add New Node", std::to_string(counter), "1");
     if (entry.Cancelled) return;
     if (!entry.Key.empty() && !entry.Length.empty()) length = locale_.ParseLength(entry.Length);
     if (length) break;
@@ -412,7 +409,8 @@ void MainWindow::AddNode(float X, float Y) {
 
 void MainWindow::EditNode(const NodePtr& Nd) {
   if (!Nd) return;
-  const NodePtr nd = Nd;  // the selection may change under a reference to it
+  // Nd is often the selection itself, which a refresh during the modal dialog may clear.
+  const NodePtr nd = Nd;
   NodeEntry entry;
   std::optional<float> length;
   for (;;) {
