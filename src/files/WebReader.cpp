@@ -1,0 +1,462 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <pugixml.hpp>
+
+#include <algorithm>
+#include <cassert>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <limits>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "files/LinkOrder.h"
+#include "files/WebFile.h"
+#include "model/Numbers.h"
+
+namespace tarnel {
+
+namespace {
+
+// Whitespace-only text between elements is dropped; whitespace that is an element's whole
+// content (a Key of blanks) is kept. Line ends are not rewritten, so every text reads back
+// character for character as it was written. DOCTYPE nodes are kept, only to be refused.
+constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes |
+                                 pugi::parse_wconv_attribute | pugi::parse_doctype |
+                                 pugi::parse_ws_pcdata_single;
+
+constexpr int kShownSkips = 5;
+
+// ---- the check: the whole file, before the web takes anything ----
+
+struct NodeRecord {
+  std::string_view Key;
+  float X = 0;
+  float Y = 0;
+  float Length = 0;
+};
+
+struct LinkRecord {
+  std::string_view From;
+  std::string_view To;
+};
+
+// What a file holds once it has passed the check. The texts point into the document or into
+// Joined, so the document must outlive them.
+struct Contents {
+  float Height = 0;
+  float Width = 0;
+  std::vector<NodeRecord> Nodes;
+  std::vector<LinkRecord> Links;
+  std::deque<std::string> Joined;  // texts made of more than one piece
+};
+
+class Checker {
+ public:
+  explicit Checker(std::string_view bytes) : bytes_(bytes) {}
+
+  // The reason for refusing the file, or nullopt when c holds it all.
+  std::optional<std::string> Check(pugi::xml_document& doc, Contents& c);
+
+ private:
+  // The line of a place in the file, counted from 1; 0 when the DOM gives no place.
+  long LineAt(std::ptrdiff_t offset) const {
+    if (offset < 0) return 0;
+    const auto end = bytes_.begin() + std::min<std::ptrdiff_t>(offset, bytes_.size());
+    return 1 + std::count(bytes_.begin(), end, '\n');
+  }
+  std::string AtLine(std::ptrdiff_t offset) const {
+    const long line = LineAt(offset);
+    return line ? " (line " + std::to_string(line) + ")" : "";
+  }
+  std::string NotWellFormed(std::ptrdiff_t offset, const std::string& what) const {
+    const long line = LineAt(offset);
+    return "not well-formed XML" + (line ? " at line " + std::to_string(line) : "") + " (" +
+           what + ")";
+  }
+  std::string_view TextOf(pugi::xml_node e, Contents& c) const;
+  std::optional<std::string> Number(std::string_view text, const char* what,
+                                    pugi::xml_node where, float& out) const;
+  std::optional<std::string> CheckNode(pugi::xml_node e, Contents& c) const;
+  std::optional<std::string> CheckLink(pugi::xml_node e, Contents& c) const;
+
+  std::string_view bytes_;
+};
+
+// The first `count` element children of e, by position; false when e has fewer.
+bool ElementChildren(pugi::xml_node e, pugi::xml_node* kids, int count) {
+  int found = 0;
+  for (pugi::xml_node k = e.first_child(); k && found < count; k = k.next_sibling()) {
+    if (k.type() == pugi::node_element) kids[found++] = k;
+  }
+  return found == count;
+}
+
+// The text of an element: all the character data inside it, in document order.
+std::string_view Checker::TextOf(pugi::xml_node e, Contents& c) const {
+  pugi::xml_node first = e.first_child();
+  if (!first) return {};
+  const bool plain = first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
+  if (plain && !first.next_sibling()) return first.value();
+  std::string joined;
+  // A walk without recursion, so that deep nesting can't exhaust the stack.
+  for (pugi::xml_node n = first; n && n != e;) {
+    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) joined += n.value();
+    if (n.first_child()) {
+      n = n.first_child();
+      continue;
+    }
+    while (n != e && !n.next_sibling()) n = n.parent();
+    if (n != e) n = n.next_sibling();
+  }
+  return c.Joined.emplace_back(std::move(joined));
+}
+
+std::optional<std::string> Checker::Number(std::string_view text, const char* what,
+                                           pugi::xml_node where, float& out) const {
+  const std::optional<float> v = ParseNumber(text);
+  if (!v) return std::string(what) + " is not a finite number" + AtLine(where.offset_debug());
+  out = *v;
+  return std::nullopt;
+}
+
+std::optional<std::string> Checker::CheckNode(pugi::xml_node e, Contents& c) const {
+  pugi::xml_node kids[4];
+  if (!ElementChildren(e, kids, 4)) {
+    return "a Node element has fewer than four child elements" + AtLine(e.offset_debug());
+  }
+  NodeRecord n;
+  n.Key = TextOf(kids[0], c);
+  if (auto bad = Number(TextOf(kids[1], c), "the X of a Node", kids[1], n.X)) return bad;
+  if (auto bad = Number(TextOf(kids[2], c), "the Y of a Node", kids[2], n.Y)) return bad;
+  if (auto bad = Number(TextOf(kids[3], c), "the Length of a Node", kids[3], n.Length)) {
+    return bad;
+  }
+  c.Nodes.push_back(n);
+  return std::nullopt;
+}
+
+std::optional<std::string> Checker::CheckLink(pugi::xml_node e, Contents& c) const {
+  pugi::xml_node kids[2];
+  if (!ElementChildren(e, kids, 2)) {
+    return "a Link element has fewer than two child elements" + AtLine(e.offset_debug());
+  }
+  c.Links.push_back({TextOf(kids[0], c), TextOf(kids[1], c)});
+  return std::nullopt;
+}
+
+std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c) {
+  // The DOM would take a NUL byte for the end of the text and quietly read a part of the file.
+  const std::size_t nul = bytes_.find('\0');
+  if (nul != std::string_view::npos) return NotWellFormed(nul, "a NUL byte");
+
+  const pugi::xml_parse_result parsed =
+      doc.load_buffer(bytes_.data(), bytes_.size(), kParseFlags, pugi::encoding_utf8);
+  if (!parsed) return NotWellFormed(parsed.offset, parsed.description());
+
+  pugi::xml_node root;
+  for (pugi::xml_node n = doc.first_child(); n; n = n.next_sibling()) {
+    if (n.type() == pugi::node_doctype) {
+      return "document type declarations are not accepted" + AtLine(n.offset_debug());
+    }
+    if (n.type() != pugi::node_element) continue;
+    if (root) return NotWellFormed(n.offset_debug(), "a second root element");
+    root = n;
+  }
+  // The DOM refuses a document without an element, so root is there.
+  if (std::strcmp(root.name(), "Web") != 0) {
+    return "the root element is not Web" + AtLine(root.offset_debug());
+  }
+  const pugi::xml_attribute first = root.first_attribute();
+  const pugi::xml_attribute second = first.next_attribute();
+  if (!second) return "the Web element does not carry two attributes" + AtLine(root.offset_debug());
+  if (auto bad = Number(first.value(), "the Height of the Web element", root, c.Height)) {
+    return bad;
+  }
+  if (auto bad = Number(second.value(), "the Width of the Web element", root, c.Width)) {
+    return bad;
+  }
+
+  for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
+    if (e.type() != pugi::node_element) continue;
+    std::optional<std::string> bad;
+    if (std::strcmp(e.name(), "Node") == 0) {
+      bad = CheckNode(e, c);
+    } else if (std::strcmp(e.name(), "Link") == 0) {
+      bad = CheckLink(e, c);
+    }
+    if (bad) return bad;
+  }
+  return std::nullopt;
+}
+
+// ---- filling the web ----
+
+// Passes on the first five messages and counts the rest.
+class CappedPrompts : public Prompts {
+ public:
+  explicit CappedPrompts(Prompts& inner) : inner_(inner) {}
+
+  Answer Message(const std::string& text, const std::string& title, Icon icon,
+                 Buttons buttons) override {
+    if (shown_ < kShownSkips) {
+      ++shown_;
+      return inner_.Message(text, title, icon, buttons);
+    }
+    ++dropped_;
+    return buttons == Buttons::OK ? Answer::OK : Answer::No;
+  }
+  std::optional<std::string> ChooseFile(FileDialogMode mode, const std::string& initialFolder,
+                                        const std::string& fileName,
+                                        const std::string& title) override {
+    return inner_.ChooseFile(mode, initialFolder, fileName, title);
+  }
+  NodeEntry NodeDialog(const std::string& title, const std::string& key,
+                       const std::string& length) override {
+    return inner_.NodeDialog(title, key, length);
+  }
+  std::optional<MenuItem> ActionMenu() override { return inner_.ActionMenu(); }
+
+  // After the last entry: one message for all that were not shown.
+  void ShowDropped() const {
+    if (dropped_ == 0) return;
+    ShowError(inner_, dropped_ == 1 ? std::string("1 more entry of the file was skipped")
+                                    : std::to_string(dropped_) +
+                                          " more entries of the file were skipped");
+  }
+
+ private:
+  Prompts& inner_;
+  int shown_ = 0;
+  long dropped_ = 0;
+};
+
+void RaiseNodeCounter(Web& web, const std::string& key) {
+  const std::optional<double> v = NumericTextValue(key);
+  if (!v || !(*v > web.NodeCounter)) return;
+  web.NodeCounter = ToInt16(*v).value_or(kMaxNodeCounter);
+}
+
+// A link's length: its From node's Length rounded to 32 bits; lengths beyond that range stay
+// at its ends, so that they remain too long for the analysis instead of turning small.
+int32_t LinkLength(float Length) {
+  return ToInt32(Length).value_or(Length < 0 ? std::numeric_limits<int32_t>::min()
+                                             : std::numeric_limits<int32_t>::max());
+}
+
+// True when the links (as pairs of node indices) hold a loop: a topological pass that can't
+// take every node.
+bool HasLoop(std::size_t nodeCount, const std::vector<std::pair<int, int>>& links) {
+  std::vector<int> inDegree(nodeCount, 0), start(nodeCount + 1, 0), to(links.size());
+  for (const auto& [a, b] : links) {
+    ++start[a + 1];
+    ++inDegree[b];
+  }
+  for (std::size_t i = 0; i < nodeCount; ++i) start[i + 1] += start[i];
+  std::vector<int> fill(start.begin(), start.end() - 1);
+  for (const auto& [a, b] : links) to[fill[a]++] = b;
+  std::vector<int> ready;
+  for (std::size_t i = 0; i < nodeCount; ++i) {
+    if (inDegree[i] == 0) ready.push_back(static_cast<int>(i));
+  }
+  std::size_t taken = 0;
+  while (!ready.empty()) {
+    const int n = ready.back();
+    ready.pop_back();
+    ++taken;
+    for (int k = start[n]; k < start[n + 1]; ++k) {
+      if (--inDegree[to[k]] == 0) ready.push_back(to[k]);
+    }
+  }
+  return taken != nodeCount;
+}
+
+class Filler {
+ public:
+  Filler(Editor& ed, CappedPrompts& capped)
+      : web_(ed.web()), quiet_(ed.web(), ed.state(), capped, ed.frame()), capped_(capped) {}
+
+  void Fill(const Contents& c) {
+    AddNodes(c.Nodes);
+    AddLinks(c.Links);
+  }
+
+ private:
+  // A link that was not made: MissingNode when an end is not in the web.
+  struct Refusal {
+    std::size_t Entry;
+    LinkResult Result;
+    int From;
+    int To;
+  };
+
+  void AddNodes(const std::vector<NodeRecord>& entries) {
+    nodes_.reserve(entries.size());
+    index_.reserve(entries.size());
+    std::string key;
+    for (const NodeRecord& e : entries) {
+      key.assign(e.Key);
+      if (!quiet_.InsertNode(e.X, e.Y, key, e.Length)) continue;  // it has said why
+      index_.emplace(e.Key, static_cast<int>(nodes_.size()));
+      nodes_.push_back(web_.NodeTable.Item(key));
+      RaiseNodeCounter(web_, key);
+    }
+  }
+
+  int IndexOf(std::string_view key) const {
+    const auto it = index_.find(key);
+    return it == index_.end() ? -1 : it->second;
+  }
+
+  // Links go in without the loop test, then one topological pass checks them all. Only when a
+  // loop turns up are they made again in file order, each tested as AddLink tests it, so that
+  // exactly the links that AddLink would refuse one by one are left out.
+  void AddLinks(const std::vector<LinkRecord>& entries) {
+    std::vector<Refusal> refused;
+    std::vector<std::pair<int, int>> made;
+    made.reserve(entries.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const int a = IndexOf(entries[i].From);
+      const int b = IndexOf(entries[i].To);
+      if (a < 0 || b < 0) {
+        refused.push_back({i, LinkResult::MissingNode, a, b});
+        continue;
+      }
+      const LinkResult r =
+          quiet_.TryAddLink(nodes_[a], nodes_[b], LinkLength(nodes_[a]->Length), false);
+      if (r == LinkResult::Added) {
+        made.emplace_back(a, b);
+      } else {
+        refused.push_back({i, r, a, b});
+      }
+    }
+    if (HasLoop(nodes_.size(), made)) refused = AddLinksTestingLoops(entries);
+    for (const Refusal& r : refused) Show(entries, r);
+  }
+
+  std::vector<Refusal> AddLinksTestingLoops(const std::vector<LinkRecord>& entries) {
+    RemoveAllLinks();
+    std::vector<Refusal> refused;
+    LinkOrder order(nodes_.size());
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const int a = IndexOf(entries[i].From);
+      const int b = IndexOf(entries[i].To);
+      if (a < 0 || b < 0) {
+        refused.push_back({i, LinkResult::MissingNode, a, b});
+        continue;
+      }
+      // AddLink's order of tests: the reverse link first, then the loop, then the duplicate.
+      LinkResult r;
+      if (web_.LinkTable.Exists(LinkKey(nodes_[b]->Key, nodes_[a]->Key))) {
+        r = LinkResult::Reverse;
+      } else if (order.WouldLoop(a, b)) {
+        r = LinkResult::Loop;
+      } else {
+        r = quiet_.TryAddLink(nodes_[a], nodes_[b], LinkLength(nodes_[a]->Length), false);
+      }
+      if (r == LinkResult::Added) {
+        order.Add(a, b);
+      } else {
+        refused.push_back({i, r, a, b});
+      }
+    }
+    return refused;
+  }
+
+  // Back to the nodes as they were read, without a link.
+  void RemoveAllLinks() {
+    web_.LinkTable.ForEach([](const LinkPtr& l) { l->Cleanup(); });
+    web_.LinkTable.RemoveAll();
+    for (const NodePtr& n : nodes_) {
+      n->Links.RemoveAll();
+      n->Initiator = n->Terminator = true;
+    }
+  }
+
+  void Show(const std::vector<LinkRecord>& entries, const Refusal& r) const {
+    if (r.Result == LinkResult::MissingNode) {
+      const LinkRecord& e = entries[r.Entry];
+      ShowError(capped_, "The Link ' " + std::string(e.From) + "-" + std::string(e.To) +
+                             " ' names a node that is not in the file");
+    } else {
+      quiet_.ShowLinkRefusal(r.Result, nodes_[r.From], nodes_[r.To]);
+    }
+  }
+
+  Web& web_;
+  Editor quiet_;  // the reader's own editor: its messages go through the cap
+  CappedPrompts& capped_;
+  std::vector<NodePtr> nodes_;                        // the nodes read, in file order
+  std::unordered_map<std::string_view, int> index_;  // their keys, into nodes_
+};
+
+// Reads the whole file into bytes; false with the system's reason when it can't.
+bool ReadBytes(const std::string& path, std::string& bytes,
+                                     std::string& reason) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    reason = std::strerror(errno);
+    return false;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    reason = std::strerror(EISDIR);
+    return false;
+  }
+  if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n == 0) break;
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      reason = std::strerror(errno);
+      ::close(fd);
+      return false;
+    }
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return true;
+}
+
+ReadResult Refuse(Editor& ed, const std::string& name, const std::string& reason) {
+  ShowError(ed.prompts(), "Cannot read " + name + ": " + reason);
+  ed.state().SetDirtyWeb(true);
+  return ReadResult{};
+}
+
+}  // namespace
+
+std::string FileNameOf(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return path;
+  const std::string name = path.substr(slash + 1);
+  return name.empty() ? path : name;
+}
+
+ReadResult ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed) {
+  assert(ed.web().NodeTable.Count() == 0 && ed.web().LinkTable.Count() == 0);
+  pugi::xml_document doc;
+  Contents contents;
+  if (auto reason = Checker(bytes).Check(doc, contents)) return Refuse(ed, name, *reason);
+
+  CappedPrompts capped(ed.prompts());
+  Filler(ed, capped).Fill(contents);
+  capped.ShowDropped();
+  ed.state().SetDirtyWeb(true);
+  return ReadResult{true, contents.Height, contents.Width};
+}
+
+ReadResult ReadWeb(const std::string& path, Editor& ed) {
+  std::string bytes, reason;
+  if (!ReadBytes(path, bytes, reason)) return Refuse(ed, FileNameOf(path), reason);
+  return ReadWebBytes(bytes, FileNameOf(path), ed);
+}
+
+}  // namespace tarnel

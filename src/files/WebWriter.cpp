@@ -1,0 +1,56 @@
+#include <pugixml.hpp>
+
+#include "files/WebFile.h"
+#include "model/Numbers.h"
+
+namespace tarnel {
+
+namespace {
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
+
+void AppendText(pugi::xml_node parent, const char* name, const std::string& text) {
+  parent.append_child(name).text().set(text.data(), text.size());
+}
+}  // namespace
+
+std::string WriteWebDocument(const Web& web, float Height, float Width) {
+  pugi::xml_document doc;
+  pugi::xml_node root = doc.append_child("Web");
+  root.append_attribute("Height").set_value(FormatNumber(Height).c_str());
+  root.append_attribute("Width").set_value(FormatNumber(Width).c_str());
+
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (IsReservedKey(n->Key)) return;
+    pugi::xml_node node = root.append_child("Node");
+    AppendText(node, "Key", n->Key);
+    AppendText(node, "X", FormatNumber(n->X));
+    AppendText(node, "Y", FormatNumber(n->Y));
+    AppendText(node, "Length", FormatNumber(n->Length));
+  });
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (l->Nd1->Key == kStartKey || l->Nd2->Key == kFinishKey) return;
+    pugi::xml_node link = root.append_child("Link");
+    AppendText(link, "Nd1", l->Nd1->Key);
+    AppendText(link, "Nd2", l->Nd2->Key);
+  });
+
+  std::string out;
+  StringWriter writer(out);
+  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return out;
+}
+
+SaveResult WriteWeb(const Web& web, float Height, float Width, const std::string& path) {
+  return SaveWebFile(path, WriteWebDocument(web, Height, Width));
+}
+
+}  // namespace tarnel
