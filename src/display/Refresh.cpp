@@ -1,0 +1,57 @@
+#include "display/Refresh.h"
+
+#include <cassert>
+
+#include "display/Views.h"
+#include "model/Grid.h"
+#include "model/MenuItem.h"
+#include "model/Prompts.h"
+
+namespace tarnel {
+
+AnalysisResult RefreshDisplay(Surface& s, Editor& ed) {
+  Frame& frame = ed.frame();
+  Web& web = ed.web();
+  WindowState& state = ed.state();
+
+  s.Clear();
+  // Shows the grid over an empty web; the edit view draws it again over a full one.
+  if (frame.Checked(MenuItem::mnuModeEdit)) {
+    DrawGrid(s, frame.Width(), frame.Height(), 500, 500, 0, 0);
+  }
+  if (web.NodeTable.Count() == 0) return AnalysisResult::Done;
+
+  if (state.DirtyWeb) ed.AddDummyNodes();
+
+  if (frame.Checked(MenuItem::mnuModeEdit)) {
+    // "St" and "Fn" follow the window's size.
+    const HomePositions home = ComputeHomePositions(frame.Width(), frame.Height());
+    const NodePtr start = web.StartNode();
+    const NodePtr finish = web.FinishNode();
+    assert(start && finish && "a web that is not empty holds St and Fn after the rebuild");
+    if (start) {
+      start->X = home.Start.X;
+      start->Y = home.Start.Y;
+    }
+    if (finish) {
+      finish->X = home.Finish.X;
+      finish->Y = home.Finish.Y;
+    }
+    DrawEditWeb(s, frame.Width(), frame.Height(), web, state.FromNode, state.ToNode);
+    return AnalysisResult::Done;
+  }
+
+  const AnalysisResult result = AnalyseWeb(web);
+  if (result != AnalysisResult::Done) {
+    ShowError(ed.prompts(), AnalysisMessage(result));
+    return result;
+  }
+  if (frame.Checked(MenuItem::mnuAnalyseGantt)) {
+    DrawGantt(s, frame.Width(), frame.Height(), web);
+  } else {
+    DrawCriticalTree(s, web);
+  }
+  return result;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,18 @@
+#pragma once
+
+#include "analysis/Analysis.h"
+#include "display/Surface.h"
+#include "model/Editor.h"
+
+namespace tarnel {
+
+// Redraws the whole window for the mode that the menu ticks give (through ed.frame()):
+// clears the surface, draws the grid in Edit Mode, and, when NodeTable is not empty, rebuilds
+// "St" and "Fn" (ed.AddDummyNodes()) while DirtyWeb is set, then in Edit Mode puts them back at
+// their home positions and draws the edit view; in Analyse Mode runs the analysis and draws
+// the critical path view or the Gantt chart. When the analysis stops on a limit its message is
+// shown through ed.prompts() (critical icon, the application's title) and no view is drawn.
+// Returns the analysis result (Done in Edit Mode and for an empty web).
+AnalysisResult RefreshDisplay(Surface& s, Editor& ed);
+
+}  // namespace tarnel

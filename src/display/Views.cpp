@@ -1,0 +1,150 @@
+#include "display/Views.h"
+
+#include <cassert>
+#include <cmath>
+#include <limits>
+#include <optional>
+#include <string>
+
+#include "model/Numbers.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr float kNodeRadius = 160;  // also the disc that clears a link's label
+constexpr float kDotRadius = 32;
+constexpr double kDotPosition = 0.75;
+
+// The last line position of a grid: v rounded to a 32-bit integer. A value beyond that range
+// draws up to the range's end; a value that is not a number draws no line.
+int64_t GridEnd(float v) {
+  if (const auto r = ToInt32(v)) return *r;
+  if (v > 0) return std::numeric_limits<int32_t>::max();
+  return std::numeric_limits<int64_t>::min();
+}
+
+// One coordinate of a link's label point: the sum of the two ends rounded to an integer (half
+// to even), halved with the remainder dropped. Empty when the sum leaves the 32-bit range.
+std::optional<float> LabelCoordinate(float a, float b) {
+  const auto sum = ToInt32(b + a);
+  if (!sum) return std::nullopt;
+  return static_cast<float>(DivToZero(*sum, 2));
+}
+
+// Writes text centred on (x, y).
+void PrintCentred(Surface& s, float x, float y, const std::string& text) {
+  const TextSize size = s.MeasureText(text);
+  s.PrintText(x - size.Width / 2, y - size.Height / 2, text);
+}
+
+}  // namespace
+
+void DrawGrid(Surface& s, float Width, float Height, int16_t RowPitch, int16_t ColumnPitch,
+              int16_t GridLeft, int16_t GridTop) {
+  assert(RowPitch > 0 && ColumnPitch > 0 && "a grid pitch of 0 never ends");
+  if (RowPitch <= 0 || ColumnPitch <= 0) return;
+  const Colour fore = s.ForeColor;
+  const int width = s.DrawWidth;
+  s.DrawWidth = 1;
+  s.ForeColor = kAppWorkspace;
+
+  const int64_t xEnd = GridEnd(Width);
+  const float bottom = Height - 500.0f;
+  for (int64_t x = GridLeft; x <= xEnd; x += ColumnPitch) {
+    s.DrawLine(static_cast<float>(x), GridTop, static_cast<float>(x), bottom);
+  }
+  const int64_t yEnd = GridEnd(Height - static_cast<float>(RowPitch));
+  for (int64_t y = GridTop; y <= yEnd; y += RowPitch) {
+    s.DrawLine(0, static_cast<float>(y), Width, static_cast<float>(y));
+  }
+
+  s.DrawWidth = width;
+  s.ForeColor = fore;
+}
+
+void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const NodePtr& first,
+                 const NodePtr& second) {
+  s.Clear();
+  DrawGrid(s, Width, Height, 500, 500, 0, 0);
+  s.ForeColor = kBlack;
+  s.FillColor = s.BackColor;
+  s.DrawWidth = 1;
+
+  // The walks change no table, so they need no snapshot.
+  web.LinkTable.ForEach([&s](const LinkPtr& L) {
+    const Node& from = *L->Nd1;
+    const Node& to = *L->Nd2;
+    s.DrawLine(from.X, from.Y, to.X, to.Y);
+
+    const std::optional<float> MX = LabelCoordinate(from.X, to.X);
+    const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
+    if (MX && MY) {
+      // A disc of the background colour wipes out the line under the label.
+      s.DrawStyle = kInvisible;
+      s.DrawCircle(*MX, *MY, kNodeRadius);
+      s.DrawStyle = kSolid;
+      PrintCentred(s, *MX, *MY, FormatNumber(L->Length));
+    }
+
+    const float dx = to.X - from.X;
+    const float dy = to.Y - from.Y;
+    const auto DX = static_cast<float>(from.X + dx * kDotPosition);
+    const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
+    s.FillColor = kGreen;
+    s.DrawCircle(DX, DY, kDotRadius);
+    s.FillColor = s.BackColor;
+  });
+  s.DrawStyle = kSolid;
+
+  const NodePtr start = web.StartNode();
+  const NodePtr finish = web.FinishNode();
+  web.NodeTable.ForEach([&](const NodePtr& N) {
+    s.FillColor = kWhite;
+    s.ForeColor = kBlack;
+    if (N == first) {
+      s.FillColor = kGreen;
+    } else if (N == second) {
+      s.FillColor = kRed;
+    }
+    // By identity: a task whose Key merely reads "St" or "Fn" is an ordinary node.
+    if (N == finish || N == start) {
+      s.FillColor = kBlue;
+      s.ForeColor = kWhite;
+    }
+    s.DrawCircle(N->X, N->Y, kNodeRadius);
+    PrintCentred(s, N->X, N->Y, N->Key);
+  });
+}
+
+void DrawCriticalTree(Surface& s, const Web& web) {
+  s.ForeColor = kBlack;
+  web.LinkTable.ForEach([&s](const LinkPtr& L) {
+    s.ForeColor = kBlack;
+    s.DrawWidth = 1;
+    if (L->Critical) {
+      s.ForeColor = kRed;
+      s.DrawWidth = 2;
+    } else if (L->InTree) {
+      s.ForeColor = kBlue;
+      s.DrawWidth = 2;
+    }
+    s.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
+  });
+  s.DrawWidth = 1;
+
+  const NodePtr start = web.StartNode();
+  const NodePtr finish = web.FinishNode();
+  web.NodeTable.ForEach([&](const NodePtr& N) {
+    s.FillColor = kWhite;
+    s.ForeColor = kBlack;
+    if (N == start || N == finish) {
+      s.FillColor = kRed;
+      s.ForeColor = kWhite;
+    }
+    s.DrawCircle(N->X, N->Y, kNodeRadius);
+    PrintCentred(s, N->X, N->Y, N->Key);
+  });
+}
+
+}  // namespace tarnel
