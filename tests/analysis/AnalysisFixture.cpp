@@ -1,0 +1,69 @@
+#include "AnalysisFixture.h"
+
+#include "model/Numbers.h"
+
+namespace tarnel::test {
+
+Fields TakeFields(const Web& web) {
+  Fields f;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    f.Distance.push_back(n->Distance);
+    f.InLink.push_back(n->InLink.get());
+  });
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    f.InTree.push_back(l->InTree);
+    f.Critical.push_back(l->Critical);
+  });
+  return f;
+}
+
+std::string FirstDifference(const Web& web, const Fields& want, const Fields& got) {
+  const auto nodes = web.NodeTable.Items();
+  const auto links = web.LinkTable.Items();
+  auto linkName = [](const Link* l) { return l ? l->Key : std::string("none"); };
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (want.Distance[i] != got.Distance[i]) {
+      return nodes[i]->Key + ".Distance " + std::to_string(want.Distance[i]) + " != " +
+             std::to_string(got.Distance[i]);
+    }
+    if (want.InLink[i] != got.InLink[i]) {
+      return nodes[i]->Key + ".InLink " + linkName(want.InLink[i]) + " != " +
+             linkName(got.InLink[i]);
+    }
+  }
+  for (std::size_t i = 0; i < links.size(); ++i) {
+    if (want.InTree[i] != got.InTree[i]) return links[i]->Key + ".InTree";
+    if (want.Critical[i] != got.Critical[i]) return links[i]->Key + ".Critical";
+  }
+  return "";
+}
+
+NodePtr AnalysisTest::Task(const std::string& key, float length) {
+  EXPECT_TRUE(ed.InsertNode(0, 0, key, length));
+  return N(key);
+}
+
+void AnalysisTest::Join(const std::string& from, const std::string& to) {
+  const NodePtr a = N(from);
+  ASSERT_TRUE(a) << from;
+  EXPECT_EQ(ed.AddLink(a, N(to), ToInt32(a->Length).value_or(0)), LinkResult::Added)
+      << from << "-" << to;
+}
+
+std::vector<std::string> AnalysisTest::CriticalKeys() const {
+  std::vector<std::string> keys;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (l->Critical) keys.push_back(l->Key);
+  });
+  return keys;
+}
+
+std::vector<std::string> AnalysisTest::TreeKeys() const {
+  std::vector<std::string> keys;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (l->InTree) keys.push_back(l->Key);
+  });
+  return keys;
+}
+
+}  // namespace tarnel::test

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "model/Editor.h"
+#include "model/Web.h"
+#include "model/WindowState.h"
+#include "support/FakeFrame.h"
+#include "support/FakePrompts.h"
+
+namespace tarnel::test {
+
+// Every field the analysis writes, in NodeTable and LinkTable order.
+struct Fields {
+  std::vector<int16_t> Distance;
+  std::vector<const Link*> InLink;
+  std::vector<bool> InTree;
+  std::vector<bool> Critical;
+  bool operator==(const Fields&) const = default;
+};
+
+Fields TakeFields(const Web& web);
+// The first difference between two pictures of the same web, for a failure message.
+std::string FirstDifference(const Web& web, const Fields& want, const Fields& got);
+
+// A web with the editor over it.
+class AnalysisTest : public ::testing::Test {
+ protected:
+  Web web;
+  WindowState state;
+  FakePrompts prompts;
+  FakeFrame frame;
+  Editor ed{web, state, prompts, frame};
+
+  NodePtr Task(const std::string& key, float length);
+  // The link From -> To with the From node's length rounded, as the Add Link command makes it.
+  void Join(const std::string& from, const std::string& to);
+  NodePtr N(const std::string& key) const { return web.NodeTable.Item(key); }
+  LinkPtr L(const std::string& from, const std::string& to) const {
+    return web.LinkTable.Item(LinkKey(from, to));
+  }
+  // The keys of the links with Critical set, and of those with InTree set, in LinkTable order.
+  std::vector<std::string> CriticalKeys() const;
+  std::vector<std::string> TreeKeys() const;
+};
+
+}  // namespace tarnel::test

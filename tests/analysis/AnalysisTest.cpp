@@ -1,0 +1,243 @@
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AnalysisFixture.h"
+#include "LiteralSearch.h"
+#include "analysis/Analysis.h"
+
+namespace tarnel::test {
+namespace {
+
+using Keys = std::vector<std::string>;
+
+struct Case {
+  std::string name;
+  std::vector<std::pair<std::string, float>> tasks;  // in NodeTable order
+  std::vector<std::pair<std::string, std::string>> links;
+  std::map<std::string, int> distances;
+  Keys critical;  // in LinkTable order
+  Keys tree;
+};
+
+TEST_F(AnalysisTest, LongestPathsTreeAndCriticalPath) {
+  const std::vector<Case> cases = {
+      {"one task", {{"A", 3}}, {}, {{"A", 0}, {"Fn", 3}}, {"St-A", "A-Fn"}, {"St-A", "A-Fn"}},
+      {"longer task wins",
+       {{"A", 2}, {"B", 5}},
+       {},
+       {{"A", 0}, {"B", 0}, {"Fn", 5}},
+       {"St-B", "B-Fn"},
+       {"St-A", "St-B", "B-Fn"}},
+      {"equal tasks: the later relabelling wins",
+       {{"A", 3}, {"B", 3}},
+       {},
+       {{"Fn", 3}},
+       {"St-B", "B-Fn"},
+       {"St-A", "St-B", "B-Fn"}},
+      {"chain",
+       {{"A", 2}, {"B", 4}},
+       {{"A", "B"}},
+       {{"A", 0}, {"B", 2}, {"Fn", 6}},
+       {"A-B", "St-A", "B-Fn"},
+       {"A-B", "St-A", "B-Fn"}},
+      // Two equal paths P -> T and P -> A -> T: the one with more links is relabelled last,
+      // whichever of P's links comes first.
+      {"more links win a tie, direct link first",
+       {{"P", 0}, {"T", 1}, {"A", 0}},
+       {{"P", "T"}, {"P", "A"}, {"A", "T"}},
+       {{"T", 0}, {"Fn", 1}},
+       {"P-A", "A-T", "St-P", "T-Fn"},
+       {"P-A", "A-T", "St-P", "T-Fn"}},
+      {"more links win a tie, direct link last",
+       {{"P", 0}, {"T", 1}, {"A", 0}},
+       {{"P", "A"}, {"P", "T"}, {"A", "T"}},
+       {{"T", 0}, {"Fn", 1}},
+       {"P-A", "A-T", "St-P", "T-Fn"},
+       {"P-A", "A-T", "St-P", "T-Fn"}},
+      // A zero-length link from "St" reaches (0 >= 0); a negative task reaches nothing.
+      {"negative task leaves its successor unreached",
+       {{"A", -1}, {"B", 4}, {"C", 2}},
+       {{"A", "B"}},
+       {{"A", 0}, {"B", 0}, {"C", 0}, {"Fn", 2}},
+       {"St-C", "C-Fn"},
+       {"St-A", "St-C", "C-Fn"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.Clear();
+    for (const auto& [key, length] : c.tasks) Task(key, length);
+    for (const auto& [from, to] : c.links) Join(from, to);
+    ed.AddDummyNodes();
+    ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+    for (const auto& [key, distance] : c.distances) EXPECT_EQ(N(key)->Distance, distance) << key;
+    EXPECT_EQ(CriticalKeys(), c.critical);
+    EXPECT_EQ(TreeKeys(), c.tree);
+    EXPECT_EQ(N("St")->Distance, 0);
+    EXPECT_FALSE(N("St")->InLink);
+    // Every critical link is also in the tree.
+    web.LinkTable.ForEach([](const LinkPtr& l) { EXPECT_TRUE(!l->Critical || l->InTree); });
+  }
+}
+
+// Each step rounds d + Length, half to even, with the unrounded lengths UpdateNode leaves.
+TEST_F(AnalysisTest, EveryCandidateIsRoundedHalfToEven) {
+  Task("A", 0);
+  Task("B", 0);
+  Task("C", 0);
+  Join("A", "B");
+  Join("B", "C");
+  ASSERT_TRUE(ed.UpdateNode(N("A"), "A", 2.5f));  // A-B carries 2.5
+  ASSERT_TRUE(ed.UpdateNode(N("B"), "B", 1.5f));  // B-C carries 1.5
+  ASSERT_TRUE(ed.UpdateNode(N("C"), "C", 0.5f));  // C-Fn is made at the rebuild: 0
+  ed.AddDummyNodes();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  EXPECT_EQ(N("B")->Distance, 2);   // 0 + 2.5
+  EXPECT_EQ(N("C")->Distance, 4);   // 2 + 1.5
+  EXPECT_EQ(N("Fn")->Distance, 4);  // 4 + 0
+}
+
+TEST_F(AnalysisTest, RepeatedAnalysisAndAnalysisAfterAnEdit) {
+  Task("A", 2);
+  Task("B", 4);
+  Join("A", "B");
+  ed.AddDummyNodes();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  const Fields first = TakeFields(web);
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  EXPECT_EQ(TakeFields(web), first);
+
+  ed.DeleteLink(N("A"), N("B"));
+  ed.AddDummyNodes();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  EXPECT_EQ(N("B")->Distance, 0);
+  EXPECT_EQ(N("Fn")->Distance, 4);
+  EXPECT_EQ(CriticalKeys(), (Keys{"St-B", "B-Fn"}));
+}
+
+TEST_F(AnalysisTest, ResetAnalysisClearsEveryField) {
+  Task("A", 2);
+  Task("B", 3);
+  Join("A", "B");
+  ed.AddDummyNodes();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  ResetAnalysis(web);
+  const Fields reset{std::vector<int16_t>(4, 0), std::vector<const Link*>(4, nullptr),
+                     std::vector<bool>(3, false), std::vector<bool>(3, false)};
+  EXPECT_EQ(TakeFields(web), reset);
+}
+
+TEST_F(AnalysisTest, ResetOfAnEmptyWebTouchesNoLink) {
+  auto stray = std::make_shared<Link>();
+  stray->Key = "X-Y";
+  stray->InTree = stray->Critical = true;
+  web.LinkTable.Add(stray->Key, stray);
+  ResetAnalysis(web);
+  EXPECT_TRUE(stray->InTree);
+  EXPECT_TRUE(stray->Critical);
+}
+
+TEST_F(AnalysisTest, FinishNodeNotReached) {
+  // Only "St" and "Fn" left: neither is linked.
+  Task("A", 1);
+  ed.AddDummyNodes();
+  ed.DeleteNode(N("A"));
+  ed.AddDummyNodes();
+  EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Unreachable);
+
+  // Every path into "Fn" negative: the labelling stands, nothing is marked.
+  web.Clear();
+  Task("A", -3);
+  Task("B", 2);
+  Join("B", "A");  // A at 2, A-Fn from 2 is -1
+  ed.AddDummyNodes();
+  EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Unreachable);
+  EXPECT_EQ(N("A")->Distance, 2);
+  EXPECT_EQ(N("A")->InLink, L("B", "A"));
+  EXPECT_FALSE(N("Fn")->InLink);
+  EXPECT_TRUE(TreeKeys().empty());
+  EXPECT_TRUE(CriticalKeys().empty());
+}
+
+// The limits of the 16-bit range: A's link to B carries A's length unrounded; B is reached
+// through C in any case.
+TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
+  struct Edge {
+    float length;
+    AnalysisResult result;
+  };
+  const std::vector<Edge> edges = {
+      {32767.4f, AnalysisResult::Done},     {32767.5f, AnalysisResult::TooLong},
+      {32768, AnalysisResult::TooLong},     {-32768.5f, AnalysisResult::Done},
+      {-32768.6f, AnalysisResult::TooLong}, {-32769, AnalysisResult::TooLong},
+      {1e30f, AnalysisResult::TooLong},     {-1e30f, AnalysisResult::TooLong},
+  };
+  for (const Edge& e : edges) {
+    SCOPED_TRACE(e.length);
+    web.Clear();
+    Task("A", 0);
+    Task("B", 0);
+    Task("C", 0);
+    Join("A", "B");
+    Join("C", "B");
+    ASSERT_TRUE(ed.UpdateNode(N("A"), "A", e.length));
+    ed.AddDummyNodes();
+    EXPECT_EQ(AnalyseWeb(web), e.result);
+    EXPECT_EQ(LiteralAnalyseWeb(web, 1000), e.result);
+  }
+}
+
+// A path longer than 32767: the analysis stops before it writes anything, so the fields stay
+// as the reset left them, and the views are not drawn from them.
+TEST_F(AnalysisTest, TooLongLeavesTheResetFields) {
+  Task("A", 20000);
+  Task("B", 20000);
+  Join("A", "B");
+  ed.AddDummyNodes();
+  EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
+  web.NodeTable.ForEach([](const NodePtr& n) {
+    EXPECT_EQ(n->Distance, 0) << n->Key;
+    EXPECT_FALSE(n->InLink) << n->Key;
+  });
+  EXPECT_TRUE(TreeKeys().empty());
+}
+
+// A very negative link is out of range from a small distance only: the search meets it when
+// its From node is first taken from the queue with a small Distance, which depends on the
+// order of links. P's links to A and X: X raises A to 10000 before A's first turn only when
+// P-X comes first.
+TEST_F(AnalysisTest, OutOfRangeFromAnEarlierDistance) {
+  for (const bool xFirst : {false, true}) {
+    SCOPED_TRACE(xFirst ? "P-X first" : "P-A first");
+    web.Clear();
+    Task("P", 0);
+    Task("A", -40000);
+    Task("X", 10000);
+    Task("B", 0);
+    Task("C", 0);
+    if (xFirst) Join("P", "X");
+    Join("P", "A");
+    if (!xFirst) Join("P", "X");
+    Join("X", "A");
+    Join("A", "B");  // -40000: from 10000 in range, from 0 not
+    Join("P", "C");
+    ed.AddDummyNodes();
+    const AnalysisResult want = xFirst ? AnalysisResult::Done : AnalysisResult::TooLong;
+    EXPECT_EQ(LiteralAnalyseWeb(web, 1000), want);
+    EXPECT_EQ(AnalyseWeb(web), want);
+  }
+}
+
+TEST(AnalysisMessageTest, Texts) {
+  EXPECT_EQ(AnalysisMessage(AnalysisResult::TooLong),
+            "The critical path is too long to analyse (over 32767)");
+  EXPECT_EQ(AnalysisMessage(AnalysisResult::Unreachable),
+            "The finish node cannot be reached from the start node");
+  EXPECT_EQ(AnalysisMessage(AnalysisResult::Done), "");
+}
+
+}  // namespace
+}  // namespace tarnel::test
