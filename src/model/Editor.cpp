@@ -31,7 +31,7 @@ bool Editor::PositionTaken(float X, float Y) const {
 }
 
 bool Editor::InsertNode(float X, float Y, const std::string& Key, float Length) {
-  if (IsReservedKey(Key)) {
+  if (IsReservedTaskKey(Key)) {
     ShowError(prompts_, ReservedText(Key));
     return false;
   }
@@ -52,7 +52,7 @@ bool Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length)
   if (!Nd) return false;
   const std::string oldKey = Nd->Key;
   if (Key != oldKey) {
-    if (IsReservedKey(Key)) {
+    if (IsReservedTaskKey(Key)) {
       ShowError(prompts_, ReservedText(Key));
       return false;
     }

@@ -34,7 +34,8 @@ class Editor {
   // True when a node of NodeTable ("St" and "Fn" included) stands exactly at (X, Y).
   bool PositionTaken(float X, float Y) const;
 
-  // Makes a task node and files it; refuses a key in use or a reserved key with a message.
+  // Makes a task node and files it; refuses a key in use or a reserved key (IsReservedTaskKey)
+  // with a message.
   // Returns true when the node was added.
   bool InsertNode(float X, float Y, const std::string& Key, float Length);
 

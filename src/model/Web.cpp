@@ -11,4 +11,10 @@ void Web::Clear() {
 
 bool IsReservedKey(const std::string& key) { return key == kStartKey || key == kFinishKey; }
 
+bool IsReservedTaskKey(const std::string& key) {
+  const std::string start = kStartKey, finish = kFinishKey;
+  return IsReservedKey(key) || key.starts_with(start + "-") || key.starts_with(finish + "-") ||
+         key.ends_with("-" + start) || key.ends_with("-" + finish);
+}
+
 }  // namespace tarnel

@@ -42,6 +42,14 @@ class Web {
   NodePtr FinishNode() const { return NodeTable.Item(kFinishKey); }
 };
 
+// True for "St" and "Fn", the keys of the start and finish nodes.
 bool IsReservedKey(const std::string& key);
+
+// True for a key that no task may have: "St", "Fn", and every key that begins with "St-" or
+// "Fn-" or ends with "-St" or "-Fn". The links of the start and finish nodes are keyed
+// "St-" + task and task + "-Fn"; a task link from a task keyed "St-..." or to one keyed
+// "...-Fn" could take such a key before the rebuild needs it (and "...-St", "Fn-..." make the
+// rebuild's links look like reverse links), which would leave a task unlinked.
+bool IsReservedTaskKey(const std::string& key);
 
 }  // namespace tarnel

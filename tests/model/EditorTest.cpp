@@ -67,6 +67,8 @@ TEST_F(ModelTest, InsertNode) {
       {" A", {"A"}, ""},
       {"St", {}, "The Key ' St ' is reserved"},
       {"Fn", {"A"}, "The Key ' Fn ' is reserved"},
+      {"St-1", {}, "The Key ' St-1 ' is reserved"},
+      {"1-Fn", {}, "The Key ' 1-Fn ' is reserved"},
       {"A-B", {"A", "B"}, ""},
   };
   for (const Case& c : cases) {
@@ -228,6 +230,7 @@ TEST_F(ModelTest, UpdateNodeRefusals) {
       {"B", "The Node ' B ' already exists", ""},
       {"St", "The Key ' St ' is reserved", ""},
       {"Fn", "The Key ' Fn ' is reserved", ""},
+      {"Fn-X", "The Key ' Fn-X ' is reserved", ""},
       // X-C would become A-B-C, the key of the link from A to B-C.
       {"A-B", "The Link ' A-B-C ' already exists", "Ignoring Duplicate Link"},
   };

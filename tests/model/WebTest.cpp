@@ -56,11 +56,19 @@ TEST(Node, NewNodeAndLink) {
   EXPECT_EQ(LinkKey("A-B", "C"), "A-B-C");
 }
 
-TEST(Reserved, OnlyTheExactKeys) {
+TEST(Reserved, StartAndFinishKeys) {
   EXPECT_TRUE(IsReservedKey("St"));
   EXPECT_TRUE(IsReservedKey("Fn"));
-  for (const char* key : {"st", "ST", " St", "St ", "fn", "Fn-", "S", ""})
+  for (const char* key : {"st", "ST", " St", "St ", "fn", "Fn-", "St-1", "S", ""})
     EXPECT_FALSE(IsReservedKey(key)) << key;
+}
+
+// Task keys that could make a task link take the key of a link of "St" or "Fn".
+TEST(Reserved, TaskKeys) {
+  for (const char* key : {"St", "Fn", "St-1", "Fn-1", "1-St", "1-Fn", "St-", "-Fn", "A-B-Fn"})
+    EXPECT_TRUE(IsReservedTaskKey(key)) << key;
+  for (const char* key : {"st", "Stop", "St1", "1St", "A-Stx", "st-1", "1-fn", "Fn 1", "", "-"})
+    EXPECT_FALSE(IsReservedTaskKey(key)) << key;
 }
 
 TEST(Web, NodeCounterStopsAt32767) {
