@@ -7,21 +7,11 @@
 #include <optional>
 #include <utility>
 
+#include "display/Refresh.h"
+#include "display/Views.h"
+#include "files/WebFile.h"
 #include "model/Grid.h"
 #include "model/Numbers.h"
-
-#if __has_include("display/Refresh.h")
-#include "display/Refresh.h"
-#define TARNEL_HAVE_REFRESH 1
-#endif
-#if __has_include("display/Views.h")
-#include "display/Views.h"
-#define TARNEL_HAVE_VIEWS 1
-#endif
-#if __has_include("files/WebFile.h")
-#include "files/WebFile.h"
-#define TARNEL_HAVE_WEBFILE 1
-#endif
 
 namespace tarnel {
 
@@ -118,11 +108,7 @@ void MainWindow::Resized() {
 bool MainWindow::InAnalyseMode() const { return !frame_.Checked(MenuItem::mnuModeEdit); }
 
 void MainWindow::RefreshDisplay() {
-#ifdef TARNEL_HAVE_REFRESH
   ::tarnel::RefreshDisplay(surface_, editor_);
-#else
-  surface_.Clear();
-#endif
 }
 
 // ---- the File commands ----
@@ -160,13 +146,11 @@ bool MainWindow::SaveWeb(int Mode) {
   if (Mode == kSaveAs || web_.WebFileName.empty()) {
     if (!ChooseWebFile(kChooseSave) || web_.WebFileName.empty()) return false;
   }
-#ifdef TARNEL_HAVE_WEBFILE
   const SaveResult result = WriteWeb(web_, frame_.Height(), frame_.Width(), web_.WebFileName);
   if (!result.Ok) {
     ShowError(prompts_, result.Message);
     return false;
   }
-#endif
   web_.WebModified = false;
   return true;
 }
@@ -189,7 +173,6 @@ void MainWindow::OpenWeb() {
     RefreshDisplay();
     return;
   }
-#ifdef TARNEL_HAVE_WEBFILE
   const ReadResult read = ReadWeb(web_.WebFileName, editor_);
   if (!read.Ok) {
     // The reader has said why; a file that can't be read doesn't become the current file.
@@ -203,7 +186,6 @@ void MainWindow::OpenWeb() {
   frame_.SetHeight(read.Height);
   frame_.SetWidth(read.Width);
   state_.Resize = resize;
-#endif
   RefreshDisplay();
   web_.WebModified = false;
 }
@@ -355,9 +337,7 @@ void MainWindow::SelectNode(float X, float Y, int32_t RG) {
   } else {
     state_.ToNode = hit;
   }
-#ifdef TARNEL_HAVE_VIEWS
   DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, state_.FromNode, state_.ToNode);
-#endif
   state_.SetEditMenu(frame_);
 }
 
@@ -384,9 +364,7 @@ void MainWindow::MouseMove(int buttons, float X, float Y) {
   if (nd->X == X && nd->Y == Y) return;
   nd->X = X;
   nd->Y = Y;
-#ifdef TARNEL_HAVE_VIEWS
   DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, nd, nd);
-#endif
 }
 
 // ---- the node dialog ----

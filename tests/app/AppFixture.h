@@ -87,19 +87,39 @@ inline void WriteFileText(const std::string& path, const std::string& text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// A frame whose size changes raise the window's resize event, as the real window's do.
+class ResizingFrame : public FakeFrame {
+ public:
+  MainWindow* Window = nullptr;
+
+  void SetWidth(float twips) override {
+    const bool changed = twips != W;
+    FakeFrame::SetWidth(twips);
+    if (changed && Window) Window->Resized();
+  }
+  void SetHeight(float twips) override {
+    const bool changed = twips != H;
+    FakeFrame::SetHeight(twips);
+    if (changed && Window) Window->Resized();
+  }
+};
+
 // The main window started as the program starts it, with scripted prompts.
 class AppTest : public ::testing::Test {
  protected:
-  FakeFrame frame;
+  ResizingFrame frame;
   TraceSurface surface;
   FakePrompts prompts;
   PlainNumberLocale locale;
   TempDir dir;
   std::unique_ptr<MainWindow> w;
 
+  void TearDown() override { frame.Window = nullptr; }
+
   void SetUp() override {
     w = std::make_unique<MainWindow>(frame, surface, prompts, locale, dir.Path.string(),
                                      dir.File("docs"));
+    frame.Window = w.get();
     w->Start();
     w->Load();
     w->Resized();

@@ -168,6 +168,7 @@ struct ShutdownCase {
   int questions;
   int fileDialogs;
 };
+void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
 
 class ShutdownTest : public AppTest, public ::testing::WithParamInterface<ShutdownCase> {};
 

@@ -1,0 +1,253 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "AppFixture.h"
+
+namespace tarnel::test {
+namespace {
+
+using M = MenuItem;
+
+class FileCommandsTest : public AppTest {
+ protected:
+  // A web of one task saved to `name`, which becomes the current file.
+  std::string SavedWeb(const std::string& name) {
+    AddTask(1000, 1000, "A");
+    const std::string path = dir.File(name);
+    prompts.Files.push_back(path);
+    w->Click(M::mnuFileSaveAs);
+    EXPECT_TRUE(std::filesystem::exists(path));
+    EXPECT_FALSE(web().WebModified);
+    prompts.Forget();
+    return path;
+  }
+
+  int Questions() const {
+    int n = 0;
+    for (const auto& m : prompts.Messages) n += m.Text == "Save changes";
+    return n;
+  }
+
+  std::vector<FileDialogMode> Dialogs() const {
+    std::vector<FileDialogMode> out;
+    for (const auto& r : prompts.FileRequests) out.push_back(r.Mode);
+    return out;
+  }
+};
+
+TEST_F(FileCommandsTest, SaveWithoutACurrentFileAsksForOneAndACancelWritesNothing) {
+  AddTask(1000, 1000, "A");
+  w->Click(M::mnuFileSave);
+  ASSERT_EQ(prompts.FileRequests.size(), 1u);
+  const auto& r = prompts.FileRequests[0];
+  EXPECT_EQ(r.Mode, FileDialogMode::Save);
+  EXPECT_EQ(r.Title, "Save File");
+  EXPECT_EQ(r.FileName, "*.xml");
+  EXPECT_EQ(r.InitialFolder, dir.Path.string());
+  EXPECT_TRUE(web().WebModified);
+  EXPECT_EQ(web().WebFileName, "");
+  EXPECT_EQ(frame.Caption, "Tarnel");
+  EXPECT_TRUE(std::filesystem::is_empty(dir.Path));
+}
+
+TEST_F(FileCommandsTest, SaveWithACurrentFileWritesAtOnce) {
+  const std::string path = SavedWeb("plan.xml");
+  EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
+  EXPECT_EQ(web().WebFileName, path);
+  AddTask(2000, 1000, "B");
+  w->Click(M::mnuFileSave);
+  EXPECT_TRUE(prompts.FileRequests.empty());
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_FALSE(web().WebModified);
+  EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
+  EXPECT_EQ(ReadFileText(path).find("<Key>St</Key>"), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, SaveAsCancelledLeavesTheCurrentFileAlone) {
+  const std::string path = SavedWeb("plan.xml");
+  const std::string before = ReadFileText(path);
+  AddTask(2000, 1000, "B");
+  w->Click(M::mnuFileSaveAs);
+  EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
+  EXPECT_EQ(ReadFileText(path), before);
+  EXPECT_TRUE(web().WebModified);
+  EXPECT_EQ(web().WebFileName, path);
+}
+
+TEST_F(FileCommandsTest, AnEmptyNameShowsTheDialogAgain) {
+  prompts.Files = {std::string(), dir.File("b.xml")};
+  EXPECT_TRUE(w->ChooseWebFile(kChooseOpen));
+  ASSERT_EQ(prompts.FileRequests.size(), 2u);
+  EXPECT_EQ(prompts.FileRequests[1].Title, "Open File");
+  EXPECT_EQ(prompts.FileRequests[1].Mode, FileDialogMode::Open);
+  EXPECT_EQ(frame.Caption, "Tarnel - b.xml");
+}
+
+TEST_F(FileCommandsTest, TheDialogStartsInTheDocumentsFolderWhenTheProgramsCantBeWritten) {
+  for (const std::string& program : {dir.File("missing"), std::string()}) {
+    FakePrompts p;
+    MainWindow other(frame, surface, p, locale, program, dir.File("docs"));
+    other.ChooseWebFile(kChooseSave);
+    ASSERT_EQ(p.FileRequests.size(), 1u);
+    EXPECT_EQ(p.FileRequests[0].InitialFolder, dir.File("docs")) << program;
+  }
+}
+
+TEST_F(FileCommandsTest, NewWithUnsavedChangesAsksFirst) {
+  const std::string path = SavedWeb("plan.xml");
+  AddTask(2000, 1000, "B");
+  w->MouseDown(kLeftButton, 2000, 1000);
+  prompts.Answers = {Answer::Yes};
+  w->Click(M::mnuFileNew);  // Yes: saved to plan.xml; then the Save dialog, cancelled
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
+  EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
+  EXPECT_EQ(web().NodeTable.Count(), 0u);
+  EXPECT_EQ(web().NodeCounter, 0);
+  EXPECT_FALSE(state().FromNode);
+  EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
+  EXPECT_FALSE(frame.Enabled(M::mnuEditEditNode));
+  // The old file is still current: a later Save writes the new, empty web into it.
+  EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
+  w->Click(M::mnuFileSave);
+  EXPECT_EQ(ReadFileText(path).find("<Node>"), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, NewAnsweredNoDropsTheChangesAndSavesTheEmptyWeb) {
+  AddTask(1000, 1000, "A");
+  prompts.Answers = {Answer::No};
+  const std::string path = dir.File("empty.xml");
+  prompts.Files = {path};
+  w->Click(M::mnuFileNew);
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_EQ(web().NodeTable.Count(), 0u);
+  EXPECT_FALSE(web().WebModified);
+  EXPECT_EQ(web().WebFileName, path);
+  const std::string text = ReadFileText(path);
+  EXPECT_NE(text.find("<Web"), std::string::npos);
+  EXPECT_EQ(text.find("<Node>"), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, OpenWithUnsavedChangesAnsweredYesSavesFirstThenClearsAndOpens) {
+  AddTask(1000, 1000, "A");
+  prompts.Answers = {Answer::Yes};
+  w->Click(M::mnuFileOpen);  // the Save dialog cancelled, then the Open dialog cancelled
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save, FileDialogMode::Open}));
+  EXPECT_EQ(web().NodeTable.Count(), 0u);
+  EXPECT_TRUE(web().WebModified);  // nothing was saved or read
+}
+
+TEST_F(FileCommandsTest, OpenCancelledWithoutACurrentFileRedrawsTheEmptyWindow) {
+  AddTask(1000, 1000, "A");
+  w->MouseDown(kLeftButton, 1000, 1000);
+  const int before = surface.Clears;
+  w->Click(M::mnuFileOpen);
+  EXPECT_EQ(web().NodeTable.Count(), 0u);
+  EXPECT_GT(surface.Clears, before);
+  EXPECT_TRUE(surface.Circles.empty());
+  EXPECT_TRUE(web().WebModified);
+  EXPECT_FALSE(state().FromNode);
+  EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
+}
+
+TEST_F(FileCommandsTest, OpenCancelledWithACurrentFileReadsItAgain) {
+  SavedWeb("plan.xml");
+  AddTask(2000, 1000, "B");
+  prompts.Answers = {Answer::No};
+  w->Click(M::mnuFileOpen);
+  EXPECT_EQ(Keys(web().NodeTable), (std::vector<std::string>{"A", "St", "Fn"}));
+  EXPECT_FALSE(web().WebModified);
+  EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
+  EXPECT_NE(surface.NodeFillAt(1000, 1000), -1);  // redrawn
+}
+
+TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
+  const std::string path = SavedWeb("plan.xml");
+  const std::string bad = dir.File("bad.xml");
+  WriteFileText(bad, "this is not a web");
+  prompts.Files = {bad};
+  w->Click(M::mnuFileOpen);
+  EXPECT_FALSE(prompts.Messages.empty());  // the reader said why
+  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
+  EXPECT_EQ(web().NodeTable.Count(), 0u);
+  EXPECT_TRUE(surface.Circles.empty());
+
+  // With no file current before, there still is none.
+  FakePrompts p;
+  FakeFrame f;
+  MainWindow fresh(f, surface, p, locale, dir.Path.string(), "");
+  p.Files = {dir.File("missing.xml")};
+  fresh.Click(M::mnuFileOpen);
+  EXPECT_EQ(fresh.web().WebFileName, "");
+  EXPECT_EQ(f.Caption, "Tarnel");
+}
+
+TEST_F(FileCommandsTest, AFailedSaveShowsWhyAndKeepsTheChanges) {
+  AddTask(1000, 1000, "A");
+  prompts.Files = {dir.File("no-such-folder/plan.xml")};
+  w->Click(M::mnuFileSave);
+  ASSERT_EQ(prompts.Messages.size(), 1u);
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
+  EXPECT_EQ(prompts.Messages[0].Title, "");
+  EXPECT_FALSE(prompts.Messages[0].Text.empty());
+  EXPECT_TRUE(web().WebModified);
+  // Exit still ends the program.
+  prompts.Answers = {Answer::Yes};
+  w->Click(M::mnuExit);
+  EXPECT_EQ(frame.CloseCount, 1);
+}
+
+TEST_F(FileCommandsTest, CloseRequestAnsweredYesSavesToTheCurrentFile) {
+  const std::string path = SavedWeb("plan.xml");
+  AddTask(2000, 1000, "B");
+  prompts.Answers = {Answer::Yes};
+  w->CloseRequest();
+  EXPECT_TRUE(prompts.FileRequests.empty());
+  EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
+  EXPECT_EQ(frame.CloseCount, 1);
+}
+
+TEST_F(FileCommandsTest, AnalyseModeSavesAModifiedWebWithoutAsking) {
+  const std::string path = SavedWeb("plan.xml");
+  AddTask(2000, 1000, "B");
+  w->Click(M::mnuModeAnalyse);
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_TRUE(prompts.FileRequests.empty());
+  EXPECT_FALSE(web().WebModified);
+  EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
+}
+
+TEST_F(FileCommandsTest, AnalyseModeWithNoCurrentFileSwitchesAfterACancelledDialog) {
+  AddTask(1000, 1000, "A");
+  w->Click(M::mnuModeAnalyse);
+  EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
+  EXPECT_TRUE(frame.Checked(M::mnuModeAnalyse));
+  EXPECT_TRUE(web().WebModified);
+}
+
+TEST_F(FileCommandsTest, OpenInAnalyseModeTakesTheFilesSizeButEditModeRestoresTheRecordedOne) {
+  const std::string path = dir.File("big.xml");
+  WriteFileText(path,
+                "<Web Height=\"9000\" Width=\"12000\">"
+                "<Node><Key>A</Key><X>1000</X><Y>1000</Y><Length>3</Length></Node></Web>");
+  frame.W = 8500;
+  frame.H = 7000;
+  w->Click(M::mnuModeAnalyse);
+  const int before = surface.Clears;
+  prompts.Files = {path};
+  w->Click(M::mnuFileOpen);
+  EXPECT_EQ(frame.H, 9000);
+  EXPECT_EQ(frame.W, 12000);
+  EXPECT_EQ(surface.Clears, before + 1);  // no redraw while the size was applied
+  EXPECT_TRUE(state().Resize);
+  EXPECT_EQ(web().NodeTable.Item("Fn")->Distance, 3);  // the new web was analysed
+  w->Click(M::mnuModeEdit);
+  EXPECT_EQ(frame.H, 7000);
+  EXPECT_EQ(frame.W, 8500);
+}
+
+}  // namespace
+}  // namespace tarnel::test
