@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "display/Surface.h"
+#include "model/Editor.h"
+#include "model/Web.h"
+#include "model/WindowState.h"
+#include "support/FakeFrame.h"
+#include "support/FakePrompts.h"
+#include "support/RecordingSurface.h"
+
+namespace tarnel::test {
+
+// A web with the editor around it and a recording surface to draw on.
+class DisplayTest : public ::testing::Test {
+ protected:
+  Web web;
+  WindowState state;
+  FakePrompts prompts;
+  FakeFrame frame;
+  Editor ed{web, state, prompts, frame};
+  RecordingSurface surface;
+
+  NodePtr Task(const std::string& key, float length = 1, float x = 0, float y = 0) {
+    EXPECT_TRUE(ed.InsertNode(x, y, key, length)) << key;
+    return web.NodeTable.Item(key);
+  }
+  // The link From -> To with the From node's length, as the Add Link command makes it.
+  LinkPtr Join(const NodePtr& from, const NodePtr& to) {
+    EXPECT_EQ(ed.AddLink(from, to, static_cast<int32_t>(std::lrint(from->Length))),
+              LinkResult::Added);
+    return web.LinkTable.Item(LinkKey(from->Key, to->Key));
+  }
+  NodePtr N(const std::string& key) const { return web.NodeTable.Item(key); }
+
+  // The calls of one operation since the last Clear.
+  std::vector<SurfaceCall> Drawn(const std::string& op) const {
+    std::vector<SurfaceCall> out;
+    for (const SurfaceCall& c : surface.SinceClear()) {
+      if (c.Op == op) out.push_back(c);
+    }
+    return out;
+  }
+  // The DrawCircle of a node's disc (radius 160) centred on (x, y), or an empty call.
+  SurfaceCall NodeDisc(float x, float y) const {
+    SurfaceCall found;
+    for (const SurfaceCall& c : Drawn("DrawCircle")) {
+      if (c.Args[0] == x && c.Args[1] == y && c.Args[2] == 160 && c.DrawStyle == kSolid) found = c;
+    }
+    return found;
+  }
+};
+
+}  // namespace tarnel::test
