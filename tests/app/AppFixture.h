@@ -8,55 +8,40 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "app/MainWindow.h"
 #include "display/Surface.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
+#include "support/RecordingSurface.h"
 
 namespace tarnel::test {
 
-// A surface that keeps the circles and lines drawn since its last Clear, and counts the
-// clears: every whole picture (a refresh, or an edit view drawn directly) starts with one.
-class TraceSurface : public Surface {
+// The recording surface with the questions these tests ask of it. Every whole picture (a
+// refresh, or an edit view drawn directly) starts with a Clear.
+class TraceSurface : public RecordingSurface {
  public:
-  struct Circle {
-    float X, Y, Radius;
-    Colour Fill, Fore;
-  };
-  struct Line {
-    float X1, Y1, X2, Y2;
-    Colour Fore;
-  };
-  int Clears = 0;
-  std::vector<Circle> Circles;
-  std::vector<Line> Lines;
+  int Clears() const { return Count("Clear"); }
 
-  void Clear() override {
-    ++Clears;
-    Circles.clear();
-    Lines.clear();
+  // The calls of one operation since the last Clear.
+  std::vector<SurfaceCall> Now(std::string_view op) const {
+    std::vector<SurfaceCall> out;
+    for (const SurfaceCall& c : SinceClear()) {
+      if (c.Op == op) out.push_back(c);
+    }
+    return out;
   }
-  void DrawLine(float x1, float y1, float x2, float y2) override {
-    Lines.push_back({x1, y1, x2, y2, ForeColor});
-  }
-  void DrawCircle(float x, float y, float r) override {
-    Circles.push_back({x, y, r, FillColor, ForeColor});
-  }
-  TextSize MeasureText(const std::string& text) override {
-    return {static_cast<float>(60 * text.size()), 150};
-  }
-  void PrintText(float, float, const std::string&) override {}
-  void FillPixelRect(int, int, int, int) override {}
-  double TwipsToPixelsX(float twips) const override { return twips / 15.0; }
-  double TwipsToPixelsY(float twips) const override { return twips / 15.0; }
 
-  // The fill of the node circle (radius 160) drawn last at this point; -1 when none.
+  // The fill of the node circle (radius 160) drawn last at this point in the current
+  // picture; -1 when none. Label discs, filled with the background, don't count.
   int64_t NodeFillAt(float x, float y) const {
     int64_t fill = -1;
-    for (const Circle& c : Circles) {
-      if (c.X == x && c.Y == y && c.Radius == 160 && c.Fill != BackColor) fill = c.Fill;
+    for (const SurfaceCall& c : Now("DrawCircle")) {
+      if (c.Args[0] == x && c.Args[1] == y && c.Args[2] == 160 && c.FillColor != c.BackColor) {
+        fill = c.FillColor;
+      }
     }
     return fill;
   }

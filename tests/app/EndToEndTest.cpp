@@ -8,13 +8,13 @@ namespace {
 
 using M = MenuItem;
 
-// The lines drawn between the two points, in either direction, with their colours.
+// The colours of the lines of the current picture between the two nodes, either way round.
 std::vector<Colour> LineColours(const TraceSurface& s, const NodePtr& a, const NodePtr& b) {
   std::vector<Colour> out;
-  for (const auto& l : s.Lines) {
-    const bool ab = l.X1 == a->X && l.Y1 == a->Y && l.X2 == b->X && l.Y2 == b->Y;
-    const bool ba = l.X1 == b->X && l.Y1 == b->Y && l.X2 == a->X && l.Y2 == a->Y;
-    if (ab || ba) out.push_back(l.Fore);
+  for (const SurfaceCall& l : s.Now("DrawLine")) {
+    const std::vector<float> ab{a->X, a->Y, b->X, b->Y};
+    const std::vector<float> ba{b->X, b->Y, a->X, a->Y};
+    if (l.Args == ab || l.Args == ba) out.push_back(l.ForeColor);
   }
   return out;
 }
@@ -96,7 +96,7 @@ TEST_F(AppTest, AnalyseModeAnalysesTheWebAndDrawsTheCriticalPath) {
   EXPECT_EQ(LineColours(surface, b, fn), (std::vector<Colour>{kRed}));
   EXPECT_EQ(LineColours(surface, st, c), (std::vector<Colour>{kBlue}));
   EXPECT_EQ(LineColours(surface, c, fn), (std::vector<Colour>{kBlack}));
-  EXPECT_EQ(surface.Lines.size(), 5u);
+  EXPECT_EQ(surface.Now("DrawLine").size(), 5u);
   EXPECT_EQ(surface.NodeFillAt(st->X, st->Y), kRed);
   EXPECT_EQ(surface.NodeFillAt(a->X, a->Y), kWhite);
 

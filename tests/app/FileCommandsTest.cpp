@@ -142,11 +142,11 @@ TEST_F(FileCommandsTest, OpenWithUnsavedChangesAnsweredYesSavesFirstThenClearsAn
 TEST_F(FileCommandsTest, OpenCancelledWithoutACurrentFileRedrawsTheEmptyWindow) {
   AddTask(1000, 1000, "A");
   w->MouseDown(kLeftButton, 1000, 1000);
-  const int before = surface.Clears;
+  const int before = surface.Clears();
   w->Click(M::mnuFileOpen);
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_GT(surface.Clears, before);
-  EXPECT_TRUE(surface.Circles.empty());
+  EXPECT_GT(surface.Clears(), before);
+  EXPECT_TRUE(surface.Now("DrawCircle").empty());
   EXPECT_TRUE(web().WebModified);
   EXPECT_FALSE(state().FromNode);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
@@ -173,7 +173,7 @@ TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
   EXPECT_EQ(web().WebFileName, path);
   EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_TRUE(surface.Circles.empty());
+  EXPECT_TRUE(surface.Now("DrawCircle").empty());
 
   // With no file current before, there still is none.
   FakePrompts p;
@@ -236,12 +236,12 @@ TEST_F(FileCommandsTest, OpenInAnalyseModeTakesTheFilesSizeButEditModeRestoresTh
   frame.W = 8500;
   frame.H = 7000;
   w->Click(M::mnuModeAnalyse);
-  const int before = surface.Clears;
+  const int before = surface.Clears();
   prompts.Files = {path};
   w->Click(M::mnuFileOpen);
   EXPECT_EQ(frame.H, 9000);
   EXPECT_EQ(frame.W, 12000);
-  EXPECT_EQ(surface.Clears, before + 1);  // no redraw while the size was applied
+  EXPECT_EQ(surface.Clears(), before + 1);  // no redraw while the size was applied
   EXPECT_TRUE(state().Resize);
   EXPECT_EQ(web().NodeTable.Item("Fn")->Distance, 3);  // the new web was analysed
   w->Click(M::mnuModeEdit);

@@ -32,9 +32,9 @@ class MouseTest : public AppTest {
 
   // How many pictures a plain refresh draws now.
   int RefreshClears() {
-    const int before = surface.Clears;
+    const int before = surface.Clears();
     w->RefreshDisplay();
-    return surface.Clears - before;
+    return surface.Clears() - before;
   }
 };
 
@@ -57,7 +57,7 @@ TEST_P(PressTest, ChangesTheSelectionAsTheTableSays) {
   state().FromNode = ByName(c.from);
   state().ToNode = ByName(c.to);
   const int refresh = RefreshClears();
-  const int before = surface.Clears;
+  const int before = surface.Clears();
   const NodePtr target = ByName(c.target);
   // Off the node's grid point but inside the cell that snaps to it; ground is (5000, 5000).
   const float x = target ? target->X + 180 : 5000;
@@ -65,7 +65,7 @@ TEST_P(PressTest, ChangesTheSelectionAsTheTableSays) {
   w->MouseDown(c.button, x, y);
   EXPECT_EQ(state().FromNode, ByName(c.wantFrom));
   EXPECT_EQ(state().ToNode, ByName(c.wantTo));
-  EXPECT_EQ(surface.Clears - before - refresh, c.drawnBeforeRefresh);
+  EXPECT_EQ(surface.Clears() - before - refresh, c.drawnBeforeRefresh);
   EXPECT_EQ(prompts.ActionMenuShown, c.button == kRightButton ? 1 : 0);
   EXPECT_EQ(w->ClickX, target ? target->X : 5000);
   EXPECT_EQ(w->ClickY, target ? target->Y : 5000);
@@ -138,11 +138,11 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   w->MouseDown(kLeftButton, A->X, A->Y);
   w->MouseDown(kRightButton, B->X, B->Y);  // A green, B red
   ASSERT_EQ(state().ToNode, B);
-  const int before = surface.Clears;
+  const int before = surface.Clears();
   w->MouseMove(kLeftButton, 1100, 1240);  // same cell
-  EXPECT_EQ(surface.Clears, before);
+  EXPECT_EQ(surface.Clears(), before);
   w->MouseMove(kLeftButton, 1400, 1260);  // next grid point: (1500, 1500)
-  EXPECT_EQ(surface.Clears, before + 1);
+  EXPECT_EQ(surface.Clears(), before + 1);
   EXPECT_EQ(A->X, 1500);
   EXPECT_EQ(A->Y, 1500);
   EXPECT_EQ(surface.NodeFillAt(1500, 1500), kGreen);
@@ -151,7 +151,7 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   w->MouseMove(kLeftButton | kRightButton, 4000, 4000);
   w->MouseMove(kMiddleButton, 4000, 4000);
   w->MouseMove(0, 4000, 4000);
-  EXPECT_EQ(surface.Clears, before + 1);
+  EXPECT_EQ(surface.Clears(), before + 1);
   EXPECT_EQ(A->X, 1500);
   w->MouseMove(kLeftButton, 40000, -40000);  // beyond the grid: held at its edge
   EXPECT_EQ(A->X, 32500);
@@ -162,9 +162,9 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
 }
 
 TEST_F(MouseTest, MovingWithoutASelectionDoesNothing) {
-  const int before = surface.Clears;
+  const int before = surface.Clears();
   w->MouseMove(kLeftButton, 4000, 4000);
-  EXPECT_EQ(surface.Clears, before);
+  EXPECT_EQ(surface.Clears(), before);
 }
 
 TEST_F(MouseTest, AddLinkUsesTheRoundedLengthAndClearsTheSelection) {
@@ -205,16 +205,23 @@ TEST_F(MouseTest, RightPressOnGroundWithASelectionOffersAddNodeThere) {
   EXPECT_EQ(d->X, 4000);
   EXPECT_EQ(d->Y, 2000);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
+  // A press beyond the grid's range is held at its edge.
+  prompts.NodeEntries.push_back({"Far", "1", false});
+  RightPressChoosing(40000, -40000, M::mnuEditAddNode);
+  const NodePtr far = web().NodeTable.Item("Far");
+  ASSERT_TRUE(far);
+  EXPECT_EQ(far->X, 32500);
+  EXPECT_EQ(far->Y, -32500);
 }
 
 TEST_F(MouseTest, AnalyseModeRightPressOpensNoMenuButSelectsAndRedraws) {
   w->MouseDown(kLeftButton, A->X, A->Y);
   w->Click(M::mnuModeAnalyse);
-  const int before = surface.Clears;
+  const int before = surface.Clears();
   w->MouseDown(kRightButton, B->X, B->Y);
   EXPECT_EQ(prompts.ActionMenuShown, 0);
   EXPECT_EQ(state().ToNode, B);
-  EXPECT_GT(surface.Clears, before + 1);  // the edit view, then the refresh
+  EXPECT_GT(surface.Clears(), before + 1);  // the edit view, then the refresh
 }
 
 TEST_F(MouseTest, ActionMenuAnalyseModeRunsTheModeCommand) {

@@ -25,18 +25,18 @@ TEST_F(AppTest, StartsInEditModeWithTheEmptyGridAndTheMenuForNoSelection) {
   }
   EXPECT_EQ(w->EditHeight, frame.H);
   EXPECT_EQ(w->EditWidth, frame.W);
-  EXPECT_EQ(surface.Clears, 1);  // the resize on showing drew the grid
+  EXPECT_EQ(surface.Clears(), 1);  // the resize on showing drew the grid
   EXPECT_TRUE(prompts.Messages.empty());
 }
 
 TEST_F(AppTest, ResizeRedrawsOnlyWhileResizeIsSet) {
-  const int before = surface.Clears;
+  const int before = surface.Clears();
   state().SetResize(false);
   w->Resized();
-  EXPECT_EQ(surface.Clears, before);
+  EXPECT_EQ(surface.Clears(), before);
   state().SetResize(true);
   w->Resized();
-  EXPECT_GT(surface.Clears, before);
+  EXPECT_GT(surface.Clears(), before);
 }
 
 TEST_F(AppTest, ModeCommandsSetTicksAndMenus) {
