@@ -1,10 +1,17 @@
 #include <QApplication>
-#include <QMainWindow>
+#include <QFile>
+#include <QStandardPaths>
+
+#include "ui/frmTarnel.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  QMainWindow w;
-  w.setWindowTitle("Tarnel");
-  w.show();
+  app.setApplicationName("Tarnel");
+  app.setDesktopFileName("tarnel");
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  tarnel::frmTarnel window(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+                           QFile::encodeName(documents).toStdString());
+  window.Start();
+  window.show();
   return app.exec();
 }

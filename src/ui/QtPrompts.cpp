@@ -1,0 +1,111 @@
+#include "ui/QtPrompts.h"
+
+#include <QCursor>
+#include <QFile>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+
+#include "ui/frmAddNode.h"
+
+namespace tarnel {
+
+QtPrompts::QtPrompts(QWidget* owner, QMenu* actionMenu, std::function<void()> beforeModal)
+    : owner_(owner), actionMenu_(actionMenu), beforeModal_(std::move(beforeModal)) {}
+
+void QtPrompts::BeforeModal() const {
+  if (beforeModal_) beforeModal_();
+}
+
+QString MessageBoxText(const std::string& text) {
+  QString s = QString::fromStdString(text);
+  s.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  s.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return s;
+}
+
+Answer QtPrompts::Message(const std::string& text, const std::string& title, Icon icon,
+                          Buttons buttons) {
+  BeforeModal();
+  QMessageBox box(owner_);
+  box.setObjectName("MessageBox");
+  box.setTextFormat(Qt::PlainText);  // a key such as "<b>" shows as typed
+  box.setText(MessageBoxText(text));
+  box.setWindowTitle(QString::fromStdString(title.empty() ? std::string(kAppTitle) : title));
+  switch (icon) {
+    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
+    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+  }
+  if (buttons == Buttons::OK) {
+    QPushButton* ok = box.addButton(QMessageBox::Ok);
+    box.setDefaultButton(ok);
+    box.setEscapeButton(ok);
+    box.exec();
+    return Answer::OK;
+  }
+  QPushButton* yes = box.addButton(QMessageBox::Yes);
+  QPushButton* no = box.addButton(QMessageBox::No);
+  box.setDefaultButton(yes);
+  box.setEscapeButton(no);  // Esc or closing the box answers No
+  box.exec();
+  return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+}
+
+std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
+                                                 const std::string& initialFolder,
+                                                 const std::string& fileName,
+                                                 const std::string& title) {
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("Dlg");
+  dlg.setNameFilter("*.xml");
+  dlg.setDefaultSuffix("xml");
+  if (mode == FileDialogMode::Open) {
+    dlg.setAcceptMode(QFileDialog::AcceptOpen);
+    dlg.setFileMode(QFileDialog::ExistingFile);
+  } else {
+    dlg.setAcceptMode(QFileDialog::AcceptSave);
+    dlg.setFileMode(QFileDialog::AnyFile);
+  }
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  // A pattern such as "*.xml" is the filter already; only a real name is proposed.
+  const QString name = QFile::decodeName(fileName.c_str());
+  if (!name.isEmpty() && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
+    dlg.selectFile(name);
+  }
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return std::string();
+  return QFile::encodeName(chosen.front()).toStdString();
+}
+
+NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key,
+                                const std::string& length) {
+  BeforeModal();
+  frmAddNode dlg(owner_);
+  dlg.setWindowTitle(QString::fromStdString(title));
+  dlg.Key->setText(QString::fromStdString(key));
+  dlg.Length->setText(QString::fromStdString(length));
+  dlg.exec();
+  return NodeEntry{dlg.Key->text().toStdString(), dlg.Length->text().toStdString(),
+                   dlg.Cancelled};
+}
+
+std::optional<MenuItem> QtPrompts::ActionMenu() {
+  if (actionMenu_ == nullptr || !actionMenu_->menuAction()->isEnabled()) return std::nullopt;
+  BeforeModal();
+  const QAction* chosen = actionMenu_->exec(QCursor::pos());
+  if (chosen == nullptr) return std::nullopt;
+  for (int i = 0; i < kMenuItemCount; ++i) {
+    const auto item = static_cast<MenuItem>(i);
+    if (chosen->objectName() == QLatin1String(MenuItemName(item).data(), MenuItemName(item).size())) {
+      return item;
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace tarnel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <functional>
+
+#include <QString>
+
+#include "model/Prompts.h"
+
+class QMenu;
+class QWidget;
+
+namespace tarnel {
+
+// The Prompts with real widgets, owned by the main window: message boxes, the file dialogs,
+// the node dialog and the action menu mnuEdit as a pop-up at the pointer.
+class QtPrompts : public Prompts {
+ public:
+  // owner: the window that owns every box and dialog; actionMenu: mnuEdit. beforeModal runs
+  // before any box, dialog or pop-up opens (the window shows its latest picture with it).
+  QtPrompts(QWidget* owner, QMenu* actionMenu, std::function<void()> beforeModal = {});
+
+  Answer Message(const std::string& text, const std::string& title, Icon icon,
+                 Buttons buttons) override;
+  std::optional<std::string> ChooseFile(FileDialogMode mode, const std::string& initialFolder,
+                                        const std::string& fileName,
+                                        const std::string& title) override;
+  NodeEntry NodeDialog(const std::string& title, const std::string& key,
+                       const std::string& length) override;
+  std::optional<MenuItem> ActionMenu() override;
+
+ private:
+  void BeforeModal() const;
+
+  QWidget* owner_;
+  QMenu* actionMenu_;
+  std::function<void()> beforeModal_;
+};
+
+// A message's text as a message box shows it: CR LF and lone CR line ends become line feeds.
+QString MessageBoxText(const std::string& text);
+
+}  // namespace tarnel

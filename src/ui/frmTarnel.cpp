@@ -1,0 +1,299 @@
+#include "ui/frmTarnel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QSignalBlocker>
+#include <QStyle>
+
+#include "ui/QtPrompts.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr double kTwipsPerInch = 1440;
+constexpr int kClientWidthTwips = 8025;
+constexpr int kClientHeightTwips = 6510;
+
+int TwipsToPixels(double twips, double dpi) {
+  return static_cast<int>(std::lround(twips * dpi / kTwipsPerInch));
+}
+
+QString ToQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+
+}  // namespace
+
+// ---- the client area ----
+
+ClientArea::ClientArea(QWidget* parent) : QWidget(parent) {
+  setObjectName("ClientArea");
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers the whole area
+}
+
+QPointF ClientArea::ToTwips(QPointF pixels) const {
+  return {pixels.x() * kTwipsPerInch / logicalDpiX(), pixels.y() * kTwipsPerInch / logicalDpiY()};
+}
+
+QPointF ClientArea::ToPixels(QPointF twips) const {
+  return {twips.x() * logicalDpiX() / kTwipsPerInch, twips.y() * logicalDpiY() / kTwipsPerInch};
+}
+
+void ClientArea::ApplySize() {
+  surface_.SetSize(size(), devicePixelRatioF(), logicalDpiX(), logicalDpiY());
+}
+
+void ClientArea::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QImage& image = surface_.Image();
+  // The picture is in device pixels; the painter places it by its devicePixelRatio.
+  painter.fillRect(event->rect(), palette().window());
+  painter.drawImage(QPointF(0, 0), image);
+}
+
+void ClientArea::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  ApplySize();
+  if (app_ != nullptr) app_->Resized();
+  update();
+}
+
+void ClientArea::mousePressEvent(QMouseEvent* event) {
+  int button = 0;
+  switch (event->button()) {
+    case Qt::LeftButton: button = kLeftButton; break;
+    case Qt::RightButton: button = kRightButton; break;
+    case Qt::MiddleButton: button = kMiddleButton; break;
+    default: break;
+  }
+  event->accept();
+  if (button == 0 || app_ == nullptr) return;
+  const QPointF t = ToTwips(event->position());
+  app_->MouseDown(button, static_cast<float>(t.x()), static_cast<float>(t.y()));
+  update();
+}
+
+void ClientArea::mouseMoveEvent(QMouseEvent* event) {
+  event->accept();
+  if (app_ == nullptr) return;
+  int buttons = 0;
+  if (event->buttons() & Qt::LeftButton) buttons += kLeftButton;
+  if (event->buttons() & Qt::RightButton) buttons += kRightButton;
+  if (event->buttons() & Qt::MiddleButton) buttons += kMiddleButton;
+  const QPointF t = ToTwips(event->position());
+  app_->MouseMove(buttons, static_cast<float>(t.x()), static_cast<float>(t.y()));
+  update();
+}
+
+// ---- the main window ----
+
+frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Prompts* prompts,
+                     QWidget* parent)
+    : QMainWindow(parent), client_(new ClientArea(this)) {
+  setObjectName("frmTarnel");
+  setWindowTitle(kAppTitle);
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+  setCentralWidget(client_);
+  BuildMenus();
+
+  if (prompts == nullptr) {
+    ownPrompts_ = std::make_unique<QtPrompts>(this, Menu(MenuItem::mnuEdit),
+                                              [this] { client_->update(); });
+    prompts = ownPrompts_.get();
+  }
+  app_ = std::make_unique<MainWindow>(*this, client_->surface(), *prompts, locale_,
+                                      std::move(programFolder), std::move(documentsFolder));
+  client_->SetWindow(app_.get());
+
+  // The client area as designed, the menu bar above it, centred on the screen.
+  const int w = TwipsToPixels(kClientWidthTwips, logicalDpiX());
+  const int h = TwipsToPixels(kClientHeightTwips, logicalDpiY());
+  int bar = 0;
+  if (!menuBar()->isNativeMenuBar()) {
+    bar = menuBar()->heightForWidth(w);
+    if (bar < 0) bar = menuBar()->sizeHint().height();
+  }
+  resize(w, h + bar);
+  if (const QScreen* s = screen()) {
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
+                                    s->availableGeometry()));
+  }
+}
+
+frmTarnel::~frmTarnel() { client_->SetWindow(nullptr); }
+
+void frmTarnel::Start() { app_->Start(); }
+
+QMenu* frmTarnel::AddMenu(MenuItem item, const char* caption) {
+  auto* menu = new QMenu(caption, this);
+  const QString name = ToQString(MenuItemName(item));
+  menu->setObjectName(name);
+  menu->menuAction()->setObjectName(name);
+  menus_[static_cast<int>(item)] = menu;
+  actions_[static_cast<int>(item)] = menu->menuAction();
+  return menu;
+}
+
+QAction* frmTarnel::AddItem(QMenu* menu, MenuItem item, const char* caption, bool checkable) {
+  QAction* action = menu->addAction(caption);
+  action->setObjectName(ToQString(MenuItemName(item)));
+  action->setCheckable(checkable);
+  action->setShortcuts({});
+  action->setMenuRole(QAction::NoRole);
+  actions_[static_cast<int>(item)] = action;
+  return action;
+}
+
+QAction* frmTarnel::AddSeparator(QMenu* menu, MenuItem item) {
+  QAction* action = menu->addSeparator();
+  action->setObjectName(ToQString(MenuItemName(item)));
+  actions_[static_cast<int>(item)] = action;
+  return action;
+}
+
+void frmTarnel::BuildMenus() {
+  using M = MenuItem;
+  QMenuBar* bar = menuBar();
+
+  QMenu* file = AddMenu(M::mnuFile, "File");
+  AddItem(file, M::mnuFileNew, "New");
+  AddItem(file, M::mnuFileOpen, "Open...");
+  AddSeparator(file, M::mnuSep1);
+  AddItem(file, M::mnuFileSave, "Save");
+  AddItem(file, M::mnuFileSaveAs, "Save As...");
+  AddSeparator(file, M::mnuSep2);
+  AddItem(file, M::mnuExit, "Exit");
+  bar->addMenu(file);
+
+  QMenu* mode = AddMenu(M::mnuMode, "Mode");
+  AddItem(mode, M::mnuModeAnalyse, "Analyse Mode", true);
+  AddItem(mode, M::mnuModeEdit, "Edit Mode", true)->setChecked(true);
+  bar->addMenu(mode);
+
+  // The action menu: only ever a pop-up at the pointer, never in the menu bar.
+  QMenu* edit = AddMenu(M::mnuEdit, "Edit");
+  AddItem(edit, M::mnuEditAddNode, "Add Node");
+  AddItem(edit, M::mnuEditEditNode, "Edit Node");
+  AddItem(edit, M::mnuEditDeleteNode, "Delete Node");
+  AddSeparator(edit, M::mnuSep3);
+  AddItem(edit, M::mnuEditAddLink, "Add Link");
+  AddItem(edit, M::mnuEditDeleteLink, "Delete Link");
+  AddSeparator(edit, M::mnuSep4);
+  AddItem(edit, M::mnuEditClearSelection, "Clear Selection");
+  AddItem(edit, M::mnuEditAnalyseMode, "Analyse Mode");
+
+  QMenu* analyse = AddMenu(M::mnuAnalyse, "Analysis");
+  AddItem(analyse, M::mnuAnalyseCriticalTree, "Critical Path", true)->setChecked(true);
+  AddItem(analyse, M::mnuAnalyseGantt, "Gantt Chart", true);
+  bar->addMenu(analyse);
+  analyse->menuAction()->setEnabled(false);
+
+  QMenu* help = AddMenu(M::mnuHelp, "Help");
+  AddItem(help, M::mnuHelpBuilding, "Building Webs");
+  AddItem(help, M::mnuHelpAnalysis, "Analysis");
+  bar->addMenu(help);
+
+  // Every command but the action menu's runs through Click; the action menu's item comes
+  // back from the pop-up to the press handler, which runs it.
+  for (QMenu* menu : {file, mode, analyse, help}) {
+    for (QAction* action : menu->actions()) {
+      if (action->isSeparator()) continue;
+      const auto at = std::find(actions_.begin(), actions_.end(), action);
+      const auto item = static_cast<MenuItem>(at - actions_.begin());
+      connect(action, &QAction::triggered, this, [this, action, item](bool checked) {
+        // Qt flips a checkable item's tick before it reports the click; the commands alone
+        // set the ticks, so the flip is undone first.
+        if (action->isCheckable()) {
+          const QSignalBlocker block(action);
+          action->setChecked(!checked);
+        }
+        app_->Click(item);
+        client_->update();
+      });
+    }
+  }
+}
+
+// ---- Frame ----
+
+float frmTarnel::Width() const {
+  return static_cast<float>(frameGeometry().width() * kTwipsPerInch / logicalDpiX());
+}
+
+float frmTarnel::Height() const {
+  return static_cast<float>(frameGeometry().height() * kTwipsPerInch / logicalDpiY());
+}
+
+void frmTarnel::SetWidth(float twips) {
+  SetOuterSize(TwipsToPixels(twips, logicalDpiX()), frameGeometry().height());
+}
+
+void frmTarnel::SetHeight(float twips) {
+  SetOuterSize(frameGeometry().width(), TwipsToPixels(twips, logicalDpiY()));
+}
+
+void frmTarnel::SetOuterSize(int width, int height) {
+  if (isMaximized() || isMinimized() || isFullScreen()) showNormal();
+  const QRect outer = frameGeometry();
+  const QRect inner = geometry();
+  const int frameW = outer.width() - inner.width();
+  const int frameH = outer.height() - inner.height();
+  QRect area = outer;
+  if (const QScreen* s = screen()) area = s->availableGeometry();
+  width = std::clamp(width, frameW + 1, std::max(frameW + 1, area.width()));
+  height = std::clamp(height, frameH + 1, std::max(frameH + 1, area.height()));
+  resize(width - frameW, height - frameH);
+  // Moved back inside the available area where the new size sticks out of it.
+  QRect now = frameGeometry();
+  QPoint to = now.topLeft();
+  if (now.right() > area.right()) to.setX(std::max(area.left(), area.right() - now.width() + 1));
+  if (now.bottom() > area.bottom()) {
+    to.setY(std::max(area.top(), area.bottom() - now.height() + 1));
+  }
+  if (to != now.topLeft()) move(to);
+}
+
+void frmTarnel::SetCaption(const std::string& caption) {
+  // Qt reads "[*]" in a title as the place of its modified mark; doubled, it shows as typed.
+  QString title = QString::fromStdString(caption);
+  title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
+  setWindowTitle(title);
+}
+
+bool frmTarnel::Checked(MenuItem item) const { return Action(item)->isChecked(); }
+
+void frmTarnel::SetChecked(MenuItem item, bool checked) {
+  const QSignalBlocker block(Action(item));
+  Action(item)->setChecked(checked);
+}
+
+bool frmTarnel::Enabled(MenuItem item) const { return Action(item)->isEnabled(); }
+
+void frmTarnel::SetEnabled(MenuItem item, bool enabled) { Action(item)->setEnabled(enabled); }
+
+void frmTarnel::Close() { close(); }
+
+// ---- events ----
+
+void frmTarnel::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (!loaded_) {
+    loaded_ = true;
+    app_->Load();
+  }
+}
+
+void frmTarnel::closeEvent(QCloseEvent* event) {
+  app_->CloseRequest();  // never refused
+  event->accept();
+}
+
+}  // namespace tarnel

@@ -1,0 +1,103 @@
+#pragma once
+
+#include <array>
+#include <memory>
+#include <string>
+
+#include <QMainWindow>
+#include <QWidget>
+
+#include "app/MainWindow.h"
+#include "model/Frame.h"
+#include "ui/QtNumberLocale.h"
+#include "ui/QtSurface.h"
+
+class QAction;
+class QMenu;
+
+namespace tarnel {
+
+class QtPrompts;
+
+// The client area of the main window: shows the drawing surface's picture and passes the
+// mouse and its size changes on to the window's behaviour.
+class ClientArea : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit ClientArea(QWidget* parent);
+
+  QtSurface& surface() { return surface_; }
+  void SetWindow(MainWindow* app) { app_ = app; }
+
+  // The point in twips from the top-left corner of the client area.
+  QPointF ToTwips(QPointF pixels) const;
+  QPointF ToPixels(QPointF twips) const;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+
+ private:
+  void ApplySize();
+
+  QtSurface surface_;
+  MainWindow* app_ = nullptr;
+};
+
+// The main window: the menu bar, the client area and the frame that the core reads and sets.
+class frmTarnel : public QMainWindow, public Frame {
+  Q_OBJECT
+
+ public:
+  // prompts: the boxes and dialogs to use; nullptr for the window's own (tests pass a
+  // scripted one). The folders are those that MainWindow takes.
+  explicit frmTarnel(std::string programFolder, std::string documentsFolder,
+                     Prompts* prompts = nullptr, QWidget* parent = nullptr);
+  ~frmTarnel() override;
+
+  // Start-up before the window is first shown.
+  void Start();
+
+  MainWindow& app() { return *app_; }
+  ClientArea& client() { return *client_; }
+  QMenu* Menu(MenuItem item) const { return menus_[static_cast<int>(item)]; }
+  QAction* Action(MenuItem item) const { return actions_[static_cast<int>(item)]; }
+
+  // Frame
+  float Width() const override;
+  float Height() const override;
+  void SetWidth(float twips) override;
+  void SetHeight(float twips) override;
+  void SetCaption(const std::string& caption) override;
+  bool Checked(MenuItem item) const override;
+  void SetChecked(MenuItem item, bool checked) override;
+  bool Enabled(MenuItem item) const override;
+  void SetEnabled(MenuItem item, bool enabled) override;
+  void Close() override;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void BuildMenus();
+  QMenu* AddMenu(MenuItem item, const char* caption);
+  QAction* AddItem(QMenu* menu, MenuItem item, const char* caption, bool checkable = false);
+  QAction* AddSeparator(QMenu* menu, MenuItem item);
+  // Sets the outer size in pixels, restoring a maximised or minimised window first and
+  // keeping the window inside the screen's available area.
+  void SetOuterSize(int width, int height);
+
+  ClientArea* client_;
+  std::array<QMenu*, kMenuItemCount> menus_{};
+  std::array<QAction*, kMenuItemCount> actions_{};
+  QtNumberLocale locale_;
+  std::unique_ptr<QtPrompts> ownPrompts_;
+  std::unique_ptr<MainWindow> app_;
+  bool loaded_ = false;
+};
+
+}  // namespace tarnel

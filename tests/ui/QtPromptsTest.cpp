@@ -1,0 +1,185 @@
+#include <algorithm>
+#include <functional>
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include "ui/QtPrompts.h"
+#include "ui/frmAddNode.h"
+
+namespace tarnel {
+namespace {
+
+// Runs `act` on the modal widget of type W once it is open.
+template <typename W>
+void WhenOpen(const std::function<void(W*)>& act) {
+  QTimer::singleShot(0, [act] {
+    W* w = nullptr;
+    for (int i = 0; i < 200 && w == nullptr; ++i) {
+      w = qobject_cast<W*>(QApplication::activeModalWidget());
+      if (w == nullptr) QTest::qWait(5);
+    }
+    if (w == nullptr) {
+      ADD_FAILURE() << "no dialog opened";
+      return;
+    }
+    EXPECT_TRUE(QTest::qWaitForWindowActive(w));
+    act(w);
+    // A dialog that the step left open would hang the test: it fails and is shut instead.
+    QTimer::singleShot(2000, w, [w] {
+      if (w->isVisible()) {
+        ADD_FAILURE() << "the dialog is still open";
+        static_cast<QDialog*>(w)->done(QDialog::Rejected);
+      }
+    });
+  });
+}
+
+class QtPromptsTest : public ::testing::Test {
+ protected:
+  QWidget owner;
+  QMenu actionMenu{"Edit", &owner};
+  QtPrompts prompts{&owner, &actionMenu};
+};
+
+TEST_F(QtPromptsTest, MessageBoxesShowTextTitleIconAndButtons) {
+  struct Case {
+    std::string text;
+    std::string title;
+    Icon icon;
+    Buttons buttons;
+    QString shownText;
+    QString shownTitle;
+    QMessageBox::Icon shownIcon;
+    QList<QMessageBox::StandardButton> shownButtons;
+  };
+  const std::vector<Case> cases = {
+      {"Please enter a Key and a numeric Length", "", Icon::None, Buttons::OK,
+       "Please enter a Key and a numeric Length", "Tarnel", QMessageBox::NoIcon, {QMessageBox::Ok}},
+      {"Save changes", "", Icon::Question, Buttons::YesNo, "Save changes", "Tarnel",
+       QMessageBox::Question, {QMessageBox::Yes, QMessageBox::No}},
+      {"Node <b>A</b> exists", "Own title", Icon::Critical, Buttons::OK, "Node <b>A</b> exists",
+       "Own title", QMessageBox::Critical, {QMessageBox::Ok}},
+      // CR LF line ends show as line breaks; tabs and blanks stay.
+      {"\t\tHEAD\r\n\r\nline  two \r\n", "", Icon::Question, Buttons::OK, "\t\tHEAD\n\nline  two \n",
+       "Tarnel", QMessageBox::Question, {QMessageBox::Ok}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    WhenOpen<QMessageBox>([&](QMessageBox* box) {
+      EXPECT_EQ(box->text(), c.shownText);
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      EXPECT_EQ(box->windowTitle(), c.shownTitle);
+      EXPECT_EQ(box->icon(), c.shownIcon);
+      QList<QMessageBox::StandardButton> buttons;
+      for (QAbstractButton* b : box->buttons()) buttons << box->standardButton(b);
+      std::sort(buttons.begin(), buttons.end());
+      QList<QMessageBox::StandardButton> expected = c.shownButtons;
+      std::sort(expected.begin(), expected.end());
+      EXPECT_EQ(buttons, expected);
+      box->button(c.shownButtons.front())->click();
+    });
+    const Answer a = prompts.Message(c.text, c.title, c.icon, c.buttons);
+    EXPECT_EQ(a, c.buttons == Buttons::OK ? Answer::OK : Answer::Yes);
+  }
+}
+
+TEST_F(QtPromptsTest, YesNoAnswersNoWhenTheBoxIsClosedOrEscaped) {
+  const std::vector<std::function<void(QMessageBox*)>> ways = {
+      [](QMessageBox* b) { b->button(QMessageBox::No)->click(); },
+      [](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); },
+      [](QMessageBox* b) { b->close(); },
+  };
+  for (const auto& way : ways) {
+    WhenOpen<QMessageBox>(way);
+    EXPECT_EQ(prompts.Message("Save changes", "", Icon::Question, Buttons::YesNo), Answer::No);
+  }
+}
+
+TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  WhenOpen<QFileDialog>([&](QFileDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Save File");
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptSave);
+    EXPECT_EQ(d->nameFilters(), QStringList("*.xml"));
+    EXPECT_EQ(d->defaultSuffix(), "xml");
+    EXPECT_EQ(d->directory().absolutePath(), QDir(dir.path()).absolutePath());
+    auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(name, nullptr);
+    name->setText("plan");
+    QTest::keyClick(name, Qt::Key_Return);
+  });
+  const auto saved = prompts.ChooseFile(FileDialogMode::Save, dir.path().toStdString(), "*.xml",
+                                        "Save File");
+  ASSERT_TRUE(saved.has_value());
+  EXPECT_EQ(*saved, dir.filePath("plan.xml").toStdString());  // the default suffix
+
+  WhenOpen<QFileDialog>([&](QFileDialog* d) {
+    EXPECT_EQ(d->windowTitle(), "Open File");
+    EXPECT_EQ(d->acceptMode(), QFileDialog::AcceptOpen);
+    EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
+    d->reject();
+  });
+  EXPECT_EQ(prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "*.xml",
+                               "Open File"),
+            std::nullopt);
+}
+
+TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {
+  WhenOpen<frmAddNode>([](frmAddNode* d) {
+    EXPECT_EQ(d->windowTitle(), "Edit Node");
+    EXPECT_EQ(d->Key->text(), "A");
+    EXPECT_EQ(d->Length->text(), "2.5");
+    d->Length->setText("4");
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+  });
+  NodeEntry e = prompts.NodeDialog("Edit Node", "A", "2.5");
+  EXPECT_EQ(e.Key, "A");
+  EXPECT_EQ(e.Length, "4");
+  EXPECT_FALSE(e.Cancelled);
+
+  WhenOpen<frmAddNode>([](frmAddNode* d) { QTest::keyClick(d, Qt::Key_Escape); });
+  e = prompts.NodeDialog("Add New Node", "3", "1");
+  EXPECT_TRUE(e.Cancelled);
+}
+
+TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemAndStaysShutWhenDisabled) {
+  QAction* add = actionMenu.addAction("Add Node");
+  add->setObjectName("mnuEditAddNode");
+  actionMenu.addSeparator()->setObjectName("mnuSep3");
+  QAction* clear = actionMenu.addAction("Clear Selection");
+  clear->setObjectName("mnuEditClearSelection");
+
+  const auto pick = [&](QAction* action) {
+    QTimer::singleShot(20, [action] {
+      auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+      ASSERT_NE(popup, nullptr);
+      if (action == nullptr) {
+        QTest::keyClick(popup, Qt::Key_Escape);
+      } else {
+        popup->setActiveAction(action);
+        QTest::keyClick(popup, Qt::Key_Return);
+      }
+    });
+  };
+  pick(clear);
+  EXPECT_EQ(prompts.ActionMenu(), MenuItem::mnuEditClearSelection);
+  pick(nullptr);
+  EXPECT_EQ(prompts.ActionMenu(), std::nullopt);
+
+  actionMenu.menuAction()->setEnabled(false);  // Analyse Mode
+  EXPECT_EQ(prompts.ActionMenu(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace tarnel
