@@ -175,6 +175,10 @@ TEST_F(MouseTest, AddLinkUsesTheRoundedLengthAndClearsTheSelection) {
   EXPECT_FALSE(state().FromNode);
   EXPECT_FALSE(state().ToNode);
   EXPECT_TRUE(prompts.Messages.empty());
+  // A length beyond the 32-bit range is held at its end.
+  N->Length = -1e10f;
+  LinkTasks(N, B);
+  EXPECT_EQ(web().LinkTable.Item("N-B")->Length, -2147483648.0f);
 }
 
 TEST_F(MouseTest, StaleMenuAddLinkOnlyClearsTheSelection) {
