@@ -1,0 +1,183 @@
+#include <array>
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "AnalysisFixture.h"
+#include "LiteralSearch.h"
+#include "analysis/Analysis.h"
+#include "model/Numbers.h"
+
+namespace tarnel::test {
+namespace {
+
+// Runs the literal search and then the analysis on the same web and compares every field and
+// the result. A web too long to analyse keeps the reset fields in the analysis; the literal
+// search's half-done labelling is not compared. False when the literal search did not finish
+// within the cap.
+bool CompareWithLiteral(Web& web, std::size_t cap, AnalysisResult* result = nullptr) {
+  const std::optional<AnalysisResult> want = LiteralAnalyseWeb(web, cap);
+  if (!want) return false;
+  const Fields literal = TakeFields(web);
+  const AnalysisResult got = AnalyseWeb(web);
+  EXPECT_EQ(got, *want);
+  const Fields linear = TakeFields(web);
+  if (*want == AnalysisResult::TooLong) {
+    for (int16_t d : linear.Distance) EXPECT_EQ(d, 0);
+    for (const Link* l : linear.InLink) EXPECT_EQ(l, nullptr);
+  } else {
+    EXPECT_EQ(linear, literal) << FirstDifference(web, literal, linear);
+  }
+  if (result) *result = *want;
+  return true;
+}
+
+class RandomWebs : public AnalysisTest {
+ protected:
+  std::mt19937 rng;
+  uint32_t Below(uint32_t n) { return static_cast<uint32_t>(rng() % n); }
+
+  // A small web made by a random run of editing operations. Lengths come with many ties;
+  // UpdateNode leaves unrounded lengths on links (also on links to "Fn" made before it);
+  // some tasks lose their link from "St", as an older web may have them.
+  void Build(uint32_t seed, bool extreme) {
+    static constexpr std::array<float, 6> kPlain = {0, 1, 2, 2.5f, 3.5f, -1};
+    static constexpr std::array<float, 10> kExtreme = {0,      1,      2.5f,   -1,     16000,
+                                                       20000.5f, 32767, -33000, -40000, -70000};
+    rng.seed(seed);
+    auto length = [&] {
+      return extreme && Below(3) == 0 ? kExtreme[Below(kExtreme.size())]
+                                      : kPlain[Below(kPlain.size())];
+    };
+    web.Clear();
+    state.ClearSelection();
+    const int tasks = 2 + static_cast<int>(Below(9));
+    for (int i = 1; i <= tasks; ++i) ed.InsertNode(0, 0, std::to_string(i), length());
+    auto pick = [&] { return N(std::to_string(1 + Below(tasks))); };
+    const int steps = static_cast<int>(Below(3 * tasks));
+    for (int s = 0; s < steps; ++s) {
+      const NodePtr a = pick(), b = pick();
+      if (!a || !b) continue;  // deleted
+      switch (Below(10)) {
+        case 0:
+          ed.UpdateNode(a, a->Key, length());
+          break;
+        case 1:
+          ed.DeleteLink(a, b);
+          break;
+        case 2:
+          if (Below(3) == 0) ed.DeleteNode(a);
+          break;
+        default:
+          ed.TryAddLink(a, b, ToInt32(a->Length).value_or(0));
+      }
+    }
+    if (web.NodeTable.Count() > 0 && Below(4) == 0) {
+      const auto nodes = web.NodeTable.Items();
+      nodes[Below(nodes.size())]->Initiator = false;
+    }
+    ed.AddDummyNodes();
+    if (Below(4) == 0) {
+      const auto nodes = web.NodeTable.Items();
+      const NodePtr n = nodes[Below(nodes.size())];
+      if (!IsReservedKey(n->Key)) ed.UpdateNode(n, n->Key, length());
+    }
+  }
+};
+
+TEST_F(RandomWebs, SameFieldsAsTheLiteralSearch) {
+  std::array<int, 3> results{};
+  int skipped = 0;
+  for (uint32_t seed = 1; seed <= 20000; ++seed) {
+    SCOPED_TRACE(seed);
+    Build(seed, seed % 4 == 0);
+    AnalysisResult r;
+    if (!CompareWithLiteral(web, 1 << 16, &r)) {
+      ++skipped;
+      continue;
+    }
+    ++results[static_cast<int>(r)];
+    if (HasFailure()) return;
+  }
+  EXPECT_LT(skipped, 20);
+  // Every outcome is well represented.
+  EXPECT_GT(results[static_cast<int>(AnalysisResult::Done)], 10000);
+  EXPECT_GT(results[static_cast<int>(AnalysisResult::TooLong)], 200);
+  EXPECT_GT(results[static_cast<int>(AnalysisResult::Unreachable)], 200);
+}
+
+// Lattices and ladders of unit tasks: the queue search's entries grow with the number of
+// equal paths; the analysis is linear.
+class Lattices : public AnalysisTest {
+ protected:
+  // rows x cols unit tasks, each linked to its right, then its lower neighbour.
+  void Lattice(int rows, int cols) {
+    web.Clear();
+    auto key = [&](int r, int c) { return std::to_string(r * cols + c + 1); };
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) Task(key(r, c), 1);
+    }
+    for (int r = 0; r < rows; ++r) {
+      for (int c = 0; c < cols; ++c) {
+        if (c + 1 < cols) ed.TryAddLink(N(key(r, c)), N(key(r, c + 1)), 1, false);
+        if (r + 1 < rows) ed.TryAddLink(N(key(r, c)), N(key(r + 1, c)), 1, false);
+      }
+    }
+    ed.AddDummyNodes();
+  }
+  // Joint "J<k>" -> "U<k>", "V<k>" -> "J<k+1>", unit tasks.
+  void Ladder(int diamonds) {
+    web.Clear();
+    for (int k = 0; k <= diamonds; ++k) {
+      Task("J" + std::to_string(k), 1);
+      if (k == diamonds) break;
+      Task("U" + std::to_string(k), 1);
+      Task("V" + std::to_string(k), 1);
+    }
+    for (int k = 0; k < diamonds; ++k) {
+      const std::string j = "J" + std::to_string(k), next = "J" + std::to_string(k + 1);
+      for (const std::string side : {"U", "V"}) {
+        ed.TryAddLink(N(j), N(side + std::to_string(k)), 1, false);
+        ed.TryAddLink(N(side + std::to_string(k)), N(next), 1, false);
+      }
+    }
+    ed.AddDummyNodes();
+  }
+  int CriticalCount() const { return static_cast<int>(CriticalKeys().size()); }
+};
+
+TEST_F(Lattices, SmallOnesAsTheLiteralSearch) {
+  for (const auto& [rows, cols] : std::vector<std::pair<int, int>>{{1, 6}, {3, 4}, {6, 6}, {8, 7}}) {
+    SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(cols));
+    Lattice(rows, cols);
+    EXPECT_TRUE(CompareWithLiteral(web, 1 << 22));
+  }
+  for (int diamonds : {1, 2, 5, 12}) {
+    SCOPED_TRACE(std::to_string(diamonds) + " diamonds");
+    Ladder(diamonds);
+    EXPECT_TRUE(CompareWithLiteral(web, 1 << 22));
+  }
+}
+
+TEST_F(Lattices, LargeOnesInLinearTime) {
+  Lattice(181, 181);
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  EXPECT_EQ(N("Fn")->Distance, 361);
+  EXPECT_EQ(CriticalCount(), 362);  // St, 361 tasks, Fn
+
+  // The queue's tie rule on a ladder: each joint is relabelled last from its second side.
+  Ladder(10000);
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  EXPECT_EQ(N("Fn")->Distance, 20001);
+  EXPECT_EQ(CriticalCount(), 20002);
+  for (int k : {0, 1, 5000, 9999}) {
+    EXPECT_TRUE(L("V" + std::to_string(k), "J" + std::to_string(k + 1))->Critical) << k;
+    EXPECT_FALSE(L("U" + std::to_string(k), "J" + std::to_string(k + 1))->InTree) << k;
+  }
+}
+
+}  // namespace
+}  // namespace tarnel::test
