@@ -1,0 +1,187 @@
+#include <limits>
+#include <string>
+
+#include <QColor>
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "analysis/Analysis.h"
+#include "display/Views.h"
+#include "model/Editor.h"
+#include "support/FakeFrame.h"
+#include "support/FakePrompts.h"
+#include "ui/QtSurface.h"
+
+namespace tarnel::test {
+namespace {
+
+// At 96 dpi one pixel is 15 twips.
+constexpr float kTwipsPerPixel = 15;
+
+class QtSurfaceTest : public ::testing::Test {
+ protected:
+  QtSurface surface;
+
+  void SetUp() override {
+    surface.SetSize(QSize(400, 200), 1, 96, 96);
+    surface.BackColor = kWhite;
+    surface.Clear();
+  }
+  QColor At(int x, int y) const { return surface.Image().pixelColor(x, y); }
+  // How many pixels of column x, from y0 to y1, are of this colour.
+  int CountInColumn(int x, int y0, int y1, QColor colour) const {
+    int n = 0;
+    for (int y = y0; y <= y1; ++y) n += At(x, y) == colour ? 1 : 0;
+    return n;
+  }
+};
+
+TEST_F(QtSurfaceTest, PictureIsInDevicePixelsWithTheRatioSet) {
+  surface.SetSize(QSize(300, 100), 2, 96, 96);
+  const QImage& image = surface.Image();
+  EXPECT_EQ(image.format(), QImage::Format_ARGB32_Premultiplied);
+  EXPECT_EQ(image.size(), QSize(600, 200));
+  EXPECT_EQ(image.devicePixelRatio(), 2);
+  surface.FillColor = kGreen;
+  surface.DrawCircle(1500, 750, 160);  // (100, 50) logical
+  EXPECT_EQ(At(200, 100), QColor(Qt::green));
+  EXPECT_DOUBLE_EQ(surface.TwipsToPixelsX(1440), 96);
+}
+
+TEST_F(QtSurfaceTest, NodeIsFilledAtItsCentreAndOutlinedAtItsRadius) {
+  surface.FillColor = kRed;
+  surface.ForeColor = kBlack;
+  surface.DrawCircle(100 * kTwipsPerPixel, 100 * kTwipsPerPixel, 160);  // radius 10.67 px
+  EXPECT_EQ(At(100, 100), QColor(Qt::red));
+  EXPECT_EQ(At(105, 100), QColor(Qt::red));
+  EXPECT_EQ(At(100, 115), QColor(Qt::white));
+  EXPECT_EQ(CountInColumn(100, 86, 114, QColor(Qt::black)), 2);  // top and bottom outline
+
+  surface.DrawStyle = kInvisible;
+  surface.FillColor = kBlue;
+  surface.DrawCircle(200 * kTwipsPerPixel, 100 * kTwipsPerPixel, 160);
+  EXPECT_EQ(CountInColumn(200, 86, 114, QColor(Qt::black)), 0);
+  EXPECT_EQ(At(200, 100), QColor(Qt::blue));
+}
+
+TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
+  // A one-task web whose links St-A and A-Fn lie on the row y = 100 px.
+  Web web;
+  WindowState state;
+  FakePrompts prompts;
+  FakeFrame frame(6000, 3500);  // St at (500, 1500), Fn at (5500, 1500)
+  Editor ed(web, state, prompts, frame);
+  ASSERT_TRUE(ed.InsertNode(3000, 1500, "A", 1));
+  ed.AddDummyNodes();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  DrawCriticalTree(surface, web);
+
+  const QColor red(Qt::red);
+  EXPECT_EQ(CountInColumn(120, 80, 120, red), 2);  // on St-A
+  EXPECT_EQ(CountInColumn(300, 80, 120, red), 2);  // on A-Fn
+  EXPECT_EQ(At(120, 95), QColor(Qt::white));
+  EXPECT_EQ(At(200, 108), QColor(Qt::white));  // inside A's disc, below its key
+  EXPECT_EQ(At(33, 108), red);                  // inside St's disc
+}
+
+TEST_F(QtSurfaceTest, SystemColoursComeFromThePalette) {
+  QtSurface fresh;
+  fresh.SetSize(QSize(10, 10), 1, 96, 96);
+  fresh.Clear();
+  EXPECT_EQ(fresh.Image().pixelColor(5, 5), fresh.ToQColor(kActiveBorder));
+  EXPECT_EQ(fresh.ToQColor(kActiveBorder), QGuiApplication::palette().color(QPalette::Window));
+  EXPECT_EQ(fresh.ToQColor(kInfoBackground),
+            QGuiApplication::palette().color(QPalette::ToolTipBase));
+  EXPECT_EQ(fresh.ToQColor(kWindowText), QGuiApplication::palette().color(QPalette::WindowText));
+  EXPECT_EQ(fresh.ForeColor, kWindowText);
+  EXPECT_EQ(fresh.ToQColor(0x00FF8040), QColor(0x40, 0x80, 0xFF));  // red in the low byte
+}
+
+TEST_F(QtSurfaceTest, TextIsDrawnInsideItsMeasuredBox) {
+  const TextSize size = surface.MeasureText("Fn");
+  EXPECT_GT(size.Width, 60);
+  EXPECT_GT(size.Height, 60);
+  EXPECT_LT(size.Width, surface.MeasureText("Fn Fn Fn").Width);
+  surface.ForeColor = kBlue;
+  surface.PrintText(1500, 1500, "Fn");
+  const QImage& image = surface.Image();
+  int inked = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) {
+      if (image.pixelColor(x, y) == QColor(Qt::white)) continue;
+      ++inked;
+      EXPECT_GE(x, 99);
+      EXPECT_LE(x, 101 + size.Width / kTwipsPerPixel);
+      EXPECT_GE(y, 99);
+      EXPECT_LE(y, 101 + size.Height / kTwipsPerPixel);
+    }
+  }
+  EXPECT_GT(inked, 10);
+}
+
+TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
+  // The same web on a small surface and on a large one: the small picture is the corner of
+  // the large one, for nodes, links, labels and texts that straddle its edges or lie beyond.
+  Web web;
+  WindowState state;
+  FakePrompts prompts;
+  FakeFrame frame(12000, 6000);
+  Editor ed(web, state, prompts, frame);
+  const float spots[][2] = {{5500, 1500}, {6000, 2500}, {2500, 2900}, {9000, 4500},
+                            {1000, 1000}, {-3000, 500}, {4500, 9000}};
+  int k = 0;
+  for (const auto& p : spots) {
+    ASSERT_TRUE(ed.InsertNode(p[0], p[1], "Node" + std::to_string(++k), 1.5f));
+  }
+  const auto nodes = web.NodeTable.Items();
+  for (std::size_t i = 0; i + 1 < nodes.size(); ++i) ed.AddLink(nodes[i], nodes[i + 1], 2);
+  ed.AddLink(nodes[6], nodes[0], 2);
+  ed.AddDummyNodes();
+
+  QtSurface large;
+  large.SetSize(QSize(800, 600), 1, 96, 96);
+  large.BackColor = surface.BackColor;
+  DrawEditWeb(surface, frame.W, frame.H, web, nodes[1], nodes[2]);
+  DrawEditWeb(large, frame.W, frame.H, web, nodes[1], nodes[2]);
+  const QImage small = surface.Image();
+  const QImage corner = large.Image().copy(0, 0, small.width(), small.height());
+  EXPECT_TRUE(small == corner);
+}
+
+TEST_F(QtSurfaceTest, ResizeKeepsThePictureAndFillsTheRestWithTheBackground) {
+  surface.FillColor = kGreen;
+  surface.DrawCircle(1500, 1500, 160);
+  surface.BackColor = kBlue;
+  surface.SetSize(QSize(500, 300), 1, 96, 96);
+  EXPECT_EQ(surface.Image().size(), QSize(500, 300));
+  EXPECT_EQ(At(100, 100), QColor(Qt::green));
+  EXPECT_EQ(At(300, 100), QColor(Qt::white));
+  EXPECT_EQ(At(450, 250), QColor(Qt::blue));
+}
+
+TEST_F(QtSurfaceTest, RectanglesAndLinesFarOutsideAreCutSafely) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  surface.FillColor = kRed;
+  surface.FillPixelRect(390, 190, kMax, kMax);
+  surface.FillPixelRect(-kMax, -kMax, kMax, kMax);  // ends before the picture
+  surface.FillPixelRect(10, 10, 0, 50);
+  EXPECT_EQ(At(399, 199), QColor(Qt::red));
+  EXPECT_EQ(At(389, 199), QColor(Qt::white));
+  EXPECT_EQ(At(10, 20), QColor(Qt::white));
+
+  surface.ForeColor = kBlack;
+  surface.DrawLine(-1e30f, 1500, 1e30f, 1500);
+  surface.DrawLine(std::numeric_limits<float>::quiet_NaN(), 0, 100, 100);
+  surface.DrawCircle(std::numeric_limits<float>::infinity(), 0, 160);
+  EXPECT_EQ(At(50, 100), QColor(Qt::black));
+  surface.SetSize(QSize(0, 0), 1, 96, 96);  // nothing to draw on: every call does nothing
+  surface.DrawLine(0, 0, 100, 100);
+  surface.PrintText(0, 0, "A");
+  surface.Clear();
+  EXPECT_TRUE(surface.Image().isNull());
+}
+
+}  // namespace
+}  // namespace tarnel::test
