@@ -222,13 +222,16 @@ void Editor::DeleteNode(const NodePtr& Nd) {
   web_.LinkTable.ForEach([&](const LinkPtr& l) {
     if (l->Nd1 == Nd || l->Nd2 == Nd) gone.push_back(l);
   });
+  // Links from "St" and to "Fn" count for no task's flags: deleting a dummy node changes none.
+  const bool dummy = IsReservedKey(Nd->Key);
   std::unordered_set<Node*> touched;
   for (const LinkPtr& l : gone) {
     web_.LinkTable.Remove(l->Key);
-    l->Nd1->Links.Remove(l->Key);
+    if (l->Nd1 != Nd) l->Nd1->Links.Remove(l->Key);  // Nd's own Links is emptied below
     Node* other = l->Nd1 == Nd ? l->Nd2.get() : l->Nd1.get();
-    if (other != Nd.get()) touched.insert(other);
+    if (!dummy && other != Nd.get()) touched.insert(other);
   }
+  Nd->Links.RemoveAll();
   if (web_.NodeTable.Item(Nd->Key) == Nd) web_.NodeTable.Remove(Nd->Key);
   // The node's own links are gone from its Links; an InLink left from the last analysis would
   // still hold a link that holds the node (Nd2), a cycle no table reaches any more.

@@ -29,12 +29,13 @@ class KeyedTable {
   bool Add(const std::string& key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
     if (!item) return false;
-    if (Find(key) != kNone) return false;
-    entries_.push_back(Entry{key, std::move(item)});
     if (indexed_) {
-      index_.emplace(key, entries_.size() - 1);
-    } else if (entries_.size() > kLinearLimit) {
-      BuildIndex();
+      if (!index_.try_emplace(key, entries_.size()).second) return false;
+      entries_.push_back(Entry{key, std::move(item)});
+    } else {
+      if (Find(key) != kNone) return false;
+      entries_.push_back(Entry{key, std::move(item)});
+      if (entries_.size() > kLinearLimit) BuildIndex();
     }
     ++count_;
     return true;
@@ -69,9 +70,16 @@ class KeyedTable {
 
   // Removes the entry of the key; an absent key does nothing.
   void Remove(const std::string& key) {
-    const std::size_t i = Find(key);
-    if (i == kNone) return;
-    if (indexed_) index_.erase(entries_[i].key);
+    std::size_t i = kNone;
+    if (indexed_) {
+      auto it = index_.find(key);
+      if (it == index_.end()) return;
+      i = it->second;
+      index_.erase(it);
+    } else {
+      i = Find(key);
+      if (i == kNone) return;
+    }
     entries_[i].item.reset();
     entries_[i].key.clear();
     --count_;
@@ -131,16 +139,19 @@ class KeyedTable {
     indexed_ = true;
   }
 
+  // Closes the gaps of removed entries in place; the index follows the entries that move.
   void Compact() {
-    std::vector<Entry> kept;
-    kept.reserve(count_);
-    for (Entry& e : entries_) {
-      if (e.item) kept.push_back(std::move(e));
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (!entries_[i].item) continue;
+      if (i != kept) {
+        entries_[kept] = std::move(entries_[i]);
+        if (indexed_) index_.find(entries_[kept].key)->second = kept;
+      }
+      ++kept;
     }
-    entries_ = std::move(kept);
-    if (entries_.size() > kLinearLimit) {
-      BuildIndex();
-    } else {
+    entries_.resize(kept);
+    if (entries_.size() <= kLinearLimit) {
       index_.clear();
       indexed_ = false;
     }

@@ -73,10 +73,8 @@ TEST_F(ModelTest, InsertNode) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
-    Web w;
-    WindowState s;
-    FakePrompts p;
-    Editor e(w, s, p, frame);
+    ModelWorld m;
+    auto& [w, s, p, f, e] = m;
     for (const std::string& k : c.existing) e.InsertNode(0, 0, k, 1);
     w.WebModified = s.DirtyWeb = false;
     const NodePtr before = w.NodeTable.Item(c.key);
@@ -125,10 +123,8 @@ TEST_F(ModelTest, AddLink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Web w;
-    WindowState s;
-    FakePrompts p;
-    Editor e(w, s, p, frame);
+    ModelWorld m;
+    auto& [w, s, p, f, e] = m;
     for (const char* k : {"A", "B", "C", "A-B", "B-C"}) e.InsertNode(0, 0, k, 3);
     for (const auto& [a, b] : c.setup) e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 3);
     ASSERT_TRUE(p.Messages.empty());
@@ -290,10 +286,8 @@ TEST_F(ModelTest, DeleteLink) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Web w;
-    WindowState s;
-    FakePrompts p;
-    Editor e(w, s, p, frame);
+    ModelWorld m;
+    auto& [w, s, p, f, e] = m;
     for (const char* k : {"A", "B", "C"}) e.InsertNode(0, 0, k, 1);
     for (const auto& [a, b] : c.setup) e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 1);
     w.WebModified = s.DirtyWeb = false;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <memory>
 #include <random>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -156,9 +157,8 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
   std::mt19937 rng(20261222);
   const int kKeys = 40000;
   auto key = [&] { return "n" + std::to_string(std::uniform_int_distribution<>(0, kKeys)(rng)); };
-  auto present = [&](const std::string& k) {
-    return std::find(model.begin(), model.end(), k) != model.end();
-  };
+  std::set<std::string> keys;  // the keys of model, for quick lookups
+  auto present = [&](const std::string& k) { return keys.count(k) > 0; };
   for (int i = 0; i < kKeys; ++i) Fill(t, {"n" + std::to_string(i)});
   for (int i = 0; i < kKeys; ++i) model.push_back("n" + std::to_string(i));
   // Remove most entries, in an order unrelated to their insertion.
@@ -171,16 +171,17 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
     return std::binary_search(order.begin(), order.end(), k);
   });
   ASSERT_EQ(KeysOf(t), model);
+  keys.insert(model.begin(), model.end());
   for (int step = 0; step < 3000; ++step) {
     const std::string k = key();
     switch (rng() % 3) {
       case 0:
         EXPECT_EQ(t.Add(k, Make(k)), !present(k)) << k;
-        if (!present(k)) model.push_back(k);
+        if (keys.insert(k).second) model.push_back(k);
         break;
       case 1:
         t.Remove(k);
-        std::erase(model, k);
+        if (keys.erase(k)) std::erase(model, k);
         break;
       case 2: {
         const std::string to = key() + "r";
@@ -188,6 +189,8 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
         EXPECT_EQ(t.Rename(k, to), ok) << k << " -> " << to;
         if (ok) {
           *std::find(model.begin(), model.end(), k) = to;
+          keys.erase(k);
+          keys.insert(to);
           t.Item(to)->Key = to;
         }
         break;

@@ -30,14 +30,16 @@ std::vector<std::string> KeysOf(const KeyedTable<T>& table) {
 std::string WebInvariantViolation(const Web& web, const WindowState& state);
 
 // A web with its window state, scripted prompts and a frame, and the editor over them.
-class ModelTest : public ::testing::Test {
- protected:
+struct ModelWorld {
   Web web;
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame;
   Editor ed{web, state, prompts, frame};
+};
 
+class ModelTest : public ::testing::Test, protected ModelWorld {
+ protected:
   // Inserts a task (no message expected) and returns it.
   NodePtr Task(const std::string& key, float length = 1, float x = 0, float y = 0);
   // Adds the link From -> To through AddLink with the From node's length rounded, as the Add
