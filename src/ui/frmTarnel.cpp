@@ -96,7 +96,9 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event) {
 
 frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Prompts* prompts,
                      QWidget* parent)
-    : QMainWindow(parent), client_(new ClientArea(this)) {
+    : QMainWindow(parent) {
+  // Made here, after every member: adding a child already raises an event of this window.
+  client_ = new ClientArea(this);
   setObjectName("frmTarnel");
   setWindowTitle(kAppTitle);
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -288,7 +290,28 @@ void frmTarnel::showEvent(QShowEvent* event) {
   if (!loaded_) {
     loaded_ = true;
     app_->Load();
+    unframedStart_ = StartingSize{frameGeometry().size() - geometry().size(), geometry().size(),
+                                  app_->EditWidth, app_->EditHeight};
   }
+}
+
+bool frmTarnel::event(QEvent* event) {
+  const bool done = QMainWindow::event(event);
+  // Window managers tell of their frame by a move, an activation or only the next paint.
+  if (unframedStart_) RecordFramedStartingSize();
+  return done;
+}
+
+void frmTarnel::RecordFramedStartingSize() {
+  if (!unframedStart_ || frameGeometry().size() - geometry().size() == unframedStart_->frame) {
+    return;
+  }
+  // Only while the window still has its starting size and no command has recorded another.
+  if (geometry().size() == unframedStart_->client && app_->EditWidth == unframedStart_->Width &&
+      app_->EditHeight == unframedStart_->Height) {
+    app_->Load();
+  }
+  unframedStart_.reset();
 }
 
 void frmTarnel::closeEvent(QCloseEvent* event) {

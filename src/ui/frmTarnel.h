@@ -2,6 +2,7 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <QMainWindow>
@@ -79,6 +80,7 @@ class frmTarnel : public QMainWindow, public Frame {
   void Close() override;
 
  protected:
+  bool event(QEvent* event) override;
   void showEvent(QShowEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
 
@@ -90,14 +92,24 @@ class frmTarnel : public QMainWindow, public Frame {
   // Sets the outer size in pixels, restoring a maximised or minimised window first and
   // keeping the window inside the screen's available area.
   void SetOuterSize(int width, int height);
+  // The window system may put its frame around the window only after it is shown, so the
+  // starting size recorded at the first showing can lack it; it is recorded again once.
+  void RecordFramedStartingSize();
 
-  ClientArea* client_;
+  ClientArea* client_ = nullptr;
   std::array<QMenu*, kMenuItemCount> menus_{};
   std::array<QAction*, kMenuItemCount> actions_{};
   QtNumberLocale locale_;
   std::unique_ptr<QtPrompts> ownPrompts_;
   std::unique_ptr<MainWindow> app_;
   bool loaded_ = false;
+  struct StartingSize {
+    QSize frame;   // frame size less client size when it was recorded
+    QSize client;
+    float Width;   // what Load recorded
+    float Height;
+  };
+  std::optional<StartingSize> unframedStart_;  // until the frame has come
 };
 
 }  // namespace tarnel
