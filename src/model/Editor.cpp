@@ -259,13 +259,14 @@ void Editor::AddDummyNodes() {
   fn->Key = kFinishKey;
   fn->Initiator = fn->Terminator = false;
   web_.NodeTable.Add(kFinishKey, fn);
-  for (const NodePtr& n : web_.NodeTable.Items()) {
+  // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
+  web_.NodeTable.ForEach([&](const NodePtr& n) {
     if (n->Initiator) TryAddLink(st, n, 0, false);
     if (n->Terminator) {
       // A length beyond 32-bit can't be rounded to a link length; such a task gets 0.
       TryAddLink(n, fn, ToInt32(n->Length).value_or(0), false);
     }
-  }
+  });
   state_.DirtyWeb = false;
 }
 
