@@ -35,9 +35,15 @@ Answer QtPrompts::Message(const std::string& text, const std::string& title, Ico
   box.setText(MessageBoxText(text));
   box.setWindowTitle(QString::fromStdString(title.empty() ? std::string(kAppTitle) : title));
   switch (icon) {
-    case Icon::None: box.setIcon(QMessageBox::NoIcon); break;
-    case Icon::Critical: box.setIcon(QMessageBox::Critical); break;
-    case Icon::Question: box.setIcon(QMessageBox::Question); break;
+    case Icon::None:
+      box.setIcon(QMessageBox::NoIcon);
+      break;
+    case Icon::Critical:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case Icon::Question:
+      box.setIcon(QMessageBox::Question);
+      break;
   }
   if (buttons == Buttons::OK) {
     QPushButton* ok = box.addButton(QMessageBox::Ok);
@@ -90,8 +96,7 @@ NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key
   dlg.Key->setText(QString::fromStdString(key));
   dlg.Length->setText(QString::fromStdString(length));
   dlg.exec();
-  return NodeEntry{dlg.Key->text().toStdString(), dlg.Length->text().toStdString(),
-                   dlg.Cancelled};
+  return NodeEntry{dlg.Key->text().toStdString(), dlg.Length->text().toStdString(), dlg.Cancelled};
 }
 
 std::optional<MenuItem> QtPrompts::ActionMenu() {
@@ -101,7 +106,8 @@ std::optional<MenuItem> QtPrompts::ActionMenu() {
   if (chosen == nullptr) return std::nullopt;
   for (int i = 0; i < kMenuItemCount; ++i) {
     const auto item = static_cast<MenuItem>(i);
-    if (chosen->objectName() == QLatin1String(MenuItemName(item).data(), MenuItemName(item).size())) {
+    if (chosen->objectName() ==
+        QLatin1String(MenuItemName(item).data(), MenuItemName(item).size())) {
       return item;
     }
   }

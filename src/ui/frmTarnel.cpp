@@ -27,7 +27,9 @@ int TwipsToPixels(double twips, double dpi) {
   return static_cast<int>(std::lround(twips * dpi / kTwipsPerInch));
 }
 
-QString ToQString(std::string_view s) { return QString::fromUtf8(s.data(), qsizetype(s.size())); }
+QString ToQString(std::string_view s) {
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
 
 }  // namespace
 
@@ -68,10 +70,17 @@ void ClientArea::resizeEvent(QResizeEvent* event) {
 void ClientArea::mousePressEvent(QMouseEvent* event) {
   int button = 0;
   switch (event->button()) {
-    case Qt::LeftButton: button = kLeftButton; break;
-    case Qt::RightButton: button = kRightButton; break;
-    case Qt::MiddleButton: button = kMiddleButton; break;
-    default: break;
+    case Qt::LeftButton:
+      button = kLeftButton;
+      break;
+    case Qt::RightButton:
+      button = kRightButton;
+      break;
+    case Qt::MiddleButton:
+      button = kMiddleButton;
+      break;
+    default:
+      break;
   }
   event->accept();
   if (button == 0 || app_ == nullptr) return;
@@ -107,8 +116,8 @@ frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Pro
   BuildMenus();
 
   if (prompts == nullptr) {
-    ownPrompts_ = std::make_unique<QtPrompts>(this, Menu(MenuItem::mnuEdit),
-                                              [this] { client_->update(); });
+    ownPrompts_ =
+        std::make_unique<QtPrompts>(this, Menu(MenuItem::mnuEdit), [this] { client_->update(); });
     prompts = ownPrompts_.get();
   }
   app_ = std::make_unique<MainWindow>(*this, client_->surface(), *prompts, locale_,
@@ -125,14 +134,18 @@ frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Pro
   }
   resize(w, h + bar);
   if (const QScreen* s = screen()) {
-    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(),
-                                    s->availableGeometry()));
+    setGeometry(
+        QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), s->availableGeometry()));
   }
 }
 
-frmTarnel::~frmTarnel() { client_->SetWindow(nullptr); }
+frmTarnel::~frmTarnel() {
+  client_->SetWindow(nullptr);
+}
 
-void frmTarnel::Start() { app_->Start(); }
+void frmTarnel::Start() {
+  app_->Start();
+}
 
 QMenu* frmTarnel::AddMenu(MenuItem item, const char* caption) {
   auto* menu = new QMenu(caption, this);
@@ -270,18 +283,26 @@ void frmTarnel::SetCaption(const std::string& caption) {
   setWindowTitle(title);
 }
 
-bool frmTarnel::Checked(MenuItem item) const { return Action(item)->isChecked(); }
+bool frmTarnel::Checked(MenuItem item) const {
+  return Action(item)->isChecked();
+}
 
 void frmTarnel::SetChecked(MenuItem item, bool checked) {
   const QSignalBlocker block(Action(item));
   Action(item)->setChecked(checked);
 }
 
-bool frmTarnel::Enabled(MenuItem item) const { return Action(item)->isEnabled(); }
+bool frmTarnel::Enabled(MenuItem item) const {
+  return Action(item)->isEnabled();
+}
 
-void frmTarnel::SetEnabled(MenuItem item, bool enabled) { Action(item)->setEnabled(enabled); }
+void frmTarnel::SetEnabled(MenuItem item, bool enabled) {
+  Action(item)->setEnabled(enabled);
+}
 
-void frmTarnel::Close() { close(); }
+void frmTarnel::Close() {
+  close();
+}
 
 // ---- events ----
 

@@ -104,9 +104,9 @@ class frmTarnel : public QMainWindow, public Frame {
   std::unique_ptr<MainWindow> app_;
   bool loaded_ = false;
   struct StartingSize {
-    QSize frame;   // frame size less client size when it was recorded
+    QSize frame;  // frame size less client size when it was recorded
     QSize client;
-    float Width;   // what Load recorded
+    float Width;  // what Load recorded
     float Height;
   };
   std::optional<StartingSize> unframedStart_;  // until the frame has come

@@ -23,19 +23,17 @@ TEST_P(QtNumberLocaleParse, ReadsTheLocalesNumbersAndRefusesTheRest) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, QtNumberLocaleParse,
-    ::testing::Values(ParseCase{"en_US", "0", 0.0f}, ParseCase{"en_US", "-1", -1.0f},
-                      ParseCase{"en_US", "2.5", 2.5f}, ParseCase{"en_US", "1e3", 1000.0f},
-                      ParseCase{"en_US", " 4 ", 4.0f}, ParseCase{"en_US", "abc", std::nullopt},
-                      ParseCase{"en_US", "3x", std::nullopt}, ParseCase{"en_US", "", std::nullopt},
-                      ParseCase{"en_US", "1,000", std::nullopt},
-                      ParseCase{"en_US", "1e39", std::nullopt},
-                      ParseCase{"en_US", "-1e39", std::nullopt},
-                      ParseCase{"en_US", "inf", std::nullopt},
-                      ParseCase{"en_US", "nan", std::nullopt},
-                      ParseCase{"de_DE", "2,5", 2.5f}, ParseCase{"de_DE", "2.5", std::nullopt},
-                      ParseCase{"de_DE", "1.000", std::nullopt},
-                      // Swedish takes only "E" for the exponent; "e" reads the same.
-                      ParseCase{"sv_SE", "2,5e3", 2500.0f}));
+    ::testing::Values(
+        ParseCase{"en_US", "0", 0.0f}, ParseCase{"en_US", "-1", -1.0f},
+        ParseCase{"en_US", "2.5", 2.5f}, ParseCase{"en_US", "1e3", 1000.0f},
+        ParseCase{"en_US", " 4 ", 4.0f}, ParseCase{"en_US", "abc", std::nullopt},
+        ParseCase{"en_US", "3x", std::nullopt}, ParseCase{"en_US", "", std::nullopt},
+        ParseCase{"en_US", "1,000", std::nullopt}, ParseCase{"en_US", "1e39", std::nullopt},
+        ParseCase{"en_US", "-1e39", std::nullopt}, ParseCase{"en_US", "inf", std::nullopt},
+        ParseCase{"en_US", "nan", std::nullopt}, ParseCase{"de_DE", "2,5", 2.5f},
+        ParseCase{"de_DE", "2.5", std::nullopt}, ParseCase{"de_DE", "1.000", std::nullopt},
+        // Swedish takes only "E" for the exponent; "e" reads the same.
+        ParseCase{"sv_SE", "2,5e3", 2500.0f}));
 
 TEST(QtNumberLocale, FormatsByTheNumberRuleWithTheLocalesSeparatorAndReadsItBack) {
   const QtNumberLocale english{QLocale("en_US")};

@@ -63,15 +63,39 @@ TEST_F(QtPromptsTest, MessageBoxesShowTextTitleIconAndButtons) {
     QList<QMessageBox::StandardButton> shownButtons;
   };
   const std::vector<Case> cases = {
-      {"Please enter a Key and a numeric Length", "", Icon::None, Buttons::OK,
-       "Please enter a Key and a numeric Length", "Tarnel", QMessageBox::NoIcon, {QMessageBox::Ok}},
-      {"Save changes", "", Icon::Question, Buttons::YesNo, "Save changes", "Tarnel",
-       QMessageBox::Question, {QMessageBox::Yes, QMessageBox::No}},
-      {"Node <b>A</b> exists", "Own title", Icon::Critical, Buttons::OK, "Node <b>A</b> exists",
-       "Own title", QMessageBox::Critical, {QMessageBox::Ok}},
+      {"Please enter a Key and a numeric Length",
+       "",
+       Icon::None,
+       Buttons::OK,
+       "Please enter a Key and a numeric Length",
+       "Tarnel",
+       QMessageBox::NoIcon,
+       {QMessageBox::Ok}},
+      {"Save changes",
+       "",
+       Icon::Question,
+       Buttons::YesNo,
+       "Save changes",
+       "Tarnel",
+       QMessageBox::Question,
+       {QMessageBox::Yes, QMessageBox::No}},
+      {"Node <b>A</b> exists",
+       "Own title",
+       Icon::Critical,
+       Buttons::OK,
+       "Node <b>A</b> exists",
+       "Own title",
+       QMessageBox::Critical,
+       {QMessageBox::Ok}},
       // CR LF line ends show as line breaks; tabs and blanks stay.
-      {"\t\tHEAD\r\n\r\nline  two \r\n", "", Icon::Question, Buttons::OK, "\t\tHEAD\n\nline  two \n",
-       "Tarnel", QMessageBox::Question, {QMessageBox::Ok}},
+      {"\t\tHEAD\r\n\r\nline  two \r\n",
+       "",
+       Icon::Question,
+       Buttons::OK,
+       "\t\tHEAD\n\nline  two \n",
+       "Tarnel",
+       QMessageBox::Question,
+       {QMessageBox::Ok}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -119,8 +143,8 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
     name->setText("plan");
     QTest::keyClick(name, Qt::Key_Return);
   });
-  const auto saved = prompts.ChooseFile(FileDialogMode::Save, dir.path().toStdString(), "*.xml",
-                                        "Save File");
+  const auto saved =
+      prompts.ChooseFile(FileDialogMode::Save, dir.path().toStdString(), "*.xml", "Save File");
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, dir.filePath("plan.xml").toStdString());  // the default suffix
 
@@ -130,9 +154,9 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
     d->reject();
   });
-  EXPECT_EQ(prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "*.xml",
-                               "Open File"),
-            std::nullopt);
+  EXPECT_EQ(
+      prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "*.xml", "Open File"),
+      std::nullopt);
 }
 
 TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {

@@ -79,7 +79,7 @@ TEST_F(WindowWebTest, AChainOfThreeTasksBuiltByMouseIsSavedAndReadBack) {
   EXPECT_FALSE(web().WebModified);
   EXPECT_EQ(ShownTitle(), "Tarnel - chain.xml");
 
-  Choose(M::mnuFileNew);  // its Save dialog is cancelled: the web is empty, the file stays
+  Choose(M::mnuFileNew);   // its Save dialog is cancelled: the web is empty, the file stays
   Choose(M::mnuFileOpen);  // cancelled too: the current file is read again
   ASSERT_EQ(prompts.FileRequests.size(), 3u);
   EXPECT_EQ(prompts.FileRequests[2].Title, "Open File");

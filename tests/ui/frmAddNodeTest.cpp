@@ -14,7 +14,9 @@
 namespace tarnel {
 namespace {
 
-int Px(int twips, int dpi) { return static_cast<int>(std::lround(twips * dpi / 1440.0)); }
+int Px(int twips, int dpi) {
+  return static_cast<int>(std::lround(twips * dpi / 1440.0));
+}
 
 // Runs `whileOpen` once the dialog shows, then waits for it to close.
 int RunDialog(frmAddNode& dlg, const std::function<void()>& whileOpen) {

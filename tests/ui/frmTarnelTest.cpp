@@ -11,19 +11,25 @@ namespace {
 
 using M = MenuItem;
 
-QString Name(MenuItem item) { return QString::fromLatin1(MenuItemName(item).data()); }
+QString Name(MenuItem item) {
+  return QString::fromLatin1(MenuItemName(item).data());
+}
 
-int Px(double twips, double dpi) { return static_cast<int>(std::lround(twips * dpi / 1440)); }
+int Px(double twips, double dpi) {
+  return static_cast<int>(std::lround(twips * dpi / 1440));
+}
 
 class frmTarnelTest : public WindowFixture {};
 
 TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
   EXPECT_EQ(window->windowTitle(), "Tarnel");
-  EXPECT_EQ(client().size(), QSize(Px(8025, client().logicalDpiX()), Px(6510, client().logicalDpiY())));
+  EXPECT_EQ(client().size(),
+            QSize(Px(8025, client().logicalDpiX()), Px(6510, client().logicalDpiY())));
   EXPECT_TRUE(window->windowFlags() & Qt::WindowMinimizeButtonHint);
   EXPECT_TRUE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_LT(window->minimumWidth(), window->maximumWidth());  // sizable
-  const QPoint off = window->frameGeometry().center() - window->screen()->availableGeometry().center();
+  const QPoint off =
+      window->frameGeometry().center() - window->screen()->availableGeometry().center();
   EXPECT_LE(off.manhattanLength(), 40) << "centred on the screen";
 
   // The bar shows File, Mode, Analysis and Help; the action menu "Edit" is not in it.
@@ -31,7 +37,8 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
   for (const QAction* a : window->menuBar()->actions()) {
     if (a->isVisible()) bar << a->objectName() + "=" + a->text();
   }
-  EXPECT_EQ(bar, QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuHelp=Help"}));
+  EXPECT_EQ(bar,
+            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuHelp=Help"}));
   QMenu* edit = window->findChild<QMenu*>("mnuEdit");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->title(), "Edit");
@@ -45,17 +52,24 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
   };
   const std::vector<std::pair<M, std::vector<Row>>> menus = {
       {M::mnuFile,
-       {{M::mnuFileNew, "New", false, true}, {M::mnuFileOpen, "Open...", false, true},
-        {M::mnuSep1, "-", false, true}, {M::mnuFileSave, "Save", false, true},
-        {M::mnuFileSaveAs, "Save As...", false, true}, {M::mnuSep2, "-", false, true},
+       {{M::mnuFileNew, "New", false, true},
+        {M::mnuFileOpen, "Open...", false, true},
+        {M::mnuSep1, "-", false, true},
+        {M::mnuFileSave, "Save", false, true},
+        {M::mnuFileSaveAs, "Save As...", false, true},
+        {M::mnuSep2, "-", false, true},
         {M::mnuExit, "Exit", false, true}}},
       {M::mnuMode,
-       {{M::mnuModeAnalyse, "Analyse Mode", false, true}, {M::mnuModeEdit, "Edit Mode", true, true}}},
+       {{M::mnuModeAnalyse, "Analyse Mode", false, true},
+        {M::mnuModeEdit, "Edit Mode", true, true}}},
       {M::mnuEdit,
-       {{M::mnuEditAddNode, "Add Node", false, true}, {M::mnuEditEditNode, "Edit Node", false, false},
-        {M::mnuEditDeleteNode, "Delete Node", false, false}, {M::mnuSep3, "-", false, true},
+       {{M::mnuEditAddNode, "Add Node", false, true},
+        {M::mnuEditEditNode, "Edit Node", false, false},
+        {M::mnuEditDeleteNode, "Delete Node", false, false},
+        {M::mnuSep3, "-", false, true},
         {M::mnuEditAddLink, "Add Link", false, false},
-        {M::mnuEditDeleteLink, "Delete Link", false, false}, {M::mnuSep4, "-", false, true},
+        {M::mnuEditDeleteLink, "Delete Link", false, false},
+        {M::mnuSep4, "-", false, true},
         {M::mnuEditClearSelection, "Clear Selection", false, true},
         {M::mnuEditAnalyseMode, "Analyse Mode", false, true}}},
       {M::mnuAnalyse,
@@ -84,7 +98,8 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
     }
   }
   // The mode and view items carry ticks; no item has a shortcut key or an access letter.
-  for (M item : {M::mnuModeAnalyse, M::mnuModeEdit, M::mnuAnalyseCriticalTree, M::mnuAnalyseGantt}) {
+  for (M item :
+       {M::mnuModeAnalyse, M::mnuModeEdit, M::mnuAnalyseCriticalTree, M::mnuAnalyseGantt}) {
     EXPECT_TRUE(window->Action(item)->isCheckable()) << Name(item).toStdString();
   }
   for (const QAction* a : window->findChildren<QAction*>()) {
