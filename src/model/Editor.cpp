@@ -13,7 +13,9 @@ namespace {
 std::string NodeExistsText(const std::string& key) {
   return "The Node ' " + key + " ' already exists";
 }
-std::string ReservedText(const std::string& key) { return "The Key ' " + key + " ' is reserved"; }
+std::string ReservedText(const std::string& key) {
+  return "The Key ' " + key + " ' is reserved";
+}
 constexpr const char* kDuplicateLinkTitle = "Ignoring Duplicate Link";
 }  // namespace
 
@@ -153,8 +155,7 @@ LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_
   return LinkResult::Added;
 }
 
-void Editor::ShowLinkRefusal(LinkResult result, const NodePtr& Task1,
-                             const NodePtr& Task2) const {
+void Editor::ShowLinkRefusal(LinkResult result, const NodePtr& Task1, const NodePtr& Task2) const {
   switch (result) {
     case LinkResult::Reverse:
       ShowError(prompts_,

@@ -23,6 +23,8 @@ struct Link {
 using LinkPtr = std::shared_ptr<Link>;
 
 // The key of the link from the key a to the key b.
-inline std::string LinkKey(const std::string& a, const std::string& b) { return a + "-" + b; }
+inline std::string LinkKey(const std::string& a, const std::string& b) {
+  return a + "-" + b;
+}
 
 }  // namespace tarnel

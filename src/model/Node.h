@@ -15,8 +15,8 @@ struct Node {
   std::string Key;
   float X = 0;  // centre, twips
   float Y = 0;
-  KeyedTable<Link> Links;  // outgoing links, each under its link Key
-  int16_t Distance = 0;    // longest distance from "St" (analysis)
+  KeyedTable<Link> Links;        // outgoing links, each under its link Key
+  int16_t Distance = 0;          // longest distance from "St" (analysis)
   std::shared_ptr<Link> InLink;  // the link of that longest path (analysis)
   float Length = 0;
   bool Terminator = true;  // to be linked to "Fn" at the next rebuild

@@ -25,7 +25,9 @@ std::optional<Int> ToInt(double v) {
   return static_cast<Int>(r);
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
 
 std::string_view TrimBlanks(std::string_view s) {
   while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
@@ -61,8 +63,12 @@ std::string_view DropPlus(std::string_view s) {
 }
 }  // namespace
 
-std::optional<int16_t> ToInt16(double v) { return ToInt<int16_t>(v); }
-std::optional<int32_t> ToInt32(double v) { return ToInt<int32_t>(v); }
+std::optional<int16_t> ToInt16(double v) {
+  return ToInt<int16_t>(v);
+}
+std::optional<int32_t> ToInt32(double v) {
+  return ToInt<int32_t>(v);
+}
 
 std::string FormatNumber(float v) {
   if (v == 0) return "0";  // also -0

@@ -16,7 +16,9 @@ std::optional<int16_t> ToInt16(double v);
 std::optional<int32_t> ToInt32(double v);
 
 // Integer division with the quotient truncated toward zero (-7 / 2 = -3).
-constexpr int32_t DivToZero(int32_t a, int32_t b) { return a / b; }
+constexpr int32_t DivToZero(int32_t a, int32_t b) {
+  return a / b;
+}
 
 // The number rule: a single-precision value as text with at most 7 significant digits, no
 // blanks, no trailing zeros, no decimal separator for whole values, "." as the separator

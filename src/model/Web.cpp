@@ -9,7 +9,9 @@ void Web::Clear() {
   LinkTable.RemoveAll();
 }
 
-bool IsReservedKey(const std::string& key) { return key == kStartKey || key == kFinishKey; }
+bool IsReservedKey(const std::string& key) {
+  return key == kStartKey || key == kFinishKey;
+}
 
 bool IsReservedTaskKey(const std::string& key) {
   const std::string start = kStartKey, finish = kFinishKey;

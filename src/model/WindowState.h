@@ -10,8 +10,8 @@ namespace tarnel {
 // enabled states go through the Frame.
 class WindowState {
  public:
-  NodePtr FromNode;  // first selected node, drawn green
-  NodePtr ToNode;    // second selected node, drawn red; set only while FromNode is
+  NodePtr FromNode;       // first selected node, drawn green
+  NodePtr ToNode;         // second selected node, drawn red; set only while FromNode is
   bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   bool Resize = false;    // a change of the window's size redraws
 

@@ -25,8 +25,8 @@ TEST_F(ModelTest, RebuildOfASingleTask) {
   Settle();
   ed.AddDummyNodes();
   EXPECT_EQ(NodeKeys(), (Keys{"A", "St", "Fn"}));
-  EXPECT_EQ(LinksWithLengths(web), (std::vector<std::pair<std::string, float>>{{"St-A", 0},
-                                                                                {"A-Fn", 3}}));
+  EXPECT_EQ(LinksWithLengths(web),
+            (std::vector<std::pair<std::string, float>>{{"St-A", 0}, {"A-Fn", 3}}));
   EXPECT_EQ(KeysOf(web.StartNode()->Links), Keys{"St-A"});
   EXPECT_EQ(KeysOf(a->Links), Keys{"A-Fn"});
   EXPECT_TRUE(a->Initiator && a->Terminator);
@@ -46,14 +46,13 @@ TEST_F(ModelTest, RebuildLinksOnlyTheEndsOfAChainWithRoundedLengths) {
   Task("H", 2.5f);
   Task("J", 3.5f);
   ed.AddDummyNodes();
-  EXPECT_EQ(LinksWithLengths(web), (std::vector<std::pair<std::string, float>>{
-                                       {"A-B", 2},
-                                       {"St-A", 0},
-                                       {"B-Fn", 5},
-                                       {"St-H", 0},
-                                       {"H-Fn", 2},
-                                       {"St-J", 0},
-                                       {"J-Fn", 4}}));
+  EXPECT_EQ(LinksWithLengths(web), (std::vector<std::pair<std::string, float>>{{"A-B", 2},
+                                                                               {"St-A", 0},
+                                                                               {"B-Fn", 5},
+                                                                               {"St-H", 0},
+                                                                               {"H-Fn", 2},
+                                                                               {"St-J", 0},
+                                                                               {"J-Fn", 4}}));
   ExpectInvariants();
 }
 

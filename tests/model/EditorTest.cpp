@@ -110,16 +110,41 @@ TEST_F(ModelTest, AddLink) {
   } const cases[] = {
       {"new", {}, "A", "B", LinkResult::Added, "", ""},
       {"parallel path is no loop", {{"A", "B"}, {"A", "C"}}, "B", "C", LinkResult::Added, "", ""},
-      {"duplicate", {{"A", "B"}}, "A", "B", LinkResult::Duplicate,
-       "The Link ' A-B ' already exists", "Ignoring Duplicate Link"},
-      {"reverse", {{"B", "A"}}, "A", "B", LinkResult::Reverse,
-       "The Reverse Link ' B - A ' already exists", "Ignoring Duplicate Link"},
-      {"self", {}, "A", "A", LinkResult::Loop, "The Link ' A-A ' would make a loop",
+      {"duplicate",
+       {{"A", "B"}},
+       "A",
+       "B",
+       LinkResult::Duplicate,
+       "The Link ' A-B ' already exists",
+       "Ignoring Duplicate Link"},
+      {"reverse",
+       {{"B", "A"}},
+       "A",
+       "B",
+       LinkResult::Reverse,
+       "The Reverse Link ' B - A ' already exists",
+       "Ignoring Duplicate Link"},
+      {"self",
+       {},
+       "A",
+       "A",
+       LinkResult::Loop,
+       "The Link ' A-A ' would make a loop",
        "Ignoring Looping Link"},
-      {"loop", {{"A", "B"}, {"B", "C"}}, "C", "A", LinkResult::Loop,
-       "The Link ' C-A ' would make a loop", "Ignoring Looping Link"},
-      {"keys with - collide", {{"A-B", "C"}}, "A", "B-C", LinkResult::Duplicate,
-       "The Link ' A-B-C ' already exists", "Ignoring Duplicate Link"},
+      {"loop",
+       {{"A", "B"}, {"B", "C"}},
+       "C",
+       "A",
+       LinkResult::Loop,
+       "The Link ' C-A ' would make a loop",
+       "Ignoring Looping Link"},
+      {"keys with - collide",
+       {{"A-B", "C"}},
+       "A",
+       "B-C",
+       LinkResult::Duplicate,
+       "The Link ' A-B-C ' already exists",
+       "Ignoring Duplicate Link"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -176,8 +201,8 @@ TEST_F(ModelTest, LinksFromStartAndToFinishKeepTheTasksFlags) {
   // A node linked to itself is a loop, "St" and "Fn" included.
   EXPECT_EQ(ed.AddLink(web.StartNode(), web.StartNode(), 0), LinkResult::Loop);
   EXPECT_EQ(ed.AddLink(web.FinishNode(), web.FinishNode(), 0), LinkResult::Loop);
-  EXPECT_EQ(prompts.Texts(), (Keys{"The Link ' St-St ' would make a loop",
-                                   "The Link ' Fn-Fn ' would make a loop"}));
+  EXPECT_EQ(prompts.Texts(),
+            (Keys{"The Link ' St-St ' would make a loop", "The Link ' Fn-Fn ' would make a loop"}));
   ExpectInvariants();
 }
 

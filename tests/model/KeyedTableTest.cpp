@@ -19,7 +19,9 @@ struct Entry {
 };
 using Table = KeyedTable<Entry>;
 
-std::shared_ptr<Entry> Make(const std::string& key) { return std::make_shared<Entry>(Entry{key}); }
+std::shared_ptr<Entry> Make(const std::string& key) {
+  return std::make_shared<Entry>(Entry{key});
+}
 
 void Fill(Table& t, const std::vector<std::string>& keys) {
   for (const std::string& k : keys) ASSERT_TRUE(t.Add(k, Make(k))) << k;
@@ -121,8 +123,7 @@ TEST_P(KeyedTableSizes, SnapshotIsIndependentOfLaterChanges) {
   EXPECT_FALSE(a.expired()) << "the snapshot keeps its items alive";
 }
 
-INSTANTIATE_TEST_SUITE_P(BelowAndAboveTheIndexLimit, KeyedTableSizes,
-                         ::testing::Values(0, 5, 40));
+INSTANTIATE_TEST_SUITE_P(BelowAndAboveTheIndexLimit, KeyedTableSizes, ::testing::Values(0, 5, 40));
 
 TEST(KeyedTable, EmptyTable) {
   Table t;

@@ -13,7 +13,9 @@ bool InNodeTable(const Web& web, const NodePtr& n) {
   return n && web.NodeTable.Item(n->Key) == n;
 }
 
-bool IsTask(const Node* n) { return !IsReservedKey(n->Key); }
+bool IsTask(const Node* n) {
+  return !IsReservedKey(n->Key);
+}
 }  // namespace
 
 std::string WebInvariantViolation(const Web& web, const WindowState& state) {
@@ -80,8 +82,7 @@ std::string WebInvariantViolation(const Web& web, const WindowState& state) {
       continue;
     }
     if (n->Initiator != !hasTaskIn.count(n.get())) return "Initiator of " + n->Key + " is wrong";
-    if (n->Terminator != !hasTaskOut.count(n.get()))
-      return "Terminator of " + n->Key + " is wrong";
+    if (n->Terminator != !hasTaskOut.count(n.get())) return "Terminator of " + n->Key + " is wrong";
   }
   if (web.NodeTable.Exists(kStartKey) != web.NodeTable.Exists(kFinishKey))
     return "only one of St and Fn";

@@ -35,10 +35,18 @@ TEST(Numbers, DivisionTruncatesTowardZero) {
 }
 
 TEST(Numbers, NumberRule) {
-  const std::pair<float, const char*> cases[] = {
-      {500, "500"},         {2.5f, "2.5"},          {0.1f, "0.1"},     {-4, "-4"},
-      {0, "0"},             {-0.0f, "0"},           {1234567, "1234567"}, {12345678, "1.234568e+07"},
-      {1.0f / 3, "0.3333333"}, {8265, "8265"},      {-0.75f, "-0.75"}, {3.4e38f, "3.4e+38"}};
+  const std::pair<float, const char*> cases[] = {{500, "500"},
+                                                 {2.5f, "2.5"},
+                                                 {0.1f, "0.1"},
+                                                 {-4, "-4"},
+                                                 {0, "0"},
+                                                 {-0.0f, "0"},
+                                                 {1234567, "1234567"},
+                                                 {12345678, "1.234568e+07"},
+                                                 {1.0f / 3, "0.3333333"},
+                                                 {8265, "8265"},
+                                                 {-0.75f, "-0.75"},
+                                                 {3.4e38f, "3.4e+38"}};
   for (auto [in, out] : cases) EXPECT_EQ(FormatNumber(in), out) << in;
 }
 
@@ -61,14 +69,15 @@ TEST(Numbers, NumericKeys) {
   EXPECT_EQ(NumericTextValue(" -4 "), -4);
   EXPECT_EQ(NumericTextValue("2e3"), 2000);
   EXPECT_TRUE(std::isinf(*NumericTextValue("1e400")));
-  for (const char* no : {"A1", "12a", "", "x7", "1 2"}) EXPECT_EQ(NumericTextValue(no), std::nullopt);
+  for (const char* no : {"A1", "12a", "", "x7", "1 2"})
+    EXPECT_EQ(NumericTextValue(no), std::nullopt);
 }
 
 TEST(Grid, SnapToGrid) {
   const std::pair<float, float> cases[] = {
-      {250, 0},        {251, 500},      {749, 500},      {751, 1000},   {0, 0},
-      {-300, 0},       {-800, -500},    {-1000, -1000},  {750, 500},    {32500, 32500},
-      {32760, 32500},  {1e9f, 32500},   {-32999, -32500}, {-1e9f, -32500}, {32749, 32500}};
+      {250, 0},       {251, 500},    {749, 500},       {751, 1000},     {0, 0},
+      {-300, 0},      {-800, -500},  {-1000, -1000},   {750, 500},      {32500, 32500},
+      {32760, 32500}, {1e9f, 32500}, {-32999, -32500}, {-1e9f, -32500}, {32749, 32500}};
   for (auto [in, out] : cases) EXPECT_EQ(SnapCoordinate(in), out) << in;
   float x = 251, y = 749;
   SnapToGrid(x, y);
@@ -82,11 +91,11 @@ TEST(Grid, HomePositions) {
     Point st, fn;
   };
   const Case cases[] = {
-      {1000, 1000, {500, 0}, {500, 0}},     // (1000-500)/2 = 250 snaps down
-      {2000, 999, {500, 0}, {1500, 0}},     // 499 div 2 = 249
+      {1000, 1000, {500, 0}, {500, 0}},         // (1000-500)/2 = 250 snaps down
+      {2000, 999, {500, 0}, {1500, 0}},         // 499 div 2 = 249
       {3250, 2500, {500, 1000}, {2500, 1000}},  // Fn: 2750 is a tie, goes down
       {3260, 2600, {500, 1000}, {3000, 1000}},
-      {1000, 300, {500, 0}, {500, 0}},      // negative Y snaps toward zero
+      {1000, 300, {500, 0}, {500, 0}},  // negative Y snaps toward zero
       {1000, -900, {500, -500}, {500, -500}},
       {1e7f, 7000, {500, 3000}, {32500, 3000}},  // too wide: clamped
   };

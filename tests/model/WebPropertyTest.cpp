@@ -15,7 +15,7 @@ namespace {
 
 // Keys that collide through "-" (A-B to C and A to B-C), reserved keys and plain numbers.
 // MeetingKey adds the keys that collide with the links of "St" and "Fn".
-const std::vector<std::string> kKeys = {"1", "2",   "3",   "A",   "B",   "C",   "x",  "a",
+const std::vector<std::string> kKeys = {"1",   "2",   "3",   "A",   "B",   "C",  "x",  "a",
                                         "A-B", "B-C", "b-x", "a-b", "C-x", "St", "Fn", "st"};
 const std::vector<float> kLengths = {0, 1, 2.5f, 3.5f, 7, 0.1f};
 

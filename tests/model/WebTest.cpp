@@ -112,10 +112,10 @@ TEST_F(ModelTest, ClearFreesEveryNodeAndLink) {
     ed.AddDummyNodes();
     MarkInLinks(web);
     held.Take(web);
-    ed.DeleteNode(c);      // C-D is D's InLink, B-C is C's
-    ed.DeleteLink(a, b);   // B's InLink
+    ed.DeleteNode(c);     // C-D is D's InLink, B-C is C's
+    ed.DeleteLink(a, b);  // B's InLink
     ed.UpdateNode(d, "E", 4);
-    ed.AddDummyNodes();    // the old Fn has an InLink
+    ed.AddDummyNodes();  // the old Fn has an InLink
     MarkInLinks(web);
     held.Take(web);
     state.FromNode = a;

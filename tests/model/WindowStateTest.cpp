@@ -13,9 +13,9 @@ namespace {
 
 // The nine items of the action menu, in order.
 constexpr MenuItem kActionMenu[] = {
-    MenuItem::mnuEditAddNode,    MenuItem::mnuEditEditNode,   MenuItem::mnuEditDeleteNode,
-    MenuItem::mnuSep3,           MenuItem::mnuEditAddLink,    MenuItem::mnuEditDeleteLink,
-    MenuItem::mnuSep4,           MenuItem::mnuEditClearSelection, MenuItem::mnuEditAnalyseMode};
+    MenuItem::mnuEditAddNode, MenuItem::mnuEditEditNode,       MenuItem::mnuEditDeleteNode,
+    MenuItem::mnuSep3,        MenuItem::mnuEditAddLink,        MenuItem::mnuEditDeleteLink,
+    MenuItem::mnuSep4,        MenuItem::mnuEditClearSelection, MenuItem::mnuEditAnalyseMode};
 
 std::vector<bool> EnabledItems(const FakeFrame& frame) {
   std::vector<bool> out;
