@@ -23,8 +23,11 @@ constexpr double kTwipsPerInch = 1440;
 constexpr int kClientWidthTwips = 8025;
 constexpr int kClientHeightTwips = 6510;
 
+// A size from a file may be anything; far beyond any screen it is held at a million pixels.
 int TwipsToPixels(double twips, double dpi) {
-  return static_cast<int>(std::lround(twips * dpi / kTwipsPerInch));
+  const double px = twips * dpi / kTwipsPerInch;
+  if (!(px > -1e6)) return -1000000;  // NaN too
+  return static_cast<int>(std::lround(std::min(px, 1e6)));
 }
 
 QString ToQString(std::string_view s) {

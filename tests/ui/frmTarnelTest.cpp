@@ -154,8 +154,8 @@ TEST_F(frmTarnelTest, OuterSizeInTwipsIncludesFrameAndMenuBarAndIsSetBack) {
 
   // A maximised window is restored first; a size beyond the screen is held inside it.
   window->showMaximized();
-  QTest::qWait(10);
-  window->SetWidth(1e7f);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window->isMaximized(); }));
+  window->SetWidth(3e38f);  // a stored size may be anything
   window->SetHeight(1e7f);
   EXPECT_FALSE(window->isMaximized());
   const QRect area = window->screen()->availableGeometry();
