@@ -124,5 +124,20 @@ TEST_F(ModelTest, RebuildOfATaskWithAHugeLength) {
   ExpectInvariants();
 }
 
+// The largest web: 32,765 tasks and the two dummy nodes fill NodeTable's 32,767 entries, and
+// "St" links to every task.
+TEST_F(ModelTest, RebuildOfTheLargestWeb) {
+  const int kTasks = kMaxNodeCounter - 2;
+  for (int i = 1; i <= kTasks; ++i) ed.InsertNode(0, 0, std::to_string(i), 1);
+  ed.AddDummyNodes();
+  ed.AddDummyNodes();
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_EQ(web.NodeTable.Count(), 32767u);
+  EXPECT_EQ(web.LinkTable.Count(), 2u * kTasks);
+  EXPECT_EQ(web.StartNode()->Links.Count(), static_cast<std::size_t>(kTasks));
+  EXPECT_EQ(web.LinkTable.Items()[0]->Key, "St-1");
+  EXPECT_EQ(web.LinkTable.Items().back()->Key, "32765-Fn");
+}
+
 }  // namespace
 }  // namespace tarnel::test
