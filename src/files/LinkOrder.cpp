@@ -2,14 +2,14 @@
 
 #include <algorithm>
 #include <cassert>
-#include <numeric>
 
 namespace tarnel {
 
-LinkOrder::LinkOrder(std::size_t nodes)
-    : out_(nodes), in_(nodes), position_(nodes), seen_(nodes, 0) {
-  std::iota(position_.begin(), position_.end(), 0);
-}
+LinkOrder::LinkOrder(std::vector<int> position)
+    : out_(position.size()),
+      in_(position.size()),
+      position_(std::move(position)),
+      seen_(position_.size(), 0) {}
 
 bool LinkOrder::Collect(int start, bool forward, int low, int high, int stop) {
   found_.clear();
@@ -71,6 +71,41 @@ void LinkOrder::Add(int from, int to) {
   std::size_t i = 0;
   for (const int n : behind) position_[n] = places[i++];
   for (const int n : ahead) position_[n] = places[i++];
+}
+
+std::vector<int> DepthFirstOrder(std::size_t nodes, const std::vector<std::pair<int, int>>& edges) {
+  // The edges grouped by their From node.
+  std::vector<int> first(nodes + 1, 0), to(edges.size());
+  for (const auto& e : edges) ++first[e.first + 1];
+  for (std::size_t i = 0; i < nodes; ++i) first[i + 1] += first[i];
+  std::vector<int> fill(first.begin(), first.end() - 1);
+  for (const auto& [a, b] : edges) to[fill[a]++] = b;
+
+  // Without recursion: a path of 32767 nodes must not exhaust the stack.
+  std::vector<int> position(nodes, -1);
+  std::vector<int> next(first.begin(), first.end() - 1);  // each node's next edge to follow
+  std::vector<char> entered(nodes, 0);
+  std::vector<int> path;
+  int place = static_cast<int>(nodes);
+  for (std::size_t root = 0; root < nodes; ++root) {
+    if (entered[root]) continue;
+    entered[root] = 1;
+    path.push_back(static_cast<int>(root));
+    while (!path.empty()) {
+      const int n = path.back();
+      if (next[n] < first[n + 1]) {
+        const int m = to[next[n]++];
+        if (!entered[m]) {
+          entered[m] = 1;
+          path.push_back(m);
+        }
+      } else {
+        position[n] = --place;  // finished: behind everything it reaches
+        path.pop_back();
+      }
+    }
+  }
+  return position;
 }
 
 }  // namespace tarnel

@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <deque>
 #include <limits>
 #include <optional>
-#include <unordered_map>
+#include <functional>
+#include <unordered_set>
 #include <vector>
 
 #include "files/LinkOrder.h"
@@ -248,37 +250,57 @@ int32_t LinkLength(float Length) {
                                              : std::numeric_limits<int32_t>::max());
 }
 
-// True when the links (as pairs of node indices) hold a loop: a topological pass that can't
-// take every node.
-bool HasLoop(std::size_t nodeCount, const std::vector<std::pair<int, int>>& links) {
-  std::vector<int> inDegree(nodeCount, 0), start(nodeCount + 1, 0), to(links.size());
-  for (const auto& [a, b] : links) {
-    ++start[a + 1];
-    ++inDegree[b];
+// The keys of the nodes read, each to its place in file order: open addressing over one array,
+// so that a lookup touches one slot and one key where a node-based map chases pointers.
+class KeyIndex {
+ public:
+  explicit KeyIndex(std::size_t keys) {
+    std::size_t size = 16;
+    while (size < 2 * keys) size *= 2;
+    slots_.resize(size);
+    mask_ = size - 1;
   }
-  for (std::size_t i = 0; i < nodeCount; ++i) start[i + 1] += start[i];
-  std::vector<int> fill(start.begin(), start.end() - 1);
-  for (const auto& [a, b] : links) to[fill[a]++] = b;
-  std::vector<int> ready;
-  for (std::size_t i = 0; i < nodeCount; ++i) {
-    if (inDegree[i] == 0) ready.push_back(static_cast<int>(i));
-  }
-  std::size_t taken = 0;
-  while (!ready.empty()) {
-    const int n = ready.back();
-    ready.pop_back();
-    ++taken;
-    for (int k = start[n]; k < start[n + 1]; ++k) {
-      if (--inDegree[to[k]] == 0) ready.push_back(to[k]);
+
+  // False, and nothing changes, when the key is there already.
+  bool Insert(std::string_view key, int value) {
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      Slot& s = slots_[i];
+      if (s.value < 0) {
+        s = Slot{hash, key, value};
+        return true;
+      }
+      if (s.hash == hash && s.key == key) return false;
     }
   }
-  return taken != nodeCount;
-}
+
+  // The value of the key, or -1.
+  int Find(std::string_view key) const {
+    const std::size_t hash = std::hash<std::string_view>()(key);
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot& s = slots_[i];
+      if (s.value < 0) return -1;
+      if (s.hash == hash && s.key == key) return s.value;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::size_t hash = 0;
+    std::string_view key;
+    int value = -1;  // -1: empty
+  };
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
 
 class Filler {
  public:
-  Filler(Editor& ed, CappedPrompts& capped)
-      : web_(ed.web()), quiet_(ed.web(), ed.state(), capped, ed.frame()), capped_(capped) {}
+  Filler(Editor& ed, CappedPrompts& capped, std::size_t nodeCount)
+      : web_(ed.web()),
+        quiet_(ed.web(), ed.state(), capped, ed.frame()),
+        capped_(capped),
+        index_(nodeCount) {}
 
   void Fill(const Contents& c) {
     AddNodes(c.Nodes);
@@ -295,68 +317,75 @@ class Filler {
   };
 
   void AddNodes(const std::vector<NodeRecord>& entries) {
-    nodes_.reserve(entries.size());
-    index_.reserve(entries.size());
     std::string key;
+    int added = 0;
     for (const NodeRecord& e : entries) {
       key.assign(e.Key);
       if (!quiet_.InsertNode(e.X, e.Y, key, e.Length)) continue;  // it has said why
-      index_.emplace(e.Key, static_cast<int>(nodes_.size()));
-      nodes_.push_back(web_.NodeTable.Item(key));
+      [[maybe_unused]] const bool fresh = index_.Insert(e.Key, added++);
+      assert(fresh);  // NodeTable has just taken the key
       RaiseNodeCounter(web_, key);
     }
+    // The web was empty, so its nodes are the ones just read, in file order.
+    nodes_ = web_.NodeTable.Items();
   }
 
-  int IndexOf(std::string_view key) const {
-    const auto it = index_.find(key);
-    return it == index_.end() ? -1 : it->second;
+  LinkResult Make(int a, int b) {
+    return quiet_.TryAddLink(nodes_[a], nodes_[b], LinkLength(nodes_[a]->Length), false);
   }
 
-  // Links go in without the loop test, then one topological pass checks them all. Only when a
+  // Links go in without the loop test, then one depth-first pass checks them all. Only when a
   // loop turns up are they made again in file order, each tested as AddLink tests it, so that
   // exactly the links that AddLink would refuse one by one are left out.
   void AddLinks(const std::vector<LinkRecord>& entries) {
+    // The two ends of every link, as places in nodes_; -1 for a key that is not in the web.
+    std::vector<std::pair<int, int>> ends;
+    ends.reserve(entries.size());
+    for (const LinkRecord& e : entries) ends.emplace_back(index_.Find(e.From), index_.Find(e.To));
+
     std::vector<Refusal> refused;
     std::vector<std::pair<int, int>> made;
     made.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const int a = IndexOf(entries[i].From);
-      const int b = IndexOf(entries[i].To);
-      if (a < 0 || b < 0) {
-        refused.push_back({i, LinkResult::MissingNode, a, b});
-        continue;
-      }
-      const LinkResult r =
-          quiet_.TryAddLink(nodes_[a], nodes_[b], LinkLength(nodes_[a]->Length), false);
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const auto [a, b] = ends[i];
+      const LinkResult r = a < 0 || b < 0 ? LinkResult::MissingNode : Make(a, b);
       if (r == LinkResult::Added) {
         made.emplace_back(a, b);
       } else {
         refused.push_back({i, r, a, b});
       }
     }
-    if (HasLoop(nodes_.size(), made)) refused = AddLinksTestingLoops(entries);
+    std::vector<int> order = DepthFirstOrder(nodes_.size(), made);
+    const bool loop = std::any_of(made.begin(), made.end(), [&](const std::pair<int, int>& l) {
+      return order[l.first] >= order[l.second];
+    });
+    if (loop) refused = AddLinksTestingLoops(ends, std::move(order));
     for (const Refusal& r : refused) Show(entries, r);
   }
 
-  std::vector<Refusal> AddLinksTestingLoops(const std::vector<LinkRecord>& entries) {
+  // The links that close no loop already stand in the right order, which the loop test starts
+  // from, so that only the others cost it a search.
+  std::vector<Refusal> AddLinksTestingLoops(const std::vector<std::pair<int, int>>& ends,
+                                            std::vector<int> start) {
     RemoveAllLinks();
     std::vector<Refusal> refused;
-    LinkOrder order(nodes_.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      const int a = IndexOf(entries[i].From);
-      const int b = IndexOf(entries[i].To);
-      if (a < 0 || b < 0) {
-        refused.push_back({i, LinkResult::MissingNode, a, b});
-        continue;
-      }
+    LinkOrder order(std::move(start));
+    std::unordered_set<std::uint64_t> looping;  // pairs refused as loops so far
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const auto [a, b] = ends[i];
       // AddLink's order of tests: the reverse link first, then the loop, then the duplicate.
+      // Links are only ever added here, so a pair that closed a loop once always does.
+      const std::uint64_t pair = static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b);
       LinkResult r;
-      if (web_.LinkTable.Exists(LinkKey(nodes_[b]->Key, nodes_[a]->Key))) {
+      if (a < 0 || b < 0) {
+        r = LinkResult::MissingNode;
+      } else if (web_.LinkTable.Exists(LinkKey(nodes_[b]->Key, nodes_[a]->Key))) {
         r = LinkResult::Reverse;
-      } else if (order.WouldLoop(a, b)) {
+      } else if (looping.count(pair) || order.WouldLoop(a, b)) {
         r = LinkResult::Loop;
+        looping.insert(pair);
       } else {
-        r = quiet_.TryAddLink(nodes_[a], nodes_[b], LinkLength(nodes_[a]->Length), false);
+        r = Make(a, b);
       }
       if (r == LinkResult::Added) {
         order.Add(a, b);
@@ -390,8 +419,8 @@ class Filler {
   Web& web_;
   Editor quiet_;  // the reader's own editor: its messages go through the cap
   CappedPrompts& capped_;
-  std::vector<NodePtr> nodes_;                        // the nodes read, in file order
-  std::unordered_map<std::string_view, int> index_;  // their keys, into nodes_
+  std::vector<NodePtr> nodes_;  // the nodes read, in file order
+  KeyIndex index_;              // their keys, into nodes_
 };
 
 // Reads the whole file into bytes; false with the system's reason when it can't.
@@ -447,7 +476,7 @@ ReadResult ReadWebBytes(std::string_view bytes, const std::string& name, Editor&
   if (auto reason = Checker(bytes).Check(doc, contents)) return Refuse(ed, name, *reason);
 
   CappedPrompts capped(ed.prompts());
-  Filler(ed, capped).Fill(contents);
+  Filler(ed, capped, contents.Nodes.size()).Fill(contents);
   capped.ShowDropped();
   ed.state().SetDirtyWeb(true);
   return ReadResult{true, contents.Height, contents.Width};

@@ -1,22 +1,12 @@
 #include <pugixml.hpp>
 
+#include "files/StringWriter.h"
 #include "files/WebFile.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
 
 namespace {
-class StringWriter : public pugi::xml_writer {
- public:
-  explicit StringWriter(std::string& out) : out_(out) {}
-  void write(const void* data, size_t size) override {
-    out_.append(static_cast<const char*>(data), size);
-  }
-
- private:
-  std::string& out_;
-};
-
 void AppendText(pugi::xml_node parent, const char* name, const std::string& text) {
   parent.append_child(name).text().set(text.data(), text.size());
 }

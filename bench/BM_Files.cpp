@@ -1,0 +1,94 @@
+// The web file: reading a large web from its bytes, writing it, and pugixml's own parse and
+// save of the same document as the floors to compare with.
+#include <memory>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <pugixml.hpp>
+
+#include "BenchWebs.h"
+#include "files/StringWriter.h"
+#include "files/WebFile.h"
+
+namespace tarnel::bench {
+namespace {
+
+// The document of a shared bench web, made once.
+const std::string& DocumentOf(const char* name) {
+  static std::string bytes;
+  static std::string made;
+  if (made != name) {
+    const std::unique_ptr<BenchWeb> w = MakeBenchWeb(name);
+    bytes = WriteWebDocument(w->web, kWindowHeight, kWindowWidth);
+    made = name;
+  }
+  return bytes;
+}
+
+void BM_ReadWeb(benchmark::State& state, const char* name) {
+  const std::string& bytes = DocumentOf(name);
+  std::size_t links = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto target = std::make_unique<BenchWeb>(kWindowWidth, kWindowHeight);
+    state.ResumeTiming();
+    const ReadResult r = ReadWebBytes(bytes, "web.xml", target->editor);
+    benchmark::DoNotOptimize(r);
+    state.PauseTiming();
+    if (!r.Ok || target->prompts.MessageCount != 0) state.SkipWithError("the file was not read");
+    links = target->web.LinkTable.Count();
+    target.reset();  // freeing the web is not reading it
+    state.ResumeTiming();
+  }
+  state.counters["links"] = static_cast<double>(links);
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK_CAPTURE(BM_ReadWeb, random32k, "random32k")->Unit(benchmark::kMillisecond);
+
+void BM_WriteWeb(benchmark::State& state, const char* name) {
+  const std::unique_ptr<BenchWeb> w = MakeBenchWeb(name);
+  std::size_t size = 0;
+  for (auto _ : state) {
+    const std::string bytes = WriteWebDocument(w->web, kWindowHeight, kWindowWidth);
+    size = bytes.size();
+    benchmark::DoNotOptimize(bytes.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
+}
+BENCHMARK_CAPTURE(BM_WriteWeb, random32k, "random32k")->Unit(benchmark::kMillisecond);
+
+// pugixml parsing the bytes into its tree and nothing else: the floor for reading.
+void BM_PeerPugixmlParse(benchmark::State& state, const char* name) {
+  const std::string& bytes = DocumentOf(name);
+  for (auto _ : state) {
+    pugi::xml_document doc;
+    const pugi::xml_parse_result r = doc.load_buffer(bytes.data(), bytes.size());
+    if (!r) state.SkipWithError(r.description());
+    benchmark::DoNotOptimize(doc.first_child());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK_CAPTURE(BM_PeerPugixmlParse, random32k, "random32k")->Unit(benchmark::kMillisecond);
+
+// pugixml saving the same document from a ready tree: the floor for writing.
+void BM_PeerPugixmlSave(benchmark::State& state, const char* name) {
+  const std::string& bytes = DocumentOf(name);
+  pugi::xml_document doc;
+  doc.load_buffer(bytes.data(), bytes.size());
+  auto save = [&doc] {
+    std::string out;
+    StringWriter writer(out);
+    doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+    return out;
+  };
+  if (save() != bytes) state.SkipWithError("pugixml saved another document");
+  for (auto _ : state) {
+    const std::string out = save();
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
+}
+BENCHMARK_CAPTURE(BM_PeerPugixmlSave, random32k, "random32k")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarnel::bench
