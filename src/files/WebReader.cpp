@@ -10,10 +10,13 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <functional>
 #include <limits>
 #include <optional>
-#include <functional>
+#include <string>
+#include <string_view>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "files/LinkOrder.h"
@@ -77,12 +80,12 @@ class Checker {
   }
   std::string NotWellFormed(std::ptrdiff_t offset, const std::string& what) const {
     const long line = LineAt(offset);
-    return "not well-formed XML" + (line ? " at line " + std::to_string(line) : "") + " (" +
-           what + ")";
+    return "not well-formed XML" + (line ? " at line " + std::to_string(line) : "") + " (" + what +
+           ")";
   }
   std::string_view TextOf(pugi::xml_node e, Contents& c) const;
-  std::optional<std::string> Number(std::string_view text, const char* what,
-                                    pugi::xml_node where, float& out) const;
+  std::optional<std::string> Number(std::string_view text, const char* what, pugi::xml_node where,
+                                    float& out) const;
   std::optional<std::string> CheckNode(pugi::xml_node e, Contents& c) const;
   std::optional<std::string> CheckLink(pugi::xml_node e, Contents& c) const;
 
@@ -226,9 +229,9 @@ class CappedPrompts : public Prompts {
   // After the last entry: one message for all that were not shown.
   void ShowDropped() const {
     if (dropped_ == 0) return;
-    ShowError(inner_, dropped_ == 1 ? std::string("1 more entry of the file was skipped")
-                                    : std::to_string(dropped_) +
-                                          " more entries of the file were skipped");
+    ShowError(inner_, dropped_ == 1
+                          ? std::string("1 more entry of the file was skipped")
+                          : std::to_string(dropped_) + " more entries of the file were skipped");
   }
 
  private:
@@ -375,7 +378,8 @@ class Filler {
       const auto [a, b] = ends[i];
       // AddLink's order of tests: the reverse link first, then the loop, then the duplicate.
       // Links are only ever added here, so a pair that closed a loop once always does.
-      const std::uint64_t pair = static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b);
+      const std::uint64_t pair =
+          static_cast<std::uint64_t>(a) << 32 | static_cast<std::uint32_t>(b);
       LinkResult r;
       if (a < 0 || b < 0) {
         r = LinkResult::MissingNode;
@@ -424,8 +428,7 @@ class Filler {
 };
 
 // Reads the whole file into bytes; false with the system's reason when it can't.
-bool ReadBytes(const std::string& path, std::string& bytes,
-                                     std::string& reason) {
+bool ReadBytes(const std::string& path, std::string& bytes, std::string& reason) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     reason = std::strerror(errno);

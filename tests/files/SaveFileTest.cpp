@@ -73,8 +73,8 @@ TEST_F(SaveTest, AFailedSaveSaysWhyAndLeavesEverythingAsItWas) {
   } cases[] = {
       {folder / "gone" / "plan.xml", "Cannot save plan.xml: No such file or directory"},
       {folder / "sub.xml", "Cannot save sub.xml: Is a directory"},
-      {(folder / "sub.xml").string() + "/", "Cannot save " + (folder / "sub.xml/").string() +
-                                                ": Is a directory"},
+      {(folder / "sub.xml").string() + "/",
+       "Cannot save " + (folder / "sub.xml/").string() + ": Is a directory"},
       {folder / "old.xml" / "plan.xml", "Cannot save plan.xml: Not a directory"},
       {"", "Cannot save : No such file or directory"},
   };

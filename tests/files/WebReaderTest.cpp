@@ -29,10 +29,10 @@ std::string WebXml(const std::string& inner) {
 
 TEST_F(FilesTest, RoundTripGivesTheSameBytesAndTheSameWeb) {
   Task("1", 2.5f, 500, 1000);
-  Task(" ", 0.1f, -500, 32500);      // a key of one blank
+  Task(" ", 0.1f, -500, 32500);          // a key of one blank
   Task("a<&>\"'\tb\r\nc", 1e-7f, 0, 0);  // markup, tab and line end in a key
   Task("St2", 1234567, 1.5f, -0.25f);
-  Task("", 3.5f, 7, 8);             // the empty key
+  Task("", 3.5f, 7, 8);  // the empty key
   Join("1", " ");
   Join(" ", "a<&>\"'\tb\r\nc");
   Join("1", "St2");
@@ -108,8 +108,13 @@ TEST_F(FilesTest, LinkLengthsAreTheFromNodesLengthRoundedHalfToEven) {
   const struct {
     const char* length;
     float expected;
-  } cases[] = {{"2.5", 2}, {"3.5", 4}, {"2.6", 3}, {"-2.5", -2}, {"0.1", 0},
-               {"1e12", 2147483647.0f}, {"-1e12", -2147483648.0f}};
+  } cases[] = {{"2.5", 2},
+               {"3.5", 4},
+               {"2.6", 3},
+               {"-2.5", -2},
+               {"0.1", 0},
+               {"1e12", 2147483647.0f},
+               {"-1e12", -2147483648.0f}};
   for (const auto& c : cases) {
     ASSERT_TRUE(Read(WebXml(NodeXml("A", c.length) + NodeXml("B") + NodeXml("C") +
                             LinkXml("A", "B") + LinkXml("A", "C")))
@@ -127,7 +132,8 @@ TEST_F(FilesTest, ReadsByPosition) {
   EXPECT_EQ(r.Width, 200);
 
   // Children by position, whatever their names; a fifth child and text between are ignored.
-  r = Read(WebXml("<Node><X>K</X>text<Key>5</Key><Y>6</Y><A>7</A><Length>9</Length></Node>"
+  r =
+      Read(WebXml("<Node><X>K</X>text<Key>5</Key><Y>6</Y><A>7</A><Length>9</Length></Node>"
                   "<Node><a>L</a><b>0</b><c>0</c><d>1</d></Node>"
                   "<Link><Nd2>K</Nd2><Nd1>L</Nd1></Link>"));
   ASSERT_TRUE(r.Ok);
@@ -140,10 +146,10 @@ TEST_F(FilesTest, ReadsByPosition) {
 }
 
 TEST_F(FilesTest, OtherRootChildrenAreIgnoredWhereverTheyStand) {
-  ASSERT_TRUE(Read(WebXml("<Other/>" + LinkXml("A", "B") + NodeXml("A") + "<Group>" +
-                          NodeXml("C") + LinkXml("B", "C") + "</Group>" + NodeXml("B") +
-                          "<node><Key>D</Key></node>"))
-                  .Ok);
+  ASSERT_TRUE(
+      Read(WebXml("<Other/>" + LinkXml("A", "B") + NodeXml("A") + "<Group>" + NodeXml("C") +
+                  LinkXml("B", "C") + "</Group>" + NodeXml("B") + "<node><Key>D</Key></node>"))
+          .Ok);
   EXPECT_EQ(NodeKeys(), (Strings{"A", "B"}));
   EXPECT_EQ(LinkKeys(), Strings{"A-B"});  // links are made after every node
   EXPECT_EQ(prompts.Texts(), Strings{});
@@ -151,8 +157,8 @@ TEST_F(FilesTest, OtherRootChildrenAreIgnoredWhereverTheyStand) {
 
 TEST_F(FilesTest, BadEntriesAreSkippedWithTheirMessages) {
   ASSERT_TRUE(Read(WebXml(NodeXml("A", "1", "500") + NodeXml("A", "2", "1000") + NodeXml("St") +
-                          NodeXml("Fn") + NodeXml("B") + NodeXml("C") +
-                          LinkXml("St", "A") + LinkXml("A", "B") + LinkXml("B", "Fn")))
+                          NodeXml("Fn") + NodeXml("B") + NodeXml("C") + LinkXml("St", "A") +
+                          LinkXml("A", "B") + LinkXml("B", "Fn")))
                   .Ok);
   EXPECT_EQ(NodeKeys(), (Strings{"A", "B", "C"}));
   EXPECT_EQ(web.NodeTable.Item("A")->X, 500);  // the first of a key stays
@@ -169,10 +175,9 @@ TEST_F(FilesTest, BadEntriesAreSkippedWithTheirMessages) {
                           LinkXml("C", "A") + LinkXml("C", "C") + LinkXml("A", "C")))
                   .Ok);
   EXPECT_EQ(LinkKeys(), (Strings{"A-B", "B-C", "A-C"}));
-  EXPECT_EQ(prompts.Texts(), (Strings{"The Reverse Link ' A - B ' already exists",
-                                      "The Link ' A-B ' already exists",
-                                      "The Link ' C-A ' would make a loop",
-                                      "The Link ' C-C ' would make a loop"}));
+  EXPECT_EQ(prompts.Texts(),
+            (Strings{"The Reverse Link ' A - B ' already exists", "The Link ' A-B ' already exists",
+                     "The Link ' C-A ' would make a loop", "The Link ' C-C ' would make a loop"}));
   EXPECT_EQ(prompts.Messages[0].Title, "Ignoring Duplicate Link");
   EXPECT_EQ(prompts.Messages[2].Title, "Ignoring Looping Link");
   EXPECT_FALSE(web.NodeTable.Item("A")->Terminator);
@@ -197,8 +202,8 @@ TEST_F(FilesTest, AtMostFiveSkipMessagesThenOneThatCountsTheRest) {
     ASSERT_TRUE(Read(WebXml(inner)).Ok);
     const std::size_t shown = std::min(c.bad, 5);
     ASSERT_EQ(prompts.Messages.size(), shown + c.tail.size()) << c.bad;
-    EXPECT_EQ(prompts.Texts()[shown - 1],
-              "The Link ' A-x" + std::to_string(shown - 1) + " ' names a node that is not in the file");
+    EXPECT_EQ(prompts.Texts()[shown - 1], "The Link ' A-x" + std::to_string(shown - 1) +
+                                              " ' names a node that is not in the file");
     if (!c.tail.empty()) {
       EXPECT_EQ(prompts.Texts().back(), c.tail[0]);
       EXPECT_EQ(prompts.Messages.back().icon, Icon::Critical);
@@ -216,13 +221,13 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
   } cases[] = {
       {"", "not well-formed XML at line 1 (No document element found)"},
       {WebXml(good).substr(0, 120), "not well-formed XML at line 1 (Start-end tags mismatch)"},
-      {"<Web Height=\"1\" Width=\"2\">\n" + good, "not well-formed XML at line 2 (Start-end tags mismatch)"},
+      {"<Web Height=\"1\" Width=\"2\">\n" + good,
+       "not well-formed XML at line 2 (Start-end tags mismatch)"},
       {WebXml(good) + std::string("\0", 1), "not well-formed XML at line 1 (a NUL byte)"},
       {"<Web Height=\"1\" Width=\"2\">\n<Node><Key>A" + std::string("\0", 1) + "</Key>",
        "not well-formed XML at line 2 (a NUL byte)"},
       {"<!DOCTYPE Web>\n" + WebXml(good), "document type declarations are not accepted (line 1)"},
-      {"<?xml version=\"1.0\"?>\n<!DOCTYPE Web [\n<!ENTITY k \"A\">\n]>\n" +
-           WebXml(NodeXml("&k;")),
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE Web [\n<!ENTITY k \"A\">\n]>\n" + WebXml(NodeXml("&k;")),
        "document type declarations are not accepted (line 2)"},
       {WebXml("<!ENTITY k \"A\">"), "not well-formed XML at line 1 (Could not determine tag type)"},
       {WebXml(good) + "\n<Web Height=\"1\" Width=\"2\"/>",
@@ -236,7 +241,8 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
        "a Link element has fewer than two child elements (line 1)"},
       {"<Web Height=\"1,5\" Width=\"2\"/>",
        "the Height of the Web element is not a finite number (line 1)"},
-      {"<Web Height=\"1\" Width=\"\"/>", "the Width of the Web element is not a finite number (line 1)"},
+      {"<Web Height=\"1\" Width=\"\"/>",
+       "the Width of the Web element is not a finite number (line 1)"},
       {WebXml(good + NodeXml("C", "1", "abc")), "the X of a Node is not a finite number (line 1)"},
       {WebXml(good + "\n\n" + NodeXml("C", "1", "0", "")),
        "the Y of a Node is not a finite number (line 3)"},
@@ -305,7 +311,8 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
       const NodePtr t1 = refWeb.NodeTable.Item(a);
       const NodePtr t2 = refWeb.NodeTable.Item(b);
       if (!t1 || !t2) {
-        ShowError(refPrompts, "The Link ' " + a + "-" + b + " ' names a node that is not in the file");
+        ShowError(refPrompts,
+                  "The Link ' " + a + "-" + b + " ' names a node that is not in the file");
       } else {
         ref.AddLink(t1, t2, 0);
       }
@@ -314,8 +321,9 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
     if (expected.size() > 5) {
       const std::size_t more = expected.size() - 5;
       expected.resize(5);
-      expected.push_back(more == 1 ? "1 more entry of the file was skipped"
-                                   : std::to_string(more) + " more entries of the file were skipped");
+      expected.push_back(more == 1
+                             ? "1 more entry of the file was skipped"
+                             : std::to_string(more) + " more entries of the file were skipped");
     }
 
     ASSERT_TRUE(Read(WebXml(inner)).Ok);
