@@ -3,8 +3,10 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "model/Numbers.h"
 
@@ -32,10 +34,48 @@ std::optional<float> LabelCoordinate(float a, float b) {
   return static_cast<float>(DivToZero(*sum, 2));
 }
 
+// The items of a table that no one changes meanwhile, as plain pointers in insertion order.
+template <typename T>
+std::vector<const T*> Walk(const KeyedTable<T>& table) {
+  std::vector<const T*> items;
+  items.reserve(table.Count());
+  table.ForEach([&items](const std::shared_ptr<T>& item) { items.push_back(item.get()); });
+  return items;
+}
+
+// On a large web nearly every node and link misses the cache: the walks fetch a few ahead.
+constexpr std::size_t kAhead = 8;
+
+void FetchAhead(const std::vector<const Link*>& links, std::size_t k) {
+  if (k + 2 * kAhead < links.size()) __builtin_prefetch(links[k + 2 * kAhead]);
+  if (k + kAhead < links.size()) {
+    __builtin_prefetch(links[k + kAhead]->Nd1.get());
+    __builtin_prefetch(links[k + kAhead]->Nd2.get());
+  }
+}
+
+void FetchAhead(const std::vector<const Node*>& nodes, std::size_t k) {
+  if (k + kAhead < nodes.size()) __builtin_prefetch(nodes[k + kAhead]);
+}
+
 // Writes text centred on (x, y).
 void PrintCentred(Surface& s, float x, float y, const std::string& text) {
   const TextSize size = s.MeasureText(text);
   s.PrintText(x - size.Width / 2, y - size.Height / 2, text);
+}
+
+// Every node in NodeTable order as a disc with its key centred on it; Paint sets FillColor and
+// ForeColor for the node first.
+template <typename Paint>
+void DrawNodes(Surface& s, const Web& web, Paint paint) {
+  const std::vector<const Node*> nodes = Walk(web.NodeTable);
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    FetchAhead(nodes, k);
+    const Node* N = nodes[k];
+    paint(N);
+    s.DrawCircle(N->X, N->Y, kNodeRadius);
+    PrintCentred(s, N->X, N->Y, N->Key);
+  }
 }
 
 }  // namespace
@@ -71,8 +111,11 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
   s.FillColor = s.BackColor;
   s.DrawWidth = 1;
 
-  // The walks change no table, so they need no snapshot.
-  web.LinkTable.ForEach([&s](const LinkPtr& L) {
+  // The walks change no table, so they need no snapshot of shared references.
+  const std::vector<const Link*> links = Walk(web.LinkTable);
+  for (std::size_t k = 0; k < links.size(); ++k) {
+    FetchAhead(links, k);
+    const Link* L = links[k];
     const Node& from = *L->Nd1;
     const Node& to = *L->Nd2;
     s.DrawLine(from.X, from.Y, to.X, to.Y);
@@ -94,17 +137,17 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
     s.FillColor = kGreen;
     s.DrawCircle(DX, DY, kDotRadius);
     s.FillColor = s.BackColor;
-  });
+  }
   s.DrawStyle = kSolid;
 
-  const NodePtr start = web.StartNode();
-  const NodePtr finish = web.FinishNode();
-  web.NodeTable.ForEach([&](const NodePtr& N) {
+  const Node* start = web.StartNode().get();
+  const Node* finish = web.FinishNode().get();
+  DrawNodes(s, web, [&](const Node* N) {
     s.FillColor = kWhite;
     s.ForeColor = kBlack;
-    if (N == first) {
+    if (N == first.get()) {
       s.FillColor = kGreen;
-    } else if (N == second) {
+    } else if (N == second.get()) {
       s.FillColor = kRed;
     }
     // By identity: a task whose Key merely reads "St" or "Fn" is an ordinary node.
@@ -112,14 +155,15 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
       s.FillColor = kBlue;
       s.ForeColor = kWhite;
     }
-    s.DrawCircle(N->X, N->Y, kNodeRadius);
-    PrintCentred(s, N->X, N->Y, N->Key);
   });
 }
 
 void DrawCriticalTree(Surface& s, const Web& web) {
   s.ForeColor = kBlack;
-  web.LinkTable.ForEach([&s](const LinkPtr& L) {
+  const std::vector<const Link*> links = Walk(web.LinkTable);
+  for (std::size_t k = 0; k < links.size(); ++k) {
+    FetchAhead(links, k);
+    const Link* L = links[k];
     s.ForeColor = kBlack;
     s.DrawWidth = 1;
     if (L->Critical) {
@@ -130,20 +174,18 @@ void DrawCriticalTree(Surface& s, const Web& web) {
       s.DrawWidth = 2;
     }
     s.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
-  });
+  }
   s.DrawWidth = 1;
 
-  const NodePtr start = web.StartNode();
-  const NodePtr finish = web.FinishNode();
-  web.NodeTable.ForEach([&](const NodePtr& N) {
+  const Node* start = web.StartNode().get();
+  const Node* finish = web.FinishNode().get();
+  DrawNodes(s, web, [&](const Node* N) {
     s.FillColor = kWhite;
     s.ForeColor = kBlack;
     if (N == start || N == finish) {
       s.FillColor = kRed;
       s.ForeColor = kWhite;
     }
-    s.DrawCircle(N->X, N->Y, kNodeRadius);
-    PrintCentred(s, N->X, N->Y, N->Key);
   });
 }
 

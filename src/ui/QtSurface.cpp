@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <thread>
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPen>
 #include <QPointF>
-#include <QRect>
+#include <QRectF>
 #include <QString>
 
 namespace tarnel {
@@ -17,19 +17,25 @@ namespace {
 
 constexpr double kTwipsPerInch = 1440;
 constexpr double kMetresPerInch = 0.0254;
-// Coordinates far beyond any screen; a line that reaches past them is cut to the picture
-// first, so the rasteriser never sees them.
+// Lines are cut to this many device pixels around the picture before they are rasterised, so
+// that the fixed-point stepping below stays within range.
 constexpr double kFarAway = 1.0e6;
 // A text cache this large is dropped and filled anew.
-constexpr std::size_t kTextCacheLimit = 1u << 18;
+constexpr std::size_t kTextCacheLimit = 1u << 16;
+// Room around a text's box in its mask, for glyphs that reach past their advance.
+constexpr int kMaskPad = 2;
+
+using Op = QtSurface::Op;
 
 QString ToQString(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-// Cuts the line to the rectangle (Cohen-Sutherland: each cut sets one coordinate exactly on
-// an edge, so a level or upright line keeps its other coordinate exactly). False when nothing
-// of it is inside.
+int Dpm(double dpi) { return static_cast<int>(std::lround(dpi / kMetresPerInch)); }
+
+// Cuts the line to the rectangle (Cohen-Sutherland: each cut puts one coordinate exactly on an
+// edge, so a level or upright line keeps its other coordinate exactly). False when nothing of
+// it is inside.
 bool ClipLine(double& x1, double& y1, double& x2, double& y2, double left, double top,
               double right, double bottom) {
   enum : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
@@ -71,6 +77,209 @@ bool ClipLine(double& x1, double& y1, double& x2, double& y2, double left, doubl
   return (c1 | c2) == 0;
 }
 
+// ---- the rasteriser: every pixel depends on its call alone, so a band of rows can be drawn
+// without the others ----
+
+class Band {
+ public:
+  Band(uint32_t* bits, int stride, int width, int top, int bottom)
+      : bits_(bits), stride_(stride), width_(width), top_(top), bottom_(bottom) {}
+
+  void Draw(const Op& op) const {
+    switch (op.kind) {
+      case Op::kFill: Span(top_, bottom_, 0, width_, op.colour); break;
+      case Op::kRect:
+        Span(static_cast<int>(op.b), static_cast<int>(op.d), static_cast<int>(op.a),
+             static_cast<int>(op.c), op.colour);
+        break;
+      case Op::kLine: Line(op); break;
+      case Op::kDisc: Disc(op); break;
+      case Op::kText: Text(op); break;
+    }
+  }
+
+ private:
+  uint32_t* Row(int y) const { return bits_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+
+  // Rows y0 ... y1 - 1, columns x0 ... x1 - 1, cut to the band.
+  void Span(int y0, int y1, int x0, int x1, uint32_t colour) const {
+    y0 = std::max(y0, top_);
+    y1 = std::min(y1, bottom_);
+    x0 = std::max(x0, 0);
+    x1 = std::min(x1, width_);
+    if (x1 <= x0) return;
+    for (int y = y0; y < y1; ++y) std::fill(Row(y) + x0, Row(y) + x1, colour);
+  }
+
+  // A line w pixels thick: a level line covers, in every column whose centre lies between its
+  // ends, the w rows nearest to it; an upright one the w columns in every row.
+  void Line(const Op& op) const {
+    const int w = op.width;
+    const uint32_t colour = op.colour;
+    if (op.level) {
+      int64_t from = std::max<int64_t>(op.first, 0);
+      int64_t to = std::min<int64_t>(op.last, width_ - 1);
+      if (op.step != 0) {
+        // Only the columns whose rows can meet the band (widened; each column is tested).
+        const double ia = (static_cast<double>(top_ - w - 1) - op.start) * op.inverseSlope;
+        const double ib = (static_cast<double>(bottom_ + 1) - op.start) * op.inverseSlope;
+        const double lo = std::min(ia, ib) + static_cast<double>(op.first) - 2;
+        const double hi = std::max(ia, ib) + static_cast<double>(op.first) + 2;
+        if (lo > static_cast<double>(from)) from = static_cast<int64_t>(lo);
+        if (hi < static_cast<double>(to)) to = static_cast<int64_t>(hi);
+      }
+      int64_t fixed = op.base + (from - op.first) * op.step;
+      for (int64_t i = from; i <= to; ++i, fixed += op.step) {
+        const auto row = static_cast<int>(fixed >> 32);
+        if (w == 1) {
+          if (row >= top_ && row < bottom_) Row(row)[i] = colour;
+          continue;
+        }
+        const int r0 = std::max(row, top_);
+        const int r1 = std::min(row + w, bottom_);
+        for (int r = r0; r < r1; ++r) Row(r)[i] = colour;
+      }
+    } else {
+      const int64_t from = std::max<int64_t>(op.first, top_);
+      const int64_t to = std::min<int64_t>(op.last, bottom_ - 1);
+      int64_t fixed = op.base + (from - op.first) * op.step;
+      for (int64_t j = from; j <= to; ++j, fixed += op.step) {
+        const auto col = static_cast<int>(fixed >> 32);
+        uint32_t* row = Row(static_cast<int>(j));
+        if (w == 1) {
+          if (col >= 0 && col < width_) row[col] = colour;
+          continue;
+        }
+        const int c0 = std::max(col, 0);
+        const int c1 = std::min(col + w, width_);
+        for (int c = c0; c < c1; ++c) row[c] = colour;
+      }
+    }
+  }
+
+  // The columns of row j whose centres lie inside the ellipse (cx, cy, rx, ry): [lo, hi].
+  static bool Chord(double cx, double cy, double rx, double ry, int j, int& lo, int& hi) {
+    if (rx <= 0 || ry <= 0) return false;
+    const double dy = (j + 0.5 - cy) / ry;
+    const double q = 1 - dy * dy;
+    if (q < 0) return false;
+    const double half = rx * std::sqrt(q);
+    const double l = std::ceil(cx - half - 0.5);
+    const double h = std::floor(cx + half - 0.5);
+    if (h < l) return false;
+    lo = static_cast<int>(std::max(l, -1.0));
+    hi = static_cast<int>(std::min(h, 1.0e9));
+    return true;
+  }
+
+  // A disc: the pixels whose centres lie inside the ellipse, in the fill colour; with an
+  // outline of width w, those within w / 2 of the edge in the outline colour.
+  void Disc(const Op& op) const {
+    const double cx = op.a, cy = op.b, rx = op.c, ry = op.d;
+    const double half = op.width / 2.0;
+    const double orx = rx + half, ory = ry + half;
+    const double irx = rx - half, iry = ry - half;
+    const int j0 = std::max(static_cast<int>(std::floor(cy - ory)) - 1, top_);
+    const int j1 = std::min(static_cast<int>(std::ceil(cy + ory)) + 1, bottom_);
+    for (int j = j0; j < j1; ++j) {
+      int ol = 0, oh = -1;
+      if (!Chord(cx, cy, orx, ory, j, ol, oh)) continue;
+      if (op.width == 0) {
+        Span(j, j + 1, ol, oh + 1, op.colour);
+        continue;
+      }
+      int il = 0, ih = -1;
+      if (Chord(cx, cy, irx, iry, j, il, ih)) {
+        Span(j, j + 1, ol, il, op.outline);
+        Span(j, j + 1, il, ih + 1, op.colour);
+        Span(j, j + 1, ih + 1, oh + 1, op.outline);
+      } else {
+        Span(j, j + 1, ol, oh + 1, op.outline);
+      }
+    }
+  }
+
+  // A text: its mask's coverage blends the text colour over the picture.
+  void Text(const Op& op) const {
+    const QtSurface::TextMask& m = *op.mask;
+    const int left = static_cast<int>(op.a) + m.Left;
+    const int top = static_cast<int>(op.b) + m.Top;
+    const int j0 = std::max(top, top_);
+    const int j1 = std::min(top + m.Height, bottom_);
+    const int i0 = std::max(left, 0);
+    const int i1 = std::min(left + m.Width, width_);
+    const uint32_t c = op.colour;
+    const uint32_t cr = (c >> 16) & 0xFF, cg = (c >> 8) & 0xFF, cb = c & 0xFF;
+    for (int j = j0; j < j1; ++j) {
+      const uint8_t* alpha = m.Alpha.data() + static_cast<std::size_t>(j - top) * m.Width;
+      uint32_t* row = Row(j);
+      for (int i = i0; i < i1; ++i) {
+        const uint32_t a = alpha[i - left];
+        if (a == 0) continue;
+        if (a == 255) {
+          row[i] = c;
+          continue;
+        }
+        const uint32_t d = row[i];
+        const uint32_t na = 255 - a;
+        const auto mix = [a, na](uint32_t s, uint32_t t) { return (s * a + t * na + 127) / 255; };
+        row[i] = 0xFF000000u | (mix(cr, (d >> 16) & 0xFF) << 16) | (mix(cg, (d >> 8) & 0xFF) << 8) |
+                 mix(cb, d & 0xFF);
+      }
+    }
+  }
+
+  uint32_t* bits_;
+  int stride_;
+  int width_;
+  int top_;
+  int bottom_;
+};
+
+// Fills in how the line from (x1, y1) to (x2, y2), device pixels within kFarAway, steps.
+// False when it covers no pixel centre.
+bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int height) {
+  constexpr double kOne = 4294967296.0;  // 1 in 32.32 fixed point
+  const int w = op.width;
+  op.level = std::fabs(x2 - x1) >= std::fabs(y2 - y1);
+  if (!op.level) {
+    std::swap(x1, y1);
+    std::swap(x2, y2);
+  }
+  // Now stepping along x; y is the other coordinate.
+  if (x2 < x1) {
+    std::swap(x1, x2);
+    std::swap(y1, y2);
+  }
+  op.first = static_cast<int64_t>(std::ceil(x1 - 0.5));
+  op.last = static_cast<int64_t>(std::floor(x2 - 0.5));
+  if (op.last < op.first) return false;
+  const double slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0;
+  // The first covered pixel across the line at step k: floor(y(k) + 0.5 - w / 2).
+  op.start = y1 + (static_cast<double>(op.first) + 0.5 - x1) * slope + 0.5 - w / 2.0;
+  op.base = std::llround(op.start * kOne);
+  op.step = std::llround(slope * kOne);
+  op.inverseSlope = op.step != 0 ? 1 / slope : 0;
+  double top = 0;
+  double bottom = 0;
+  if (op.level) {
+    top = std::min(y1, y2) - w - 1;
+    bottom = std::max(y1, y2) + w + 2;
+  } else {
+    top = static_cast<double>(op.first);
+    bottom = static_cast<double>(op.last) + 1;
+  }
+  op.top = static_cast<int>(std::clamp(std::floor(top), 0.0, static_cast<double>(height)));
+  op.bottom = static_cast<int>(std::clamp(std::ceil(bottom), 0.0, static_cast<double>(height)));
+  return op.bottom > op.top;
+}
+
+// The rows an op of another kind can touch, cut to 0 ... height.
+void SetRows(Op& op, double top, double bottom, int height) {
+  op.top = static_cast<int>(std::clamp(std::floor(top), 0.0, static_cast<double>(height)));
+  op.bottom = static_cast<int>(std::clamp(std::ceil(bottom), 0.0, static_cast<double>(height)));
+}
+
 }  // namespace
 
 QtSurface::QtSurface() {
@@ -84,47 +293,50 @@ QtSurface::QtSurface() {
   SetResolution(96, 96);
 }
 
-QtSurface::~QtSurface() { EndPainting(); }
+QtSurface::~QtSurface() = default;
 
 void QtSurface::SetResolution(double dpiX, double dpiY) {
   if (dpiX <= 0 || dpiY <= 0 || !std::isfinite(dpiX) || !std::isfinite(dpiY)) return;
-  if (dpiX == dpiX_ && dpiY == dpiY_ && textHeight_ > 0) return;
+  if (dpiX == dpiX_ && dpiY == dpiY_ && metrics_) return;
   dpiX_ = dpiX;
   dpiY_ = dpiY;
-  pixelsPerTwipX_ = dpiX / kTwipsPerInch;
-  pixelsPerTwipY_ = dpiY / kTwipsPerInch;
   texts_.clear();
+  lastText_ = nullptr;
   // The font's points become pixels by the picture's resolution; measure on a device of the
   // same resolution.
   QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
-  reference.setDotsPerMeterX(static_cast<int>(std::lround(dpiX / kMetresPerInch)));
-  reference.setDotsPerMeterY(static_cast<int>(std::lround(dpiY / kMetresPerInch)));
+  reference.setDotsPerMeterX(Dpm(dpiX));
+  reference.setDotsPerMeterY(Dpm(dpiY));
   metrics_.emplace(font_, &reference);
   textHeight_ = metrics_->height();
 }
 
 void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX,
                         double logicalDpiY) {
-  EndPainting();
+  Flush();
   palette_ = QGuiApplication::palette();
+  const qreal ratio = devicePixelRatio > 0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1;
+  if (ratio != ratio_) {
+    texts_.clear();  // the masks are in device pixels
+    lastText_ = nullptr;
+  }
+  ratio_ = ratio;
   SetResolution(logicalDpiX, logicalDpiY);
-  const qreal ratio = devicePixelRatio > 0 ? devicePixelRatio : 1;
-  const QSize logical = logicalPixels.expandedTo(QSize(0, 0));
-  const QSize device(static_cast<int>(std::ceil(logical.width() * ratio)),
-                     static_cast<int>(std::ceil(logical.height() * ratio)));
-  width_ = logical.width();
-  height_ = logical.height();
+  scaleX_ = dpiX_ / kTwipsPerInch * ratio_;
+  scaleY_ = dpiY_ / kTwipsPerInch * ratio_;
 
-  const auto dpm = [](double dpi) { return static_cast<int>(std::lround(dpi / kMetresPerInch)); };
-  if (device == image_.size() && ratio == image_.devicePixelRatio()) {
-    image_.setDotsPerMeterX(dpm(dpiX_));
-    image_.setDotsPerMeterY(dpm(dpiY_));
+  const QSize logical = logicalPixels.expandedTo(QSize(0, 0));
+  const QSize device(static_cast<int>(std::ceil(logical.width() * ratio_)),
+                     static_cast<int>(std::ceil(logical.height() * ratio_)));
+  if (device == image_.size() && ratio_ == image_.devicePixelRatio()) {
+    image_.setDotsPerMeterX(Dpm(dpiX_));
+    image_.setDotsPerMeterY(Dpm(dpiY_));
     return;
   }
   QImage next(device, QImage::Format_ARGB32_Premultiplied);
-  next.setDevicePixelRatio(ratio);
-  next.setDotsPerMeterX(dpm(dpiX_));
-  next.setDotsPerMeterY(dpm(dpiY_));
+  next.setDevicePixelRatio(ratio_);
+  next.setDotsPerMeterX(Dpm(dpiX_));
+  next.setDotsPerMeterY(Dpm(dpiY_));
   if (!next.isNull()) {
     next.fill(ToQColor(BackColor));
     if (!image_.isNull()) {
@@ -136,7 +348,7 @@ void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logi
 }
 
 const QImage& QtSurface::Image() const {
-  EndPainting();
+  Flush();
   return image_;
 }
 
@@ -146,7 +358,6 @@ QColor QtSurface::ToQColor(Colour c) const {
       case kActiveBorder: return palette_.color(QPalette::Active, QPalette::Window);
       case kInfoBackground: return palette_.color(QPalette::Active, QPalette::ToolTipBase);
       case kAppWorkspace: return palette_.color(QPalette::Active, QPalette::Dark);
-      case kWindowText: return palette_.color(QPalette::Active, QPalette::WindowText);
       default: return palette_.color(QPalette::Active, QPalette::WindowText);
     }
   }
@@ -154,141 +365,208 @@ QColor QtSurface::ToQColor(Colour c) const {
                 static_cast<int>((c >> 16) & 0xFF));
 }
 
-QPainter* QtSurface::Painter() {
-  if (painter_) return painter_.get();
-  if (image_.isNull()) return nullptr;
-  painter_ = std::make_unique<QPainter>(&image_);
-  painter_->setFont(font_);
-  painter_->setRenderHint(QPainter::Antialiasing, false);
-  penKnown_ = false;
-  brushKnown_ = false;
-  return painter_.get();
+uint32_t QtSurface::Pixel(Colour c) const {
+  // The picture stays opaque: every colour is drawn at full strength.
+  if (!IsSystemColour(c)) return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  return ToQColor(c).rgb() | 0xFF000000u;
 }
 
-void QtSurface::EndPainting() const {
-  if (!painter_) return;
-  painter_->end();
-  painter_.reset();
-  penKnown_ = false;
-  brushKnown_ = false;
+int QtSurface::DeviceWidth(int pixels) const {
+  return std::max(1, static_cast<int>(std::lround(std::max(pixels, 1) * ratio_)));
 }
 
-void QtSurface::UsePen(bool outline) {
-  const int width = std::max(DrawWidth, 1);
-  if (penKnown_ && penOutline_ == outline &&
-      (!outline || (penColour_ == ForeColor && penWidth_ == width))) {
+void QtSurface::Flush() const {
+  if (ops_.empty()) return;
+  if (image_.isNull()) {
+    ops_.clear();
     return;
   }
-  if (outline) {
-    QPen pen(ToQColor(ForeColor));
-    pen.setWidth(width);
-    painter_->setPen(pen);
-  } else {
-    painter_->setPen(Qt::NoPen);
-  }
-  penKnown_ = true;
-  penOutline_ = outline;
-  penColour_ = ForeColor;
-  penWidth_ = width;
-}
-
-void QtSurface::UseBrush() {
-  if (brushKnown_ && brushColour_ == FillColor) return;
-  painter_->setBrush(ToQColor(FillColor));
-  brushKnown_ = true;
-  brushColour_ = FillColor;
+  auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
+  const int stride = static_cast<int>(image_.bytesPerLine() / 4);
+  const int width = image_.width();
+  const int height = image_.height();
+  // The picture is drawn in bands of rows small enough to stay in the cache while every op
+  // that touches the band is drawn on it: long lines across the picture would otherwise miss
+  // the cache at nearly every pixel.
+  const int bandRows = std::clamp(491520 / std::max(1, width * 4), 8, 64);
+  const int bandCount = (height + bandRows - 1) / bandRows;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const int workers =
+      ops_.size() < 512 ? 1 : std::clamp(static_cast<int>(cores), 1, std::min(8, bandCount));
+  const auto work = [&](int worker) {
+    const int firstBand = static_cast<int>(int64_t{bandCount} * worker / workers);
+    const int endBand = static_cast<int>(int64_t{bandCount} * (worker + 1) / workers);
+    const int regionTop = firstBand * bandRows;
+    const int regionBottom = std::min(height, endBand * bandRows);
+    std::vector<std::vector<uint32_t>>& bins = bins_[static_cast<std::size_t>(worker)];
+    bins.resize(static_cast<std::size_t>(endBand - firstBand));
+    for (std::vector<uint32_t>& bin : bins) bin.clear();
+    for (std::size_t i = 0; i < ops_.size(); ++i) {
+      const int top = std::max(ops_[i].top, regionTop);
+      const int bottom = std::min(ops_[i].bottom, regionBottom);
+      if (bottom <= top) continue;
+      for (int band = top / bandRows; band <= (bottom - 1) / bandRows; ++band) {
+        bins[static_cast<std::size_t>(band - firstBand)].push_back(static_cast<uint32_t>(i));
+      }
+    }
+    for (int band = firstBand; band < endBand; ++band) {
+      const int top = band * bandRows;
+      const Band rows(bits, stride, width, top, std::min(height, top + bandRows));
+      for (const uint32_t i : bins[static_cast<std::size_t>(band - firstBand)]) rows.Draw(ops_[i]);
+    }
+  };
+  if (bins_.size() < static_cast<std::size_t>(workers)) bins_.resize(static_cast<std::size_t>(workers));
+  std::vector<std::thread> helpers;
+  for (int k = 1; k < workers; ++k) helpers.emplace_back(work, k);
+  work(0);
+  for (std::thread& t : helpers) t.join();
+  ops_.clear();
 }
 
 void QtSurface::Clear() {
-  EndPainting();
-  if (!image_.isNull()) image_.fill(ToQColor(BackColor));
+  // Everything collected so far would be painted over.
+  ops_.clear();
+  Op op;
+  op.kind = Op::kFill;
+  op.colour = Pixel(BackColor);
+  op.top = 0;
+  op.bottom = image_.height();
+  ops_.push_back(op);
 }
 
 void QtSurface::DrawLine(float x1, float y1, float x2, float y2) {
-  double ax = x1 * pixelsPerTwipX_;
-  double ay = y1 * pixelsPerTwipY_;
-  double bx = x2 * pixelsPerTwipX_;
-  double by = y2 * pixelsPerTwipY_;
-  const double m = std::max(DrawWidth, 1) + 1.0;
+  double ax = x1 * scaleX_, ay = y1 * scaleY_, bx = x2 * scaleX_, by = y2 * scaleY_;
+  const int w = DeviceWidth(DrawWidth);
+  const double m = w + 2.0;
+  const double W = image_.width(), H = image_.height();
   // Wholly outside (or not a number): nothing of it would show.
-  if (!(std::max(ax, bx) >= -m && std::min(ax, bx) <= width_ + m && std::max(ay, by) >= -m &&
-        std::min(ay, by) <= height_ + m)) {
+  if (!(std::max(ax, bx) >= -m && std::min(ax, bx) <= W + m && std::max(ay, by) >= -m &&
+        std::min(ay, by) <= H + m)) {
     return;
   }
   if (std::max({std::fabs(ax), std::fabs(ay), std::fabs(bx), std::fabs(by)}) > kFarAway &&
-      !ClipLine(ax, ay, bx, by, -m, -m, width_ + m, height_ + m)) {
+      !ClipLine(ax, ay, bx, by, -kFarAway, -kFarAway, kFarAway, kFarAway)) {
     return;
   }
-  QPainter* p = Painter();
-  if (p == nullptr) return;
-  UsePen(true);
-  p->drawLine(QPointF(ax, ay), QPointF(bx, by));
+  Op op;
+  op.kind = Op::kLine;
+  op.colour = Pixel(ForeColor);
+  op.width = w;
+  if (PrepareLine(op, ax, ay, bx, by, image_.height())) ops_.push_back(op);
 }
 
 void QtSurface::DrawCircle(float x, float y, float radius) {
-  const double cx = x * pixelsPerTwipX_;
-  const double cy = y * pixelsPerTwipY_;
-  const double rx = std::fabs(radius) * pixelsPerTwipX_;
-  const double ry = std::fabs(radius) * pixelsPerTwipY_;
+  const double cx = x * scaleX_, cy = y * scaleY_;
+  const double rx = std::fabs(radius) * scaleX_, ry = std::fabs(radius) * scaleY_;
   const bool outline = DrawStyle != kInvisible;
-  const double m = (outline ? std::max(DrawWidth, 1) : 0) + 1.0;
-  if (!(cx + rx >= -m && cx - rx <= width_ + m && cy + ry >= -m && cy - ry <= height_ + m)) {
-    return;
-  }
-  QPainter* p = Painter();
-  if (p == nullptr) return;
-  UsePen(outline);
-  UseBrush();
-  p->drawEllipse(QPointF(cx, cy), rx, ry);
+  const int w = outline ? DeviceWidth(DrawWidth) : 0;
+  const double m = w + 2.0;
+  const double W = image_.width(), H = image_.height();
+  if (!(cx + rx >= -m && cx - rx <= W + m && cy + ry >= -m && cy - ry <= H + m)) return;
+  Op op;
+  op.kind = Op::kDisc;
+  op.colour = Pixel(FillColor);
+  op.outline = Pixel(ForeColor);
+  op.width = w;
+  op.a = cx;
+  op.b = cy;
+  op.c = rx;
+  op.d = ry;
+  SetRows(op, cy - ry - w - 1, cy + ry + w + 2, image_.height());
+  ops_.push_back(op);
 }
 
 QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
+  // A view measures a text and then prints it: the second look-up is the first one again.
+  if (lastText_ != nullptr && lastText_->first == text) return lastText_->second;
   auto it = texts_.find(text);
-  if (it != texts_.end()) return it->second;
-  if (texts_.size() >= kTextCacheLimit) texts_.clear();
+  if (it != texts_.end()) {
+    lastText_ = &*it;
+    return it->second;
+  }
+  if (texts_.size() >= kTextCacheLimit) {
+    Flush();  // the collected calls refer to the masks
+    texts_.clear();
+    lastText_ = nullptr;
+  }
   TextEntry entry;
   entry.Width = metrics_->horizontalAdvance(ToQString(text));
-  return texts_.emplace(text, std::move(entry)).first->second;
+  lastText_ = &*texts_.emplace(text, std::move(entry)).first;
+  return lastText_->second;
+}
+
+const QtSurface::TextMask& QtSurface::MaskOf(const std::string& text, TextEntry& entry) {
+  if (entry.Mask) return *entry.Mask;
+  auto mask = std::make_unique<TextMask>();
+  mask->Left = -kMaskPad;
+  mask->Top = -kMaskPad;
+  mask->Width = static_cast<int>(std::ceil(entry.Width * ratio_)) + 2 * kMaskPad;
+  mask->Height = static_cast<int>(std::ceil(textHeight_ * ratio_)) + 2 * kMaskPad;
+  QImage coverage(mask->Width, mask->Height, QImage::Format_Alpha8);
+  coverage.setDevicePixelRatio(ratio_);
+  coverage.setDotsPerMeterX(Dpm(dpiX_));
+  coverage.setDotsPerMeterY(Dpm(dpiY_));
+  coverage.fill(Qt::transparent);
+  {
+    QPainter p(&coverage);
+    p.setFont(font_);
+    p.setPen(Qt::black);
+    const qreal pad = kMaskPad / ratio_;
+    p.drawText(QRectF(pad, pad, entry.Width + pad, textHeight_ + pad),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+               ToQString(text));
+  }
+  mask->Alpha.resize(static_cast<std::size_t>(mask->Width) * mask->Height);
+  for (int j = 0; j < mask->Height; ++j) {
+    std::copy_n(coverage.constScanLine(j), mask->Width,
+                mask->Alpha.data() + static_cast<std::size_t>(j) * mask->Width);
+  }
+  entry.Mask = std::move(mask);
+  return *entry.Mask;
 }
 
 TextSize QtSurface::MeasureText(const std::string& text) {
   const TextEntry& e = Text(text);
-  return TextSize{static_cast<float>(e.Width / pixelsPerTwipX_),
-                  static_cast<float>(textHeight_ / pixelsPerTwipY_)};
+  return TextSize{static_cast<float>(e.Width * kTwipsPerInch / dpiX_),
+                  static_cast<float>(textHeight_ * kTwipsPerInch / dpiY_)};
 }
 
 void QtSurface::PrintText(float x, float y, const std::string& text) {
-  const double px = x * pixelsPerTwipX_;
-  const double py = y * pixelsPerTwipY_;
-  // Glyphs may reach a little past the text's box; one text height of room covers them.
-  const double m = textHeight_;
-  if (!(px <= width_ + m && py <= height_ + m && py + textHeight_ >= -m)) return;
+  const double px = std::round(x * scaleX_);
+  const double py = std::round(y * scaleY_);
+  const double W = image_.width(), H = image_.height();
+  const double h = textHeight_ * ratio_ + kMaskPad;
+  if (!(px - kMaskPad <= W && py - kMaskPad <= H && py + h >= 0)) return;
   TextEntry& e = Text(text);
-  if (!(px + e.Width >= -m)) return;
-  QPainter* p = Painter();
-  if (p == nullptr) return;
-  if (!e.Layout) {
-    e.Layout = std::make_unique<QStaticText>(ToQString(text));
-    e.Layout->setTextFormat(Qt::PlainText);
-    e.Layout->setPerformanceHint(QStaticText::AggressiveCaching);
-  }
-  UsePen(true);
-  p->drawStaticText(QPointF(px, py), *e.Layout);
+  if (!(px + e.Width * ratio_ + kMaskPad >= 0)) return;
+  if (text.empty()) return;
+  Op op;
+  op.kind = Op::kText;
+  op.colour = Pixel(ForeColor);
+  op.a = px;
+  op.b = py;
+  op.mask = &MaskOf(text, e);
+  SetRows(op, py + op.mask->Top, py + op.mask->Top + op.mask->Height, image_.height());
+  ops_.push_back(op);
 }
 
 void QtSurface::FillPixelRect(int left, int top, int width, int height) {
   if (width <= 0 || height <= 0) return;
-  // In 64 bits: left + width may pass the int range.
-  const int64_t l = std::max<int64_t>(left, 0);
-  const int64_t t = std::max<int64_t>(top, 0);
-  const int64_t r = std::min<int64_t>(int64_t{left} + width, static_cast<int64_t>(std::ceil(width_)));
-  const int64_t b = std::min<int64_t>(int64_t{top} + height, static_cast<int64_t>(std::ceil(height_)));
-  if (r <= l || b <= t) return;
-  QPainter* p = Painter();
-  if (p == nullptr) return;
-  p->fillRect(QRect(static_cast<int>(l), static_cast<int>(t), static_cast<int>(r - l),
-                    static_cast<int>(b - t)),
-              ToQColor(FillColor));
+  // In 64 bits and device pixels: left + width may pass the int range.
+  const auto edge = [this](int64_t v, int limit) {
+    return static_cast<int>(std::clamp<double>(std::round(static_cast<double>(v) * ratio_), -1,
+                                               limit + 1));
+  };
+  Op op;
+  op.kind = Op::kRect;
+  op.colour = Pixel(FillColor);
+  op.a = edge(left, image_.width());
+  op.b = edge(top, image_.height());
+  op.c = edge(int64_t{left} + width, image_.width());
+  op.d = edge(int64_t{top} + height, image_.height());
+  if (op.c <= 0 || op.d <= 0 || op.a >= image_.width() || op.b >= image_.height()) return;
+  SetRows(op, op.b, op.d, image_.height());
+  ops_.push_back(op);
 }
 
 }  // namespace tarnel

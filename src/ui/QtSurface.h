@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
@@ -11,11 +14,8 @@
 #include <QImage>
 #include <QPalette>
 #include <QSize>
-#include <QStaticText>
 
 #include "display/Surface.h"
-
-class QPainter;
 
 namespace tarnel {
 
@@ -25,9 +25,13 @@ namespace tarnel {
 // (the system's fallback where it is missing); the system colours come from the application's
 // palette.
 //
-// Every view is drawn in full at every refresh, so the surface skips whatever lies wholly
-// outside the picture and keeps the layout of each text once it has been measured; what is
-// visible is the same as if everything had been drawn.
+// Every view is drawn in full at every refresh, during a drag once per grid step, so drawing
+// must be cheap on webs of 32k tasks. The surface therefore skips whatever lies wholly outside
+// the picture, renders each text once into a coverage mask that later draws reuse, and
+// collects the calls until the picture is asked for: then it rasterises them itself (solid,
+// not antialiased lines and discs; antialiased text), in horizontal bands side by side on
+// several threads. Every pixel is a function of the call that covers it alone, so the picture
+// is the same whatever the bands or the skipped calls.
 class QtSurface : public Surface {
  public:
   QtSurface();
@@ -39,7 +43,7 @@ class QtSurface : public Surface {
   // what it can of the picture; new area shows BackColor.
   void SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX,
                double logicalDpiY);
-  // The picture; finishes any painting in progress.
+  // The picture, with every call so far drawn on it.
   const QImage& Image() const;
 
   // The colour that a Colour stands for: an RGB value, or a system colour by its role.
@@ -51,43 +55,62 @@ class QtSurface : public Surface {
   TextSize MeasureText(const std::string& text) override;
   void PrintText(float x, float y, const std::string& text) override;
   void FillPixelRect(int left, int top, int width, int height) override;
-  double TwipsToPixelsX(float twips) const override { return twips * pixelsPerTwipX_; }
-  double TwipsToPixelsY(float twips) const override { return twips * pixelsPerTwipY_; }
+  double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / 1440.0; }
+  double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / 1440.0; }
+
+  // A text's coverage: one byte a device pixel, the text's top-left corner at (Left, Top).
+  struct TextMask {
+    int Width = 0;
+    int Height = 0;
+    int Left = 0;  // offset of the mask from the text's top-left corner, device pixels
+    int Top = 0;
+    std::vector<uint8_t> Alpha;
+  };
+  // One collected call in device pixels.
+  struct Op {
+    enum Kind : uint8_t { kFill, kRect, kLine, kDisc, kText } kind = kFill;
+    bool level = false;    // a line closer to level than upright
+    uint32_t colour = 0;   // the fill, line or text colour (premultiplied ARGB, opaque)
+    uint32_t outline = 0;  // a disc's outline colour
+    int width = 0;         // line width; a disc's outline width, 0 for none
+    int top = 0;           // the rows the op can touch: top ... bottom - 1
+    int bottom = 0;
+    double a = 0, b = 0, c = 0, d = 0;  // disc cx cy rx ry; rect l t r b; text x y
+    // A line steps from its first to its last column (level) or row (upright); the other
+    // coordinate of its first covered pixel is base + (k - first) * step, in 32.32 fixed point.
+    int64_t first = 0, last = 0, base = 0, step = 0;
+    double start = 0, inverseSlope = 0;  // level lines: that coordinate at `first`, as a double
+    const TextMask* mask = nullptr;      // text, drawn at (a, b)
+  };
 
  private:
   struct TextEntry {
-    qreal Width = 0;  // logical pixels
-    std::unique_ptr<QStaticText> Layout;  // made when the text is first drawn
+    qreal Width = 0;                  // logical pixels
+    std::unique_ptr<TextMask> Mask;   // made when the text is first drawn
   };
 
-  QPainter* Painter();
-  void EndPainting() const;
-  void UsePen(bool outline);
-  void UseBrush();
-  TextEntry& Text(const std::string& text);
+  void Flush() const;
   void SetResolution(double dpiX, double dpiY);
+  TextEntry& Text(const std::string& text);
+  const TextMask& MaskOf(const std::string& text, TextEntry& entry);
+  uint32_t Pixel(Colour c) const;
+  int DeviceWidth(int pixels) const;
 
-  QImage image_;
-  mutable std::unique_ptr<QPainter> painter_;
+  mutable QImage image_;
+  mutable std::vector<Op> ops_;
+  // Per worker, per band of rows: the ops that touch it (kept to reuse their room).
+  mutable std::vector<std::vector<std::vector<uint32_t>>> bins_;
+  qreal ratio_ = 1;
   double dpiX_ = 96;
   double dpiY_ = 96;
-  double pixelsPerTwipX_ = 96.0 / 1440;
-  double pixelsPerTwipY_ = 96.0 / 1440;
-  qreal width_ = 0;  // logical pixels
-  qreal height_ = 0;
+  double scaleX_ = 96.0 / 1440;  // device pixels per twip
+  double scaleY_ = 96.0 / 1440;
   QPalette palette_;
   QFont font_;
   std::optional<QFontMetricsF> metrics_;  // at the picture's resolution
-  qreal textHeight_ = 0;  // logical pixels, the same for every text
+  qreal textHeight_ = 0;                  // logical pixels, the same for every text
   std::unordered_map<std::string, TextEntry> texts_;
-
-  // What the painter has been given, so that it is set only when it changes.
-  mutable bool penKnown_ = false;
-  Colour penColour_ = 0;
-  int penWidth_ = 0;
-  bool penOutline_ = true;
-  mutable bool brushKnown_ = false;
-  Colour brushColour_ = 0;
+  std::pair<const std::string, TextEntry>* lastText_ = nullptr;  // the last one looked up
 };
 
 }  // namespace tarnel

@@ -1,0 +1,138 @@
+// The views on the Qt surface at 1920 x 1080 pixels (96 dpi: a window of 28800 x 16200 twips),
+// offscreen, against a plain QPainter paint of the same circles, keys and links. Webs are built
+// and analysed outside the timed loops; every iteration draws the whole view and finishes the
+// picture, as a refresh does before the window shows it.
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QSize>
+#include <QString>
+
+#include <benchmark/benchmark.h>
+
+#include "BenchWebs.h"
+#include "analysis/Analysis.h"
+#include "display/Views.h"
+#include "ui/QtSurface.h"
+
+namespace tarnel::bench {
+namespace {
+
+constexpr int kPixelsWide = 1920;
+constexpr int kPixelsHigh = 1080;
+constexpr float kTwipsWide = kPixelsWide * 15.0f;
+constexpr float kTwipsHigh = kPixelsHigh * 15.0f;
+
+BenchWeb& AnalysedWeb(const std::string& name) {
+  static std::map<std::string, std::unique_ptr<BenchWeb>> webs;
+  std::unique_ptr<BenchWeb>& bw = webs[name];
+  if (!bw) {
+    bw = MakeBenchWeb(name);
+    AnalyseWeb(bw->web);
+  }
+  return *bw;
+}
+
+QtSurface& FullHdSurface() {
+  static QtSurface surface;
+  static bool sized = false;
+  if (!sized) {
+    surface.SetSize(QSize(kPixelsWide, kPixelsHigh), 1, 96, 96);
+    sized = true;
+  }
+  return surface;
+}
+
+void Counters(benchmark::State& state, const Web& web) {
+  state.counters["nodes"] = static_cast<double>(web.NodeTable.Count());
+  state.counters["links"] = static_cast<double>(web.LinkTable.Count());
+}
+
+void BM_DrawEditWeb(benchmark::State& state, const char* name) {
+  const Web& web = AnalysedWeb(name).web;
+  QtSurface& s = FullHdSurface();
+  for (auto _ : state) {
+    DrawEditWeb(s, kTwipsWide, kTwipsHigh, web, nullptr, nullptr);
+    benchmark::DoNotOptimize(s.Image().constBits());
+  }
+  Counters(state, web);
+}
+
+void BM_DrawCriticalTree(benchmark::State& state, const char* name) {
+  const Web& web = AnalysedWeb(name).web;
+  QtSurface& s = FullHdSurface();
+  for (auto _ : state) {
+    s.Clear();
+    DrawCriticalTree(s, web);
+    benchmark::DoNotOptimize(s.Image().constBits());
+  }
+  Counters(state, web);
+}
+
+void BM_DrawGantt(benchmark::State& state, const char* name) {
+  const Web& web = AnalysedWeb(name).web;
+  QtSurface& s = FullHdSurface();
+  for (auto _ : state) {
+    s.Clear();
+    DrawGantt(s, kTwipsWide, kTwipsHigh, web);
+    benchmark::DoNotOptimize(s.Image().constBits());
+  }
+  Counters(state, web);
+  state.counters["F"] = web.FinishNode()->Distance;
+}
+
+// What a straightforward widget does: one QPainter, drawLine for every link, drawEllipse and
+// drawText at a point for every node, nothing else. The keys are made QStrings beforehand.
+void BM_PeerNaivePaint(benchmark::State& state, const char* name) {
+  const Web& web = AnalysedWeb(name).web;
+  constexpr double kScale = 96.0 / 1440;
+  struct Line {
+    QPointF a, b;
+  };
+  struct Disc {
+    QPointF centre;
+    QString key;
+  };
+  std::vector<Line> lines;
+  std::vector<Disc> discs;
+  web.LinkTable.ForEach([&](const LinkPtr& L) {
+    lines.push_back({QPointF(L->Nd1->X * kScale, L->Nd1->Y * kScale),
+                     QPointF(L->Nd2->X * kScale, L->Nd2->Y * kScale)});
+  });
+  web.NodeTable.ForEach([&](const NodePtr& N) {
+    discs.push_back({QPointF(N->X * kScale, N->Y * kScale), QString::fromStdString(N->Key)});
+  });
+  QImage image(kPixelsWide, kPixelsHigh, QImage::Format_ARGB32_Premultiplied);
+  QFont font(QStringLiteral("Verdana"));
+  font.setPointSizeF(6.75);
+  const double radius = 160 * kScale;
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    for (const Line& l : lines) p.drawLine(l.a, l.b);
+    p.setBrush(Qt::white);
+    for (const Disc& d : discs) {
+      p.drawEllipse(d.centre, radius, radius);
+      p.drawText(d.centre, d.key);
+    }
+    p.end();
+    benchmark::DoNotOptimize(image.constBits());
+  }
+  Counters(state, web);
+}
+
+BENCHMARK_CAPTURE(BM_DrawEditWeb, random32k, "random32k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawEditWeb, visible2000, "visible2000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawCriticalTree, random32k, "random32k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawGantt, random32k, "random32k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeerNaivePaint, visible2000, "visible2000")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace tarnel::bench
