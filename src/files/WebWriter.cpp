@@ -34,6 +34,8 @@ std::string WriteWebDocument(const Web& web, float Height, float Width) {
   });
 
   std::string out;
+  // Room for a typical entry, so that the text grows without copying itself over and over.
+  out.reserve(64 + 96 * web.NodeTable.Count() + 48 * web.LinkTable.Count());
   StringWriter writer(out);
   doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
   return out;
