@@ -1,3 +1,4 @@
+#include <cmath>
 #include <limits>
 #include <string>
 
@@ -86,6 +87,32 @@ TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   EXPECT_EQ(At(33, 108), red);                  // inside St's disc
 }
 
+TEST_F(QtSurfaceTest, LinesCoverDrawWidthPixelsAcrossEveryStepWhateverTheirSlope) {
+  // Level lines: DrawWidth rows in every column between the ends; upright ones DrawWidth
+  // columns in every row. The picture is drawn in bands of rows, which these lines cross.
+  const QColor black(Qt::black);
+  for (const int width : {1, 2}) {
+    for (const float rise : {0.0f, 7.0f, 63.0f, 150.0f, 189.0f, -180.0f}) {
+      surface.Clear();
+      surface.ForeColor = kBlack;
+      surface.DrawWidth = width;
+      surface.DrawLine(10 * kTwipsPerPixel, 5 * kTwipsPerPixel, 390 * kTwipsPerPixel,
+                       (5 + std::fabs(rise)) * kTwipsPerPixel);
+      for (int x = 11; x < 389; ++x) {
+        ASSERT_EQ(CountInColumn(x, 0, 199, black), width) << "rise " << rise << " column " << x;
+      }
+      surface.Clear();
+      surface.DrawLine(200 * kTwipsPerPixel, 2 * kTwipsPerPixel,
+                       (200 + rise / 2) * kTwipsPerPixel, 198 * kTwipsPerPixel);
+      for (int y = 3; y < 197; ++y) {
+        int n = 0;
+        for (int x = 0; x < 400; ++x) n += At(x, y) == black ? 1 : 0;
+        ASSERT_EQ(n, width) << "rise " << rise << " row " << y;
+      }
+    }
+  }
+}
+
 TEST_F(QtSurfaceTest, SystemColoursComeFromThePalette) {
   QtSurface fresh;
   fresh.SetSize(QSize(10, 10), 1, 96, 96);
@@ -148,6 +175,68 @@ TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
   const QImage small = surface.Image();
   const QImage corner = large.Image().copy(0, 0, small.width(), small.height());
   EXPECT_TRUE(small == corner);
+}
+
+// Forwards every call and asks for the picture after each, so that each is drawn on its own.
+class OneByOne : public Surface {
+ public:
+  explicit OneByOne(QtSurface& s) : s_(s) {}
+  void Clear() override { Sync(), s_.Clear(), Done(); }
+  void DrawLine(float x1, float y1, float x2, float y2) override {
+    Sync(), s_.DrawLine(x1, y1, x2, y2), Done();
+  }
+  void DrawCircle(float x, float y, float r) override { Sync(), s_.DrawCircle(x, y, r), Done(); }
+  TextSize MeasureText(const std::string& t) override { return s_.MeasureText(t); }
+  void PrintText(float x, float y, const std::string& t) override {
+    Sync(), s_.PrintText(x, y, t), Done();
+  }
+  void FillPixelRect(int l, int t, int w, int h) override {
+    Sync(), s_.FillPixelRect(l, t, w, h), Done();
+  }
+  double TwipsToPixelsX(float t) const override { return s_.TwipsToPixelsX(t); }
+  double TwipsToPixelsY(float t) const override { return s_.TwipsToPixelsY(t); }
+
+ private:
+  void Sync() {
+    s_.ForeColor = ForeColor;
+    s_.FillColor = FillColor;
+    s_.BackColor = BackColor;
+    s_.DrawWidth = DrawWidth;
+    s_.DrawStyle = DrawStyle;
+  }
+  void Done() { s_.Image(); }
+  QtSurface& s_;
+};
+
+TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
+  // Enough calls for the picture to be drawn in bands side by side.
+  Web web;
+  WindowState state;
+  FakePrompts prompts;
+  FakeFrame frame(12000, 9000);
+  Editor ed(web, state, prompts, frame);
+  for (int i = 0; i < 200; ++i) {
+    ASSERT_TRUE(ed.InsertNode(static_cast<float>((i * 2371) % 11000 + 300),
+                              static_cast<float>((i * 1597) % 8000 + 300), std::to_string(i + 1),
+                              static_cast<float>(i % 7)));
+  }
+  const auto nodes = web.NodeTable.Items();
+  for (std::size_t i = 0; i + 7 < nodes.size(); ++i) ed.TryAddLink(nodes[i], nodes[i + 7], 1);
+  ed.AddDummyNodes();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+
+  QtSurface together;
+  QtSurface alone;
+  for (QtSurface* s : {&together, &alone}) s->SetSize(QSize(800, 600), 1.5, 96, 96);
+  OneByOne slow(alone);
+  DrawEditWeb(together, frame.W, frame.H, web, nodes[3], nodes[4]);
+  DrawEditWeb(slow, frame.W, frame.H, web, nodes[3], nodes[4]);
+  EXPECT_TRUE(together.Image() == alone.Image());
+  together.Clear();
+  slow.Clear();
+  DrawCriticalTree(together, web);
+  DrawCriticalTree(slow, web);
+  EXPECT_TRUE(together.Image() == alone.Image());
 }
 
 TEST_F(QtSurfaceTest, ResizeKeepsThePictureAndFillsTheRestWithTheBackground) {
