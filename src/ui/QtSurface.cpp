@@ -506,6 +506,11 @@ const QtSurface::TextMask& QtSurface::MaskOf(const std::string& text, TextEntry&
   coverage.setDevicePixelRatio(ratio_);
   coverage.setDotsPerMeterX(Dpm(dpiX_));
   coverage.setDotsPerMeterY(Dpm(dpiY_));
+  if (coverage.isNull()) {  // too large to hold: the text shows nothing
+    mask->Width = mask->Height = 0;
+    entry.Mask = std::move(mask);
+    return *entry.Mask;
+  }
   coverage.fill(Qt::transparent);
   {
     QPainter p(&coverage);
