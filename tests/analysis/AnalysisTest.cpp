@@ -162,31 +162,28 @@ TEST_F(AnalysisTest, FinishNodeNotReached) {
   EXPECT_TRUE(CriticalKeys().empty());
 }
 
-// The limits of the 16-bit range: A's link to B carries A's length unrounded; B is reached
-// through C in any case.
+// The limits of the 16-bit range, on A's link to "Fn", which carries A's length unrounded
+// after an edit (the refresh would rebuild it; the analysis takes the web as it is).
 TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
   struct Edge {
     float length;
     AnalysisResult result;
   };
   const std::vector<Edge> edges = {
-      {32767.4f, AnalysisResult::Done},     {32767.5f, AnalysisResult::TooLong},
-      {32768, AnalysisResult::TooLong},     {-32768.5f, AnalysisResult::Done},
-      {-32768.6f, AnalysisResult::TooLong}, {-32769, AnalysisResult::TooLong},
-      {1e30f, AnalysisResult::TooLong},     {-1e30f, AnalysisResult::TooLong},
+      {32767.4f, AnalysisResult::Done},         {32767.5f, AnalysisResult::TooLong},
+      {32768, AnalysisResult::TooLong},         {-32768.5f, AnalysisResult::Unreachable},
+      {-32768.6f, AnalysisResult::TooLong},     {-32769, AnalysisResult::TooLong},
+      {1e30f, AnalysisResult::TooLong},         {-1e30f, AnalysisResult::TooLong},
   };
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.length);
     web.Clear();
     Task("A", 0);
-    Task("B", 0);
-    Task("C", 0);
-    Join("A", "B");
-    Join("C", "B");
-    ASSERT_TRUE(ed.UpdateNode(N("A"), "A", e.length));
     ed.AddDummyNodes();
-    EXPECT_EQ(AnalyseWeb(web), e.result);
+    ASSERT_TRUE(ed.UpdateNode(N("A"), "A", e.length));
     EXPECT_EQ(LiteralAnalyseWeb(web, 1000), e.result);
+    EXPECT_EQ(AnalyseWeb(web), e.result);
+    if (e.result == AnalysisResult::Done) EXPECT_EQ(N("Fn")->Distance, 32767);
   }
 }
 

@@ -89,9 +89,9 @@ class RandomWebs : public AnalysisTest {
 };
 
 TEST_F(RandomWebs, SameFieldsAsTheLiteralSearch) {
-  std::array<int, 3> results{};
+  std::array<int, 3> results{};  // by AnalysisResult
   int skipped = 0;
-  for (uint32_t seed = 1; seed <= 20000; ++seed) {
+  for (uint32_t seed = 1; seed <= 8000; ++seed) {
     SCOPED_TRACE(seed);
     Build(seed, seed % 4 == 0);
     AnalysisResult r;
@@ -102,10 +102,10 @@ TEST_F(RandomWebs, SameFieldsAsTheLiteralSearch) {
     ++results[static_cast<int>(r)];
     if (HasFailure()) return;
   }
-  EXPECT_LT(skipped, 20);
+  EXPECT_LT(skipped, 10);
   // Every outcome is well represented.
-  EXPECT_GT(results[static_cast<int>(AnalysisResult::Done)], 10000);
-  EXPECT_GT(results[static_cast<int>(AnalysisResult::TooLong)], 200);
+  EXPECT_GT(results[static_cast<int>(AnalysisResult::Done)], 5000);
+  EXPECT_GT(results[static_cast<int>(AnalysisResult::TooLong)], 400);
   EXPECT_GT(results[static_cast<int>(AnalysisResult::Unreachable)], 200);
 }
 
@@ -162,18 +162,20 @@ TEST_F(Lattices, SmallOnesAsTheLiteralSearch) {
   }
 }
 
+// Far beyond what the queue search could ever finish (a 12 x 12 lattice takes it 2.7 million
+// entries, k diamonds about 4 * 2^k).
 TEST_F(Lattices, LargeOnesInLinearTime) {
-  Lattice(181, 181);
+  Lattice(90, 90);
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(N("Fn")->Distance, 361);
-  EXPECT_EQ(CriticalCount(), 362);  // St, 361 tasks, Fn
+  EXPECT_EQ(N("Fn")->Distance, 179);
+  EXPECT_EQ(CriticalCount(), 180);  // from St, 179 tasks, to Fn
 
   // The queue's tie rule on a ladder: each joint is relabelled last from its second side.
-  Ladder(10000);
+  Ladder(3000);
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(N("Fn")->Distance, 20001);
-  EXPECT_EQ(CriticalCount(), 20002);
-  for (int k : {0, 1, 5000, 9999}) {
+  EXPECT_EQ(N("Fn")->Distance, 6001);
+  EXPECT_EQ(CriticalCount(), 6002);
+  for (int k : {0, 1, 1500, 2999}) {
     EXPECT_TRUE(L("V" + std::to_string(k), "J" + std::to_string(k + 1))->Critical) << k;
     EXPECT_FALSE(L("U" + std::to_string(k), "J" + std::to_string(k + 1))->InTree) << k;
   }

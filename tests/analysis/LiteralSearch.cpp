@@ -15,24 +15,33 @@ std::optional<AnalysisResult> LiteralAnalyseWeb(Web& web, std::size_t maxEntries
     l->InTree = false;
     l->Critical = false;
   }
-  std::deque<NodePtr> NodeQueue{web.NodeTable.Item(kStartKey)};
+  // The web holds its nodes, so the queue may refer to them plainly; nothing changes a Links
+  // table during the walk, so walking it is walking its snapshot.
+  std::deque<Node*> NodeQueue{web.NodeTable.Item(kStartKey).get()};
   std::size_t appended = 1;
   while (!NodeQueue.empty()) {
-    const NodePtr N = NodeQueue.front();
+    Node* const N = NodeQueue.front();
     const int16_t d = N->Distance;
     NodeQueue.pop_front();
-    for (const LinkPtr& L : N->Links.Items()) {
-      const NodePtr T = L->Nd2;
+    bool tooLong = false;
+    N->Links.ForEach([&](const LinkPtr& L) {
+      if (tooLong || appended > maxEntries) return;
+      Node* const T = L->Nd2.get();
       const float sum = static_cast<float>(d) + L->Length;
       const std::optional<int16_t> candidate = ToInt16(sum);
-      if (!candidate) return AnalysisResult::TooLong;
+      if (!candidate) {
+        tooLong = true;
+        return;
+      }
       if (*candidate >= T->Distance) {
-        if (++appended > maxEntries) return std::nullopt;
+        if (++appended > maxEntries) return;
         NodeQueue.push_back(T);
         T->Distance = *candidate;
         T->InLink = L;
       }
-    }
+    });
+    if (tooLong) return AnalysisResult::TooLong;
+    if (appended > maxEntries) return std::nullopt;
   }
   const NodePtr St = web.NodeTable.Item(kStartKey);
   NodePtr N = web.NodeTable.Item(kFinishKey);
