@@ -65,12 +65,9 @@ constexpr int32_t kNone = -1;
 
 // Scratch space of one run, kept between runs so that a redraw allocates nothing.
 struct Scratch {
-  // Node -> index, open addressing with linear probing.
-  struct Slot {
-    const Node* key;
-    int32_t index;
-  };
-  std::vector<Slot> table;
+  // Node -> index, open addressing with linear probing; a slot holds the index (kNone: empty),
+  // nodes[index] the node, which keeps the table small enough to stay in cache.
+  std::vector<int32_t> table;
   std::size_t mask = 0;
   int shift = 64;
 
@@ -110,7 +107,7 @@ struct Scratch {
     std::size_t cap = 16;
     shift = 60;
     while (cap < 2 * count) cap *= 2, --shift;
-    table.assign(cap, Slot{nullptr, 0});
+    table.assign(cap, kNone);
     mask = cap - 1;
     nodes.clear();
   }
@@ -126,8 +123,8 @@ struct Scratch {
   // The index of the node; a node met for the first time takes the next free one.
   int32_t IndexOf(Node* p) {
     std::size_t h = Home(p);
-    while (table[h].key != nullptr) {
-      if (table[h].key == p) return table[h].index;
+    while (table[h] != kNone) {
+      if (nodes[table[h]] == p) return table[h];
       h = (h + 1) & mask;
     }
     return Insert(p, h);
@@ -138,9 +135,9 @@ struct Scratch {
       Grow();
       return IndexOf(p);
     }
-    table[h] = Slot{p, static_cast<int32_t>(nodes.size())};
+    table[h] = static_cast<int32_t>(nodes.size());
     nodes.push_back(p);
-    return table[h].index;
+    return table[h];
   }
 
   void Grow() {

@@ -183,7 +183,9 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
     ASSERT_TRUE(ed.UpdateNode(N("A"), "A", e.length));
     EXPECT_EQ(LiteralAnalyseWeb(web, 1000), e.result);
     EXPECT_EQ(AnalyseWeb(web), e.result);
-    if (e.result == AnalysisResult::Done) EXPECT_EQ(N("Fn")->Distance, 32767);
+    if (e.result == AnalysisResult::Done) {
+      EXPECT_EQ(N("Fn")->Distance, 32767);
+    }
   }
 }
 
