@@ -379,6 +379,7 @@ void QtSurface::Flush() const {
   if (ops_.empty()) return;
   if (image_.isNull()) {
     ops_.clear();
+    rows_.clear();
     return;
   }
   auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
@@ -402,8 +403,8 @@ void QtSurface::Flush() const {
     bins.resize(static_cast<std::size_t>(endBand - firstBand));
     for (std::vector<uint32_t>& bin : bins) bin.clear();
     for (std::size_t i = 0; i < ops_.size(); ++i) {
-      const int top = std::max(ops_[i].top, regionTop);
-      const int bottom = std::min(ops_[i].bottom, regionBottom);
+      const int top = std::max(rows_[i].first, regionTop);
+      const int bottom = std::min(rows_[i].second, regionBottom);
       if (bottom <= top) continue;
       for (int band = top / bandRows; band <= (bottom - 1) / bandRows; ++band) {
         bins[static_cast<std::size_t>(band - firstBand)].push_back(static_cast<uint32_t>(i));
@@ -421,17 +422,24 @@ void QtSurface::Flush() const {
   work(0);
   for (std::thread& t : helpers) t.join();
   ops_.clear();
+  rows_.clear();
+}
+
+void QtSurface::Push(const Op& op) {
+  ops_.push_back(op);
+  rows_.emplace_back(op.top, op.bottom);
 }
 
 void QtSurface::Clear() {
   // Everything collected so far would be painted over.
   ops_.clear();
+  rows_.clear();
   Op op;
   op.kind = Op::kFill;
   op.colour = Pixel(BackColor);
   op.top = 0;
   op.bottom = image_.height();
-  ops_.push_back(op);
+  Push(op);
 }
 
 void QtSurface::DrawLine(float x1, float y1, float x2, float y2) {
@@ -452,7 +460,7 @@ void QtSurface::DrawLine(float x1, float y1, float x2, float y2) {
   op.kind = Op::kLine;
   op.colour = Pixel(ForeColor);
   op.width = w;
-  if (PrepareLine(op, ax, ay, bx, by, image_.height())) ops_.push_back(op);
+  if (PrepareLine(op, ax, ay, bx, by, image_.height())) Push(op);
 }
 
 void QtSurface::DrawCircle(float x, float y, float radius) {
@@ -473,7 +481,7 @@ void QtSurface::DrawCircle(float x, float y, float radius) {
   op.c = rx;
   op.d = ry;
   SetRows(op, cy - ry - w - 1, cy + ry + w + 2, image_.height());
-  ops_.push_back(op);
+  Push(op);
 }
 
 QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
@@ -552,7 +560,7 @@ void QtSurface::PrintText(float x, float y, const std::string& text) {
   op.b = py;
   op.mask = &MaskOf(text, e);
   SetRows(op, py + op.mask->Top, py + op.mask->Top + op.mask->Height, image_.height());
-  ops_.push_back(op);
+  Push(op);
 }
 
 void QtSurface::FillPixelRect(int left, int top, int width, int height) {
@@ -571,7 +579,7 @@ void QtSurface::FillPixelRect(int left, int top, int width, int height) {
   op.d = edge(int64_t{top} + height, image_.height());
   if (op.c <= 0 || op.d <= 0 || op.a >= image_.width() || op.b >= image_.height()) return;
   SetRows(op, op.b, op.d, image_.height());
-  ops_.push_back(op);
+  Push(op);
 }
 
 }  // namespace tarnel

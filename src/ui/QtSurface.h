@@ -90,6 +90,7 @@ class QtSurface : public Surface {
   };
 
   void Flush() const;
+  void Push(const Op& op);
   void SetResolution(double dpiX, double dpiY);
   TextEntry& Text(const std::string& text);
   const TextMask& MaskOf(const std::string& text, TextEntry& entry);
@@ -98,6 +99,7 @@ class QtSurface : public Surface {
 
   mutable QImage image_;
   mutable std::vector<Op> ops_;
+  mutable std::vector<std::pair<int, int>> rows_;  // the rows of each op, for the binning
   // Per worker, per band of rows: the ops that touch it (kept to reuse their room).
   mutable std::vector<std::vector<std::vector<uint32_t>>> bins_;
   qreal ratio_ = 1;
