@@ -3,8 +3,10 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "display/Views.h"
+#include "display/Walk.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -57,18 +59,20 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
   const int32_t F = finish ? finish->Distance : 0;
   assert(F >= 0);
 
-  // Both passes walk NodeTable in the same order; nothing changes it in between.
+  // Both passes walk the same NodeTable order; nothing changes it in between.
+  const std::vector<const Node*> nodes = Walk(web.NodeTable);
   int16_t LabelWidth = 0;
-  int32_t i = 0;
-  web.NodeTable.ForEach([&](const NodePtr& Nd) {
-    const int32_t row = i++;
-    if (IsDummyKey(Nd->Key)) return;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    FetchAhead(nodes, k);
+    const Node* Nd = nodes[k];
+    const auto row = static_cast<int32_t>(k);
+    if (IsDummyKey(Nd->Key)) continue;
     if (const auto top = Fit16(int64_t{row + 1} * RowHeight)) s.PrintText(50, *top, Nd->Key);
     const float w = s.MeasureText(Nd->Key).Width;
     if (w > LabelWidth) {
       LabelWidth = static_cast<int16_t>(RoundClamped(w, 0, kInt16Max - 100));
     }
-  });
+  }
   LabelWidth = static_cast<int16_t>(LabelWidth + 100);
 
   const int32_t columns = F < 0 ? 1 : F + 1;
@@ -88,14 +92,16 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
     x += static_cast<float>(ColumnWidth);
   }
 
-  i = 0;
-  web.NodeTable.ForEach([&](const NodePtr& Nd) {
-    const int32_t row = i++;
-    if (IsDummyKey(Nd->Key)) return;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const Node* Nd = nodes[k];
+    const auto row = static_cast<int32_t>(k);
+    const auto rowTop = Fit16(int64_t{row + 1} * RowHeight);
+    // Past the 16-bit rows nothing more can be placed.
+    if (!rowTop) break;
+    if (IsDummyKey(Nd->Key)) continue;
     const auto span = Fit16(int32_t{Nd->Distance} * ColumnWidth);
     const auto left = span ? Fit16(int32_t{*span} + LabelWidth) : std::nullopt;
-    const auto rowTop = Fit16(int64_t{row + 1} * RowHeight);
-    if (!left || !rowTop) return;
+    if (!left) continue;
     const float top = static_cast<float>(*rowTop) + 0.25f * static_cast<float>(RowHeight);
 
     LinkPtr firstLink;
@@ -110,13 +116,13 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
       // A task that lost its links still shows its own length.
       width = Fit16(int64_t{*length} * ColumnWidth);
     }
-    if (!width) return;
+    if (!width) continue;
     const int height = RowHeight / 2;
 
     // A task without InLink (not reached from "St") is drawn like any task off the path.
     s.FillColor = (Nd->InLink && Nd->InLink->Critical) ? kRed : kBlue;
     s.FillPixelRect(Px(s, *left), Py(s, top), Px(s, *width), Py(s, height));
-  });
+  }
 
   DrawGrid(s, Width, Height, RowHeight, ColumnWidth, LabelWidth, 0);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "display/Walk.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -32,30 +33,6 @@ std::optional<float> LabelCoordinate(float a, float b) {
   const auto sum = ToInt32(b + a);
   if (!sum) return std::nullopt;
   return static_cast<float>(DivToZero(*sum, 2));
-}
-
-// The items of a table that no one changes meanwhile, as plain pointers in insertion order.
-template <typename T>
-std::vector<const T*> Walk(const KeyedTable<T>& table) {
-  std::vector<const T*> items;
-  items.reserve(table.Count());
-  table.ForEach([&items](const std::shared_ptr<T>& item) { items.push_back(item.get()); });
-  return items;
-}
-
-// On a large web nearly every node and link misses the cache: the walks fetch a few ahead.
-constexpr std::size_t kAhead = 8;
-
-void FetchAhead(const std::vector<const Link*>& links, std::size_t k) {
-  if (k + 2 * kAhead < links.size()) __builtin_prefetch(links[k + 2 * kAhead]);
-  if (k + kAhead < links.size()) {
-    __builtin_prefetch(links[k + kAhead]->Nd1.get());
-    __builtin_prefetch(links[k + kAhead]->Nd2.get());
-  }
-}
-
-void FetchAhead(const std::vector<const Node*>& nodes, std::size_t k) {
-  if (k + kAhead < nodes.size()) __builtin_prefetch(nodes[k + kAhead]);
 }
 
 // Writes text centred on (x, y).
