@@ -29,7 +29,7 @@ namespace {
 // The main window at its start-up size: 8265 x 7410 twips outside, 8025 x 6510 inside.
 constexpr float kOuterWidth = 8265;
 constexpr float kOuterHeight = 7410;
-constexpr int kClientWidth = 535;   // pixels at 96 dpi
+constexpr int kClientWidth = 535;  // pixels at 96 dpi
 constexpr int kClientHeight = 434;
 
 class SnapshotFrame final : public Frame {
@@ -140,8 +140,8 @@ bool Snap(const Sample& sample, const QDir& folder) {
     bool gantt;
   };
   bool ok = true;
-  for (const View& v : {View{"edit", true, false}, View{"critical", false, false},
-                        View{"gantt", false, true}}) {
+  for (const View& v :
+       {View{"edit", true, false}, View{"critical", false, false}, View{"gantt", false, true}}) {
     frame.SetChecked(MenuItem::mnuModeEdit, v.edit);
     frame.SetChecked(MenuItem::mnuModeAnalyse, !v.edit);
     frame.SetChecked(MenuItem::mnuAnalyseGantt, v.gantt);
@@ -173,9 +173,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "cannot make %s\n", argv[1]);
     return 1;
   }
-  const tarnel::Sample samples[] = {{"chain", tarnel::Chain},
-                                    {"parallel-tie", tarnel::ParallelTie},
-                                    {"thirty", tarnel::Thirty}};
+  const tarnel::Sample samples[] = {
+      {"chain", tarnel::Chain}, {"parallel-tie", tarnel::ParallelTie}, {"thirty", tarnel::Thirty}};
   bool ok = true;
   for (const tarnel::Sample& s : samples) ok = tarnel::Snap(s, folder) && ok;
   return ok ? 0 : 1;

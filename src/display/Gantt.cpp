@@ -40,7 +40,9 @@ int Py(const Surface& s, double twips) {
                       std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
-bool IsDummyKey(const std::string& key) { return key == kStartKey || key == kFinishKey; }
+bool IsDummyKey(const std::string& key) {
+  return key == kStartKey || key == kFinishKey;
+}
 
 }  // namespace
 
@@ -76,9 +78,9 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
   LabelWidth = static_cast<int16_t>(LabelWidth + 100);
 
   const int32_t columns = F < 0 ? 1 : F + 1;
-  const int32_t room = RoundClamped(Width - static_cast<float>(LabelWidth),
-                                    std::numeric_limits<int32_t>::min(),
-                                    std::numeric_limits<int32_t>::max());
+  const int32_t room =
+      RoundClamped(Width - static_cast<float>(LabelWidth), std::numeric_limits<int32_t>::min(),
+                   std::numeric_limits<int32_t>::max());
   const int32_t q = DivToZero(room, columns);
   const int16_t ColumnWidth = q < kMinPitch ? kMinPitch : (q > kInt16Max ? kInt16Max : q);
 

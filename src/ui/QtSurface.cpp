@@ -31,17 +31,23 @@ QString ToQString(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
 
-int Dpm(double dpi) { return static_cast<int>(std::lround(dpi / kMetresPerInch)); }
+int Dpm(double dpi) {
+  return static_cast<int>(std::lround(dpi / kMetresPerInch));
+}
 
 // Cuts the line to the rectangle (Cohen-Sutherland: each cut puts one coordinate exactly on an
 // edge, so a level or upright line keeps its other coordinate exactly). False when nothing of
 // it is inside.
-bool ClipLine(double& x1, double& y1, double& x2, double& y2, double left, double top,
-              double right, double bottom) {
+bool ClipLine(double& x1, double& y1, double& x2, double& y2, double left, double top, double right,
+              double bottom) {
   enum : unsigned { kLeft = 1, kRight = 2, kTop = 4, kBottom = 8 };
   const auto code = [&](double x, double y) {
-    return (x < left ? kLeft : x > right ? kRight : 0u) |
-           (y < top ? kTop : y > bottom ? kBottom : 0u);
+    return (x < left    ? kLeft
+            : x > right ? kRight
+                        : 0u) |
+           (y < top      ? kTop
+            : y > bottom ? kBottom
+                         : 0u);
   };
   unsigned c1 = code(x1, y1);
   unsigned c2 = code(x2, y2);
@@ -87,14 +93,22 @@ class Band {
 
   void Draw(const Op& op) const {
     switch (op.kind) {
-      case Op::kFill: Span(top_, bottom_, 0, width_, op.colour); break;
+      case Op::kFill:
+        Span(top_, bottom_, 0, width_, op.colour);
+        break;
       case Op::kRect:
         Span(static_cast<int>(op.b), static_cast<int>(op.d), static_cast<int>(op.a),
              static_cast<int>(op.c), op.colour);
         break;
-      case Op::kLine: Line(op); break;
-      case Op::kDisc: Disc(op); break;
-      case Op::kText: Text(op); break;
+      case Op::kLine:
+        Line(op);
+        break;
+      case Op::kDisc:
+        Disc(op);
+        break;
+      case Op::kText:
+        Text(op);
+        break;
     }
   }
 
@@ -315,7 +329,8 @@ void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logi
                         double logicalDpiY) {
   Flush();
   palette_ = QGuiApplication::palette();
-  const qreal ratio = devicePixelRatio > 0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1;
+  const qreal ratio =
+      devicePixelRatio > 0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1;
   if (ratio != ratio_) {
     texts_.clear();  // the masks are in device pixels
     lastText_ = nullptr;
@@ -355,10 +370,14 @@ const QImage& QtSurface::Image() const {
 QColor QtSurface::ToQColor(Colour c) const {
   if (IsSystemColour(c)) {
     switch (c) {
-      case kActiveBorder: return palette_.color(QPalette::Active, QPalette::Window);
-      case kInfoBackground: return palette_.color(QPalette::Active, QPalette::ToolTipBase);
-      case kAppWorkspace: return palette_.color(QPalette::Active, QPalette::Dark);
-      default: return palette_.color(QPalette::Active, QPalette::WindowText);
+      case kActiveBorder:
+        return palette_.color(QPalette::Active, QPalette::Window);
+      case kInfoBackground:
+        return palette_.color(QPalette::Active, QPalette::ToolTipBase);
+      case kAppWorkspace:
+        return palette_.color(QPalette::Active, QPalette::Dark);
+      default:
+        return palette_.color(QPalette::Active, QPalette::WindowText);
     }
   }
   return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
@@ -367,7 +386,8 @@ QColor QtSurface::ToQColor(Colour c) const {
 
 uint32_t QtSurface::Pixel(Colour c) const {
   // The picture stays opaque: every colour is drawn at full strength.
-  if (!IsSystemColour(c)) return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
+  if (!IsSystemColour(c))
+    return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
   return ToQColor(c).rgb() | 0xFF000000u;
 }
 
@@ -416,7 +436,8 @@ void QtSurface::Flush() const {
       for (const uint32_t i : bins[static_cast<std::size_t>(band - firstBand)]) rows.Draw(ops_[i]);
     }
   };
-  if (bins_.size() < static_cast<std::size_t>(workers)) bins_.resize(static_cast<std::size_t>(workers));
+  if (bins_.size() < static_cast<std::size_t>(workers))
+    bins_.resize(static_cast<std::size_t>(workers));
   std::vector<std::thread> helpers;
   for (int k = 1; k < workers; ++k) helpers.emplace_back(work, k);
   work(0);
@@ -567,8 +588,8 @@ void QtSurface::FillPixelRect(int left, int top, int width, int height) {
   if (width <= 0 || height <= 0) return;
   // In 64 bits and device pixels: left + width may pass the int range.
   const auto edge = [this](int64_t v, int limit) {
-    return static_cast<int>(std::clamp<double>(std::round(static_cast<double>(v) * ratio_), -1,
-                                               limit + 1));
+    return static_cast<int>(
+        std::clamp<double>(std::round(static_cast<double>(v) * ratio_), -1, limit + 1));
   };
   Op op;
   op.kind = Op::kRect;

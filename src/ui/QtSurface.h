@@ -41,8 +41,7 @@ class QtSurface : public Surface {
 
   // The client area's size in logical pixels, its device pixel ratio and logical DPI. Keeps
   // what it can of the picture; new area shows BackColor.
-  void SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX,
-               double logicalDpiY);
+  void SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX, double logicalDpiY);
   // The picture, with every call so far drawn on it.
   const QImage& Image() const;
 
@@ -85,8 +84,8 @@ class QtSurface : public Surface {
 
  private:
   struct TextEntry {
-    qreal Width = 0;                  // logical pixels
-    std::unique_ptr<TextMask> Mask;   // made when the text is first drawn
+    qreal Width = 0;                 // logical pixels
+    std::unique_ptr<TextMask> Mask;  // made when the text is first drawn
   };
 
   void Flush() const;

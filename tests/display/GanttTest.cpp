@@ -61,8 +61,9 @@ TEST_F(GanttTest, TwoTasksInA900WindowMatchTheWorkedLayout) {
     EXPECT_EQ(c.ForeColor, kBlack) << c.Text;
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"A", "B", "1", "2", "3", "4", "5"}));
-  EXPECT_EQ(places, (std::vector<Args>{{50, 100}, {50, 200}, {245, 25}, {358, 25}, {471, 25},
-                                       {584, 25}, {697, 25}}));
+  EXPECT_EQ(places,
+            (std::vector<Args>{
+                {50, 100}, {50, 200}, {245, 25}, {358, 25}, {471, 25}, {584, 25}, {697, 25}}));
 
   const std::vector<SurfaceCall> rects = surface.Calls("FillPixelRect");
   ASSERT_EQ(rects.size(), 3u);

@@ -79,7 +79,7 @@ TEST_F(RefreshTest, StartAndFinishFollowTheWindowInEditModeOnly) {
   frame.H = 7410;
   Task("A", 1, 2000, 2000);
   Refresh();
-  ExpectAt("St", 500, 3500);  // (7410 - 500) div 2 = 3455 -> 3500
+  ExpectAt("St", 500, 3500);   // (7410 - 500) div 2 = 3455 -> 3500
   ExpectAt("Fn", 8000, 3500);  // 7765 -> 8000
 
   frame.W = 5000;

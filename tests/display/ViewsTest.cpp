@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "display/Views.h"
 #include "display/DisplayFixture.h"
+#include "display/Views.h"
 
 namespace tarnel::test {
 namespace {
@@ -43,9 +43,8 @@ TEST(DrawGridTest, LeftBeyondWidthDrawsOnlyRowsWhichStartAtZero) {
   RecordingSurface s;
   DrawGrid(s, 1000, 700, 200, 300, 1200, 100);
   // Rows from GridTop up to Height - RowPitch = 500, across the whole width from x = 0.
-  EXPECT_EQ(ArgsOf(s.Log), (std::vector<Args>{{0, 100, 1000, 100},
-                                              {0, 300, 1000, 300},
-                                              {0, 500, 1000, 500}}));
+  EXPECT_EQ(ArgsOf(s.Log),
+            (std::vector<Args>{{0, 100, 1000, 100}, {0, 300, 1000, 300}, {0, 500, 1000, 500}}));
 }
 
 TEST(DrawGridTest, ColumnsStartAtGridTopAndEndAtWidthRounded) {
@@ -130,10 +129,10 @@ TEST_F(EditViewTest, NoLinksDrawsGridAndNodesOnly) {
 TEST_F(EditViewTest, LabelPointDropsTheHalfTowardZero) {
   // x1, x2, the label point's x.
   const std::vector<std::tuple<float, float, float>> cases = {
-      {0, 501, 250},       {0, -501, -250},  {500, 1500, 1000},
-      {0, 500.5f, 250},    // the sum 500.5 rounds to 500 (even)
-      {0, 501.5f, 251},    // 501.5 rounds to 502
-      {-0.5f, -500, -250}, // -500.5 rounds to -500
+      {0, 501, 250},       {0, -501, -250},
+      {500, 1500, 1000},   {0, 500.5f, 250},  // the sum 500.5 rounds to 500 (even)
+      {0, 501.5f, 251},                       // 501.5 rounds to 502
+      {-0.5f, -500, -250},                    // -500.5 rounds to -500
   };
   for (const auto& [x1, x2, mx] : cases) {
     web.Clear();
@@ -172,9 +171,9 @@ TEST_F(EditViewTest, SelectionColoursAndStartFinishAlwaysBlue) {
     Colour a, b;
   };
   const std::vector<Case> cases = {
-      {a, b, kGreen, kRed},     {b, a, kRed, kGreen},     {a, a, kGreen, kWhite},
-      {nullptr, nullptr, kWhite, kWhite}, {nullptr, b, kWhite, kRed},
-      {st, fn, kWhite, kWhite},
+      {a, b, kGreen, kRed},       {b, a, kRed, kGreen},
+      {a, a, kGreen, kWhite},     {nullptr, nullptr, kWhite, kWhite},
+      {nullptr, b, kWhite, kRed}, {st, fn, kWhite, kWhite},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     surface.Log.clear();
@@ -263,9 +262,11 @@ TEST_F(CriticalTreeTest, ColoursByCriticalThenTreeAndStartFinishRed) {
     EXPECT_EQ(s.width, width) << key;
   }
   EXPECT_EQ(surface.Count("DrawLine"), 4);  // no grid
-  for (const auto& [key, fill, fore] : std::vector<std::tuple<std::string, Colour, Colour>>{
-           {"P", kWhite, kBlack}, {"Q", kWhite, kBlack}, {"St", kRed, kWhite},
-           {"Fn", kRed, kWhite}}) {
+  for (const auto& [key, fill, fore] :
+       std::vector<std::tuple<std::string, Colour, Colour>>{{"P", kWhite, kBlack},
+                                                            {"Q", kWhite, kBlack},
+                                                            {"St", kRed, kWhite},
+                                                            {"Fn", kRed, kWhite}}) {
     const SurfaceCall disc = NodeDisc(N(key)->X, N(key)->Y);
     EXPECT_EQ(disc.FillColor, fill) << key;
     EXPECT_EQ(disc.ForeColor, fore) << key;

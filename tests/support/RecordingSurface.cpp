@@ -18,7 +18,9 @@ void RecordingSurface::Record(std::string op, std::vector<float> args, std::stri
                             BackColor, DrawWidth, DrawStyle});
 }
 
-void RecordingSurface::Clear() { Record("Clear", {}); }
+void RecordingSurface::Clear() {
+  Record("Clear", {});
+}
 
 void RecordingSurface::DrawLine(float x1, float y1, float x2, float y2) {
   Record("DrawLine", {x1, y1, x2, y2});
@@ -52,14 +54,14 @@ std::vector<SurfaceCall> RecordingSurface::Calls(std::string_view op) const {
 }
 
 std::vector<SurfaceCall> RecordingSurface::SinceClear() const {
-  const auto last = std::find_if(Log.rbegin(), Log.rend(),
-                                 [](const SurfaceCall& c) { return c.Op == "Clear"; });
+  const auto last =
+      std::find_if(Log.rbegin(), Log.rend(), [](const SurfaceCall& c) { return c.Op == "Clear"; });
   return std::vector<SurfaceCall>(last == Log.rend() ? Log.begin() : last.base(), Log.end());
 }
 
 int RecordingSurface::Count(std::string_view op) const {
-  return static_cast<int>(std::count_if(Log.begin(), Log.end(),
-                                        [op](const SurfaceCall& c) { return c.Op == op; }));
+  return static_cast<int>(
+      std::count_if(Log.begin(), Log.end(), [op](const SurfaceCall& c) { return c.Op == op; }));
 }
 
 }  // namespace tarnel::test

@@ -84,7 +84,7 @@ TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   EXPECT_EQ(CountInColumn(300, 80, 120, red), 2);  // on A-Fn
   EXPECT_EQ(At(120, 95), QColor(Qt::white));
   EXPECT_EQ(At(200, 108), QColor(Qt::white));  // inside A's disc, below its key
-  EXPECT_EQ(At(33, 108), red);                  // inside St's disc
+  EXPECT_EQ(At(33, 108), red);                 // inside St's disc
 }
 
 TEST_F(QtSurfaceTest, LinesCoverDrawWidthPixelsAcrossEveryStepWhateverTheirSlope) {
@@ -102,8 +102,8 @@ TEST_F(QtSurfaceTest, LinesCoverDrawWidthPixelsAcrossEveryStepWhateverTheirSlope
         ASSERT_EQ(CountInColumn(x, 0, 199, black), width) << "rise " << rise << " column " << x;
       }
       surface.Clear();
-      surface.DrawLine(200 * kTwipsPerPixel, 2 * kTwipsPerPixel,
-                       (200 + rise / 2) * kTwipsPerPixel, 198 * kTwipsPerPixel);
+      surface.DrawLine(200 * kTwipsPerPixel, 2 * kTwipsPerPixel, (200 + rise / 2) * kTwipsPerPixel,
+                       198 * kTwipsPerPixel);
       for (int y = 3; y < 197; ++y) {
         int n = 0;
         for (int x = 0; x < 400; ++x) n += At(x, y) == black ? 1 : 0;
