@@ -433,7 +433,17 @@ void QtSurface::Flush() const {
     for (int band = firstBand; band < endBand; ++band) {
       const int top = band * bandRows;
       const Band rows(bits, stride, width, top, std::min(height, top + bandRows));
-      for (const uint32_t i : bins[static_cast<std::size_t>(band - firstBand)]) rows.Draw(ops_[i]);
+      const std::vector<uint32_t>& bin = bins[static_cast<std::size_t>(band - firstBand)];
+      // The ops of a band lie scattered over the list: fetch a few ahead.
+      constexpr std::size_t kAhead = 8;
+      for (std::size_t k = 0; k < bin.size(); ++k) {
+        if (k + kAhead < bin.size()) {
+          const char* next = reinterpret_cast<const char*>(&ops_[bin[k + kAhead]]);
+          __builtin_prefetch(next);
+          __builtin_prefetch(next + 64);
+        }
+        rows.Draw(ops_[bin[k]]);
+      }
     }
   };
   if (bins_.size() < static_cast<std::size_t>(workers))
