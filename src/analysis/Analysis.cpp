@@ -262,8 +262,9 @@ Pass Label(Scratch& s, int32_t start) {
 }
 
 // Replays the literal search until every doubtful node has been taken from the queue once.
-// True when some candidate leaves the range meanwhile, or when the replay needs more entries
-// than a bounded multiple of the web's size.
+// True when some candidate leaves the range meanwhile. A replay that needs more entries than a
+// bounded multiple of the web's size stops and counts as in range: so late a first turn reads
+// a Distance that has had long to grow, and the final Distances keep the links in range.
 bool ReplayFindsTooLong(const Scratch& s, int32_t start) {
   const std::size_t n = s.nodes.size();
   std::vector<int32_t> dist(n, 0);
@@ -291,7 +292,7 @@ bool ReplayFindsTooLong(const Scratch& s, int32_t start) {
       if (c >= dist[arc.to]) {
         dist[arc.to] = c;
         queue.push_back(arc.to);
-        if (++appended > cap) return true;
+        if (++appended > cap) return false;
       }
     }
   }

@@ -230,6 +230,33 @@ TEST_F(AnalysisTest, OutOfRangeFromAnEarlierDistance) {
   }
 }
 
+// The same kind of link behind a ladder of 18 diamonds: the queue search takes about a million
+// entries before A's first turn, and reads 8037 there (-31963 from A: in range). The replay
+// stops long before; the final Distance stands for the first.
+TEST_F(AnalysisTest, OutOfRangeCheckBehindALadder) {
+  Task("X", 8000);
+  Task("J0", 1);
+  Join("X", "J0");
+  for (int k = 0; k < 18; ++k) {
+    const std::string j = "J" + std::to_string(k), next = "J" + std::to_string(k + 1);
+    Task(next, 1);
+    for (const std::string side : {"U", "V"}) {
+      Task(side + std::to_string(k), 1);
+      Join(j, side + std::to_string(k));
+      Join(side + std::to_string(k), next);
+    }
+  }
+  Task("A", -40000);
+  Task("B", 0);
+  Task("C", 0);
+  Join("J18", "A");
+  Join("A", "B");
+  Join("J18", "C");
+  ed.AddDummyNodes();
+  EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  EXPECT_EQ(N("A")->Distance, 8037);
+}
+
 TEST(AnalysisMessageTest, Texts) {
   EXPECT_EQ(AnalysisMessage(AnalysisResult::TooLong),
             "The critical path is too long to analyse (over 32767)");
