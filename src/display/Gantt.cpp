@@ -53,7 +53,7 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
   s.ForeColor = kBlack;
 
   const auto N = static_cast<int32_t>(web.NodeTable.Count());
-  int16_t RowHeight = static_cast<int16_t>(
+  const auto RowHeight = static_cast<int16_t>(
       RoundClamped((Height - 500.0f) / static_cast<float>(N), kMinPitch, kInt16Max));
 
   const NodePtr finish = web.FinishNode();
