@@ -77,7 +77,7 @@ struct Scratch {
   // Links in LinkTable order.
   std::vector<const LinkPtr*> linkRefs;  // the table's entries; unchanged during the run
   std::vector<const Link*> linkObjects;
-  std::vector<const Node*> ends;         // Nd1, Nd2 of each link
+  std::vector<const Node*> ends;  // Nd1, Nd2 of each link
   std::vector<float> lengths;
   std::vector<uint8_t> flags;  // InTree | Critical << 1 as the run found them
   std::vector<int32_t> from, to;

@@ -23,12 +23,12 @@ std::string FirstDifference(const Web& web, const Fields& want, const Fields& go
   auto linkName = [](const Link* l) { return l ? l->Key : std::string("none"); };
   for (std::size_t i = 0; i < nodes.size(); ++i) {
     if (want.Distance[i] != got.Distance[i]) {
-      return nodes[i]->Key + ".Distance " + std::to_string(want.Distance[i]) + " != " +
-             std::to_string(got.Distance[i]);
+      return nodes[i]->Key + ".Distance " + std::to_string(want.Distance[i]) +
+             " != " + std::to_string(got.Distance[i]);
     }
     if (want.InLink[i] != got.InLink[i]) {
-      return nodes[i]->Key + ".InLink " + linkName(want.InLink[i]) + " != " +
-             linkName(got.InLink[i]);
+      return nodes[i]->Key + ".InLink " + linkName(want.InLink[i]) +
+             " != " + linkName(got.InLink[i]);
     }
   }
   for (std::size_t i = 0; i < links.size(); ++i) {

@@ -170,10 +170,10 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
     AnalysisResult result;
   };
   const std::vector<Edge> edges = {
-      {32767.4f, AnalysisResult::Done},         {32767.5f, AnalysisResult::TooLong},
-      {32768, AnalysisResult::TooLong},         {-32768.5f, AnalysisResult::Unreachable},
-      {-32768.6f, AnalysisResult::TooLong},     {-32769, AnalysisResult::TooLong},
-      {1e30f, AnalysisResult::TooLong},         {-1e30f, AnalysisResult::TooLong},
+      {32767.4f, AnalysisResult::Done},     {32767.5f, AnalysisResult::TooLong},
+      {32768, AnalysisResult::TooLong},     {-32768.5f, AnalysisResult::Unreachable},
+      {-32768.6f, AnalysisResult::TooLong}, {-32769, AnalysisResult::TooLong},
+      {1e30f, AnalysisResult::TooLong},     {-1e30f, AnalysisResult::TooLong},
   };
   for (const Edge& e : edges) {
     SCOPED_TRACE(e.length);

@@ -45,7 +45,7 @@ class RandomWebs : public AnalysisTest {
   // some tasks lose their link from "St", as an older web may have them.
   void Build(uint32_t seed, bool extreme) {
     static constexpr std::array<float, 6> kPlain = {0, 1, 2, 2.5f, 3.5f, -1};
-    static constexpr std::array<float, 10> kExtreme = {0,      1,      2.5f,   -1,     16000,
+    static constexpr std::array<float, 10> kExtreme = {0,        1,     2.5f,   -1,     16000,
                                                        20000.5f, 32767, -33000, -40000, -70000};
     rng.seed(seed);
     auto length = [&] {
@@ -150,7 +150,8 @@ class Lattices : public AnalysisTest {
 };
 
 TEST_F(Lattices, SmallOnesAsTheLiteralSearch) {
-  for (const auto& [rows, cols] : std::vector<std::pair<int, int>>{{1, 6}, {3, 4}, {6, 6}, {8, 7}}) {
+  for (const auto& [rows, cols] :
+       std::vector<std::pair<int, int>>{{1, 6}, {3, 4}, {6, 6}, {8, 7}}) {
     SCOPED_TRACE(std::to_string(rows) + " x " + std::to_string(cols));
     Lattice(rows, cols);
     EXPECT_TRUE(CompareWithLiteral(web, 1 << 22));
