@@ -26,6 +26,7 @@ constexpr std::size_t kTextCacheLimit = 1u << 16;
 constexpr int kMaskPad = 2;
 
 using Op = QtSurface::Op;
+static_assert(sizeof(Op) <= 64, "one op to a cache line");
 
 QString ToQString(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
@@ -97,8 +98,8 @@ class Band {
         Span(top_, bottom_, 0, width_, op.colour);
         break;
       case Op::kRect:
-        Span(static_cast<int>(op.b), static_cast<int>(op.d), static_cast<int>(op.a),
-             static_cast<int>(op.c), op.colour);
+        Span(static_cast<int>(op.shape.b), static_cast<int>(op.shape.d),
+             static_cast<int>(op.shape.a), static_cast<int>(op.shape.c), op.colour);
         break;
       case Op::kLine:
         Line(op);
@@ -133,17 +134,18 @@ class Band {
     if (op.level) {
       int64_t from = std::max<int64_t>(op.first, 0);
       int64_t to = std::min<int64_t>(op.last, width_ - 1);
-      if (op.step != 0) {
+      if (op.line.step != 0) {
         // Only the columns whose rows can meet the band (widened; each column is tested).
-        const double ia = (static_cast<double>(top_ - w - 1) - op.start) * op.inverseSlope;
-        const double ib = (static_cast<double>(bottom_ + 1) - op.start) * op.inverseSlope;
+        const double ia =
+            (static_cast<double>(top_ - w - 1) - op.line.start) * op.line.inverseSlope;
+        const double ib = (static_cast<double>(bottom_ + 1) - op.line.start) * op.line.inverseSlope;
         const double lo = std::min(ia, ib) + static_cast<double>(op.first) - 2;
         const double hi = std::max(ia, ib) + static_cast<double>(op.first) + 2;
         if (lo > static_cast<double>(from)) from = static_cast<int64_t>(lo);
         if (hi < static_cast<double>(to)) to = static_cast<int64_t>(hi);
       }
-      int64_t fixed = op.base + (from - op.first) * op.step;
-      for (int64_t i = from; i <= to; ++i, fixed += op.step) {
+      int64_t fixed = op.line.base + (from - op.first) * op.line.step;
+      for (int64_t i = from; i <= to; ++i, fixed += op.line.step) {
         const auto row = static_cast<int>(fixed >> 32);
         if (w == 1) {
           if (row >= top_ && row < bottom_) Row(row)[i] = colour;
@@ -156,8 +158,8 @@ class Band {
     } else {
       const int64_t from = std::max<int64_t>(op.first, top_);
       const int64_t to = std::min<int64_t>(op.last, bottom_ - 1);
-      int64_t fixed = op.base + (from - op.first) * op.step;
-      for (int64_t j = from; j <= to; ++j, fixed += op.step) {
+      int64_t fixed = op.line.base + (from - op.first) * op.line.step;
+      for (int64_t j = from; j <= to; ++j, fixed += op.line.step) {
         const auto col = static_cast<int>(fixed >> 32);
         uint32_t* row = Row(static_cast<int>(j));
         if (w == 1) {
@@ -189,7 +191,7 @@ class Band {
   // A disc: the pixels whose centres lie inside the ellipse, in the fill colour; with an
   // outline of width w, those within w / 2 of the edge in the outline colour.
   void Disc(const Op& op) const {
-    const double cx = op.a, cy = op.b, rx = op.c, ry = op.d;
+    const double cx = op.shape.a, cy = op.shape.b, rx = op.shape.c, ry = op.shape.d;
     const double half = op.width / 2.0;
     const double orx = rx + half, ory = ry + half;
     const double irx = rx - half, iry = ry - half;
@@ -215,9 +217,9 @@ class Band {
 
   // A text: its mask's coverage blends the text colour over the picture.
   void Text(const Op& op) const {
-    const QtSurface::TextMask& m = *op.mask;
-    const int left = static_cast<int>(op.a) + m.Left;
-    const int top = static_cast<int>(op.b) + m.Top;
+    const QtSurface::TextMask& m = *op.text.mask;
+    const int left = static_cast<int>(op.text.x) + m.Left;
+    const int top = static_cast<int>(op.text.y) + m.Top;
     const int j0 = std::max(top, top_);
     const int j1 = std::min(top + m.Height, bottom_);
     const int i0 = std::max(left, 0);
@@ -265,15 +267,15 @@ bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int height)
     std::swap(x1, x2);
     std::swap(y1, y2);
   }
-  op.first = static_cast<int64_t>(std::ceil(x1 - 0.5));
-  op.last = static_cast<int64_t>(std::floor(x2 - 0.5));
+  op.first = static_cast<int32_t>(std::ceil(x1 - 0.5));
+  op.last = static_cast<int32_t>(std::floor(x2 - 0.5));
   if (op.last < op.first) return false;
   const double slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0;
   // The first covered pixel across the line at step k: floor(y(k) + 0.5 - w / 2).
-  op.start = y1 + (static_cast<double>(op.first) + 0.5 - x1) * slope + 0.5 - w / 2.0;
-  op.base = std::llround(op.start * kOne);
-  op.step = std::llround(slope * kOne);
-  op.inverseSlope = op.step != 0 ? 1 / slope : 0;
+  op.line.start = y1 + (static_cast<double>(op.first) + 0.5 - x1) * slope + 0.5 - w / 2.0;
+  op.line.base = std::llround(op.line.start * kOne);
+  op.line.step = std::llround(slope * kOne);
+  op.line.inverseSlope = op.line.step != 0 ? 1 / slope : 0;
   double top = 0;
   double bottom = 0;
   if (op.level) {
@@ -392,7 +394,8 @@ uint32_t QtSurface::Pixel(Colour c) const {
 }
 
 int QtSurface::DeviceWidth(int pixels) const {
-  return std::max(1, static_cast<int>(std::lround(std::max(pixels, 1) * ratio_)));
+  // Wider than any picture makes no difference.
+  return std::clamp(static_cast<int>(std::lround(std::clamp(pixels, 1, 4096) * ratio_)), 1, 16384);
 }
 
 void QtSurface::Flush() const {
@@ -507,10 +510,10 @@ void QtSurface::DrawCircle(float x, float y, float radius) {
   op.colour = Pixel(FillColor);
   op.outline = Pixel(ForeColor);
   op.width = w;
-  op.a = cx;
-  op.b = cy;
-  op.c = rx;
-  op.d = ry;
+  op.shape.a = cx;
+  op.shape.b = cy;
+  op.shape.c = rx;
+  op.shape.d = ry;
   SetRows(op, cy - ry - w - 1, cy + ry + w + 2, image_.height());
   Push(op);
 }
@@ -587,10 +590,11 @@ void QtSurface::PrintText(float x, float y, const std::string& text) {
   Op op;
   op.kind = Op::kText;
   op.colour = Pixel(ForeColor);
-  op.a = px;
-  op.b = py;
-  op.mask = &MaskOf(text, e);
-  SetRows(op, py + op.mask->Top, py + op.mask->Top + op.mask->Height, image_.height());
+  op.text.x = px;
+  op.text.y = py;
+  op.text.mask = &MaskOf(text, e);
+  SetRows(op, py + op.text.mask->Top, py + op.text.mask->Top + op.text.mask->Height,
+          image_.height());
   Push(op);
 }
 
@@ -604,12 +608,14 @@ void QtSurface::FillPixelRect(int left, int top, int width, int height) {
   Op op;
   op.kind = Op::kRect;
   op.colour = Pixel(FillColor);
-  op.a = edge(left, image_.width());
-  op.b = edge(top, image_.height());
-  op.c = edge(int64_t{left} + width, image_.width());
-  op.d = edge(int64_t{top} + height, image_.height());
-  if (op.c <= 0 || op.d <= 0 || op.a >= image_.width() || op.b >= image_.height()) return;
-  SetRows(op, op.b, op.d, image_.height());
+  op.shape.a = edge(left, image_.width());
+  op.shape.b = edge(top, image_.height());
+  op.shape.c = edge(int64_t{left} + width, image_.width());
+  op.shape.d = edge(int64_t{top} + height, image_.height());
+  if (op.shape.c <= 0 || op.shape.d <= 0 || op.shape.a >= image_.width() ||
+      op.shape.b >= image_.height())
+    return;
+  SetRows(op, op.shape.b, op.shape.d, image_.height());
   Push(op);
 }
 

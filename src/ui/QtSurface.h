@@ -69,17 +69,31 @@ class QtSurface : public Surface {
   struct Op {
     enum Kind : uint8_t { kFill, kRect, kLine, kDisc, kText } kind = kFill;
     bool level = false;    // a line closer to level than upright
+    int16_t width = 0;     // line width; a disc's outline width, 0 for none
     uint32_t colour = 0;   // the fill, line or text colour (premultiplied ARGB, opaque)
     uint32_t outline = 0;  // a disc's outline colour
-    int width = 0;         // line width; a disc's outline width, 0 for none
-    int top = 0;           // the rows the op can touch: top ... bottom - 1
-    int bottom = 0;
-    double a = 0, b = 0, c = 0, d = 0;  // disc cx cy rx ry; rect l t r b; text x y
+    int32_t top = 0;       // the rows the op can touch: top ... bottom - 1
+    int32_t bottom = 0;
     // A line steps from its first to its last column (level) or row (upright); the other
     // coordinate of its first covered pixel is base + (k - first) * step, in 32.32 fixed point.
-    int64_t first = 0, last = 0, base = 0, step = 0;
-    double start = 0, inverseSlope = 0;  // level lines: that coordinate at `first`, as a double
-    const TextMask* mask = nullptr;      // text, drawn at (a, b)
+    int32_t first = 0;
+    int32_t last = 0;
+    struct LineData {
+      int64_t base, step;
+      double start, inverseSlope;  // level lines: that coordinate at `first`, as a double
+    };
+    struct ShapeData {
+      double a, b, c, d;  // disc cx cy rx ry; rect l t r b
+    };
+    struct TextData {
+      double x, y;  // the text's top-left corner
+      const TextMask* mask;
+    };
+    union {
+      LineData line;
+      ShapeData shape{};
+      TextData text;
+    };
   };
 
  private:
