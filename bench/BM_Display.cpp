@@ -1,7 +1,9 @@
 // The views on the Qt surface at 1920 x 1080 pixels (96 dpi: a window of 28800 x 16200 twips),
 // offscreen, against a plain QPainter paint of the same circles, keys and links. Webs are built
-// and analysed outside the timed loops; every iteration draws the whole view and finishes the
-// picture, as a refresh does before the window shows it.
+// and analysed outside the timed loops, and each case draws once before timing, so the figures
+// are those of every refresh after the first (which also measures every key once); every
+// iteration draws the whole view and finishes the picture, as a refresh does before the window
+// shows it.
 #include <map>
 #include <memory>
 #include <string>
@@ -56,32 +58,38 @@ void Counters(benchmark::State& state, const Web& web) {
 void BM_DrawEditWeb(benchmark::State& state, const char* name) {
   const Web& web = AnalysedWeb(name).web;
   QtSurface& s = FullHdSurface();
-  for (auto _ : state) {
+  const auto draw = [&] {
     DrawEditWeb(s, kTwipsWide, kTwipsHigh, web, nullptr, nullptr);
     benchmark::DoNotOptimize(s.Image().constBits());
-  }
+  };
+  draw();
+  for (auto _ : state) draw();
   Counters(state, web);
 }
 
 void BM_DrawCriticalTree(benchmark::State& state, const char* name) {
   const Web& web = AnalysedWeb(name).web;
   QtSurface& s = FullHdSurface();
-  for (auto _ : state) {
+  const auto draw = [&] {
     s.Clear();
     DrawCriticalTree(s, web);
     benchmark::DoNotOptimize(s.Image().constBits());
-  }
+  };
+  draw();
+  for (auto _ : state) draw();
   Counters(state, web);
 }
 
 void BM_DrawGantt(benchmark::State& state, const char* name) {
   const Web& web = AnalysedWeb(name).web;
   QtSurface& s = FullHdSurface();
-  for (auto _ : state) {
+  const auto draw = [&] {
     s.Clear();
     DrawGantt(s, kTwipsWide, kTwipsHigh, web);
     benchmark::DoNotOptimize(s.Image().constBits());
-  }
+  };
+  draw();
+  for (auto _ : state) draw();
   Counters(state, web);
   state.counters["F"] = web.FinishNode()->Distance;
 }
@@ -111,7 +119,7 @@ void BM_PeerNaivePaint(benchmark::State& state, const char* name) {
   QFont font(QStringLiteral("Verdana"));
   font.setPointSizeF(6.75);
   const double radius = 160 * kScale;
-  for (auto _ : state) {
+  const auto paint = [&] {
     image.fill(Qt::white);
     QPainter p(&image);
     p.setFont(font);
@@ -124,7 +132,9 @@ void BM_PeerNaivePaint(benchmark::State& state, const char* name) {
     }
     p.end();
     benchmark::DoNotOptimize(image.constBits());
-  }
+  };
+  paint();
+  for (auto _ : state) paint();
   Counters(state, web);
 }
 
