@@ -38,18 +38,6 @@ std::string FirstDifference(const Web& web, const Fields& want, const Fields& go
   return "";
 }
 
-NodePtr AnalysisTest::Task(const std::string& key, float length) {
-  EXPECT_TRUE(ed.InsertNode(0, 0, key, length));
-  return N(key);
-}
-
-void AnalysisTest::Join(const std::string& from, const std::string& to) {
-  const NodePtr a = N(from);
-  ASSERT_TRUE(a) << from;
-  EXPECT_EQ(ed.AddLink(a, N(to), ToInt32(a->Length).value_or(0)), LinkResult::Added)
-      << from << "-" << to;
-}
-
 std::vector<std::string> AnalysisTest::CriticalKeys() const {
   std::vector<std::string> keys;
   web.LinkTable.ForEach([&](const LinkPtr& l) {

@@ -10,6 +10,7 @@
 #include "model/WindowState.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
+#include "support/WebWorld.h"
 
 namespace tarnel::test {
 
@@ -27,21 +28,8 @@ Fields TakeFields(const Web& web);
 std::string FirstDifference(const Web& web, const Fields& want, const Fields& got);
 
 // A web with the editor over it.
-class AnalysisTest : public ::testing::Test {
+class AnalysisTest : public ::testing::Test, protected WebWorld {
  protected:
-  Web web;
-  WindowState state;
-  FakePrompts prompts;
-  FakeFrame frame;
-  Editor ed{web, state, prompts, frame};
-
-  NodePtr Task(const std::string& key, float length);
-  // The link From -> To with the From node's length rounded, as the Add Link command makes it.
-  void Join(const std::string& from, const std::string& to);
-  NodePtr N(const std::string& key) const { return web.NodeTable.Item(key); }
-  LinkPtr L(const std::string& from, const std::string& to) const {
-    return web.LinkTable.Item(LinkKey(from, to));
-  }
   // The keys of the links with Critical set, and of those with InTree set, in LinkTable order.
   std::vector<std::string> CriticalKeys() const;
   std::vector<std::string> TreeKeys() const;

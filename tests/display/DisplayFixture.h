@@ -13,30 +13,14 @@
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 #include "support/RecordingSurface.h"
+#include "support/WebWorld.h"
 
 namespace tarnel::test {
 
 // A web with the editor around it and a recording surface to draw on.
-class DisplayTest : public ::testing::Test {
+class DisplayTest : public ::testing::Test, protected WebWorld {
  protected:
-  Web web;
-  WindowState state;
-  FakePrompts prompts;
-  FakeFrame frame;
-  Editor ed{web, state, prompts, frame};
   RecordingSurface surface;
-
-  NodePtr Task(const std::string& key, float length = 1, float x = 0, float y = 0) {
-    EXPECT_TRUE(ed.InsertNode(x, y, key, length)) << key;
-    return web.NodeTable.Item(key);
-  }
-  // The link From -> To with the From node's length, as the Add Link command makes it.
-  LinkPtr Join(const NodePtr& from, const NodePtr& to) {
-    EXPECT_EQ(ed.AddLink(from, to, static_cast<int32_t>(std::lrint(from->Length))),
-              LinkResult::Added);
-    return web.LinkTable.Item(LinkKey(from->Key, to->Key));
-  }
-  NodePtr N(const std::string& key) const { return web.NodeTable.Item(key); }
 
   // The calls of one operation since the last Clear.
   std::vector<SurfaceCall> Drawn(const std::string& op) const {

@@ -93,19 +93,6 @@ std::string WebInvariantViolation(const Web& web, const WindowState& state) {
   return "";
 }
 
-NodePtr ModelTest::Task(const std::string& key, float length, float x, float y) {
-  const std::size_t shown = prompts.Messages.size();
-  EXPECT_TRUE(ed.InsertNode(x, y, key, length)) << key;
-  EXPECT_EQ(prompts.Messages.size(), shown) << key;
-  return N(key);
-}
-
-LinkPtr ModelTest::Join(const NodePtr& from, const NodePtr& to) {
-  EXPECT_EQ(ed.AddLink(from, to, ToInt32(from->Length).value_or(0)), LinkResult::Added)
-      << from->Key << "-" << to->Key;
-  return web.LinkTable.Item(LinkKey(from->Key, to->Key));
-}
-
 void ModelTest::Settle() {
   web.WebModified = false;
   state.DirtyWeb = false;
