@@ -17,6 +17,14 @@ std::string ReservedText(const std::string& key) {
   return "The Key ' " + key + " ' is reserved";
 }
 constexpr const char* kDuplicateLinkTitle = "Ignoring Duplicate Link";
+
+// LinkKey(a, b) in one allocation at most (none for short keys).
+std::string JoinedKey(const std::string& a, const std::string& b) {
+  std::string key;
+  key.reserve(a.size() + 1 + b.size());
+  key.append(a).append(1, '-').append(b);
+  return key;
+}
 }  // namespace
 
 void Editor::MarkChanged() {
@@ -132,7 +140,7 @@ bool Editor::Reaches(const NodePtr& From, const NodePtr& Target) const {
 LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
                               bool checkLoop) {
   if (!Task1 || !Task2) return LinkResult::MissingNode;
-  if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
+  if (web_.LinkTable.Exists(JoinedKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
   const bool fromStart = Task1->Key == kStartKey;
   const bool toFinish = Task2->Key == kFinishKey;
   // A link from "St" or to "Fn" can't close a loop (nothing enters "St", nothing leaves "Fn"),
@@ -140,7 +148,7 @@ LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_
   const bool cannotLoop = (fromStart || toFinish) && Task1 != Task2;
   if (checkLoop && !cannotLoop && Reaches(Task2, Task1)) return LinkResult::Loop;
   auto link = std::make_shared<Link>();
-  link->Key = LinkKey(Task1->Key, Task2->Key);
+  link->Key = JoinedKey(Task1->Key, Task2->Key);
   link->Length = static_cast<float>(Length);
   link->Nd1 = Task1;
   link->Nd2 = Task2;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -26,25 +29,33 @@ class KeyedTable {
   // Appends an entry. Returns false (the duplicate-key failure) when the key is present; the
   // table is then unchanged. An entry always holds an item: an empty one is a programmer error
   // and is not filed.
-  bool Add(const std::string& key, ItemPtr item) {
+  bool Add(std::string_view key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
     if (!item) return false;
     if (indexed_) {
-      if (!index_.try_emplace(key, entries_.size()).second) return false;
-      entries_.push_back(Entry{key, std::move(item)});
+      const std::size_t hash = HashOf(key);
+      const std::size_t slot = FreeSlotFor(key, hash);
+      if (slot == kNone) return false;
+      slots_[slot] = SlotOf(hash, entries_.size());
+      entries_.push_back(Entry{std::string(key), std::move(item), hash});
+      ++count_;
+      if (2 * count_ > slots_.size()) BuildIndex(2 * count_);
     } else {
-      if (Find(key) != kNone) return false;
-      entries_.push_back(Entry{key, std::move(item)});
-      if (entries_.size() > kLinearLimit) BuildIndex();
+      if (FindLinear(key) != kNone) return false;
+      entries_.push_back(Entry{std::string(key), std::move(item), 0});
+      ++count_;
+      if (entries_.size() > kLinearLimit) {
+        for (Entry& e : entries_) e.hash = HashOf(e.key);
+        BuildIndex(std::max(count_, reserved_));
+      }
     }
-    ++count_;
     return true;
   }
 
-  bool Exists(const std::string& key) const { return Find(key) != kNone; }
+  bool Exists(std::string_view key) const { return Find(key) != kNone; }
 
   // The item under the key, or an empty reference when the key is absent. Never adds an entry.
-  ItemPtr Item(const std::string& key) const {
+  ItemPtr Item(std::string_view key) const {
     const std::size_t i = Find(key);
     return i == kNone ? nullptr : entries_[i].item;
   }
@@ -69,15 +80,15 @@ class KeyedTable {
   }
 
   // Removes the entry of the key; an absent key does nothing.
-  void Remove(const std::string& key) {
+  void Remove(std::string_view key) {
     std::size_t i = kNone;
     if (indexed_) {
-      auto it = index_.find(key);
-      if (it == index_.end()) return;
-      i = it->second;
-      index_.erase(it);
+      const std::size_t slot = SlotOfKey(key, HashOf(key));
+      if (slot == kNone) return;
+      i = IndexIn(slots_[slot]);
+      EraseSlot(slot);
     } else {
-      i = Find(key);
+      i = FindLinear(key);
       if (i == kNone) return;
     }
     entries_[i].item.reset();
@@ -88,14 +99,16 @@ class KeyedTable {
 
   // Files the entry of oldKey under newKey, keeping its place in the order. Returns false, and
   // changes nothing, when oldKey is absent or newKey is held by another entry.
-  bool Rename(const std::string& oldKey, const std::string& newKey) {
+  bool Rename(std::string_view oldKey, std::string_view newKey) {
     const std::size_t i = Find(oldKey);
     if (i == kNone) return false;
     if (oldKey == newKey) return true;
     if (Find(newKey) != kNone) return false;
     if (indexed_) {
-      index_.erase(oldKey);
-      index_.emplace(newKey, i);
+      const std::size_t hash = HashOf(newKey);
+      EraseSlot(SlotOfKey(oldKey, entries_[i].hash));
+      slots_[FreeSlotFor(newKey, hash)] = SlotOf(hash, i);
+      entries_[i].hash = hash;
     }
     entries_[i].key = newKey;
     return true;
@@ -103,64 +116,139 @@ class KeyedTable {
 
   void RemoveAll() {
     entries_.clear();
-    index_.clear();
+    slots_.clear();
     indexed_ = false;
     count_ = 0;
+    reserved_ = 0;
+  }
+
+  // Makes room for count entries in all, so that filling the table up to there moves nothing.
+  void Reserve(std::size_t count) {
+    entries_.reserve(count);
+    reserved_ = std::max(reserved_, count);
+    if (indexed_ && 2 * count > slots_.size()) BuildIndex(count);
   }
 
   std::size_t Count() const { return count_; }
 
+  // Brings what a lookup of the key reads first into the cache, ahead of the lookup itself:
+  // its slot in a large table, the entries of a small one.
+  void Prefetch(std::string_view key) const {
+    if (indexed_) {
+      __builtin_prefetch(&slots_[HashOf(key) & mask_]);
+    } else if (!entries_.empty()) {
+      __builtin_prefetch(entries_.data());
+    }
+  }
+
  private:
   struct Entry {
     std::string key;
-    ItemPtr item;  // empty: the entry was removed
+    ItemPtr item;      // empty: the entry was removed
+    std::size_t hash;  // of key, while the table is indexed
   };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   // Small tables (most nodes' Links) are searched linearly; larger ones get a hash index.
   static constexpr std::size_t kLinearLimit = 8;
 
-  std::size_t Find(const std::string& key) const {
-    if (indexed_) {
-      auto it = index_.find(key);
-      return it == index_.end() ? kNone : it->second;
+  // The index is open addressing with linear probing over one array of slots, at most half
+  // full. A slot holds the low 32 bits of its key's hash and 1 + the entry's place (0: empty),
+  // so that a probe reads the slot array alone until a hash matches.
+  using Slot = std::uint64_t;
+
+  static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+  static Slot SlotOf(std::size_t hash, std::size_t index) {
+    assert(index < 0xFFFFFFFFu);
+    return static_cast<Slot>(static_cast<std::uint32_t>(hash)) << 32 | (index + 1);
+  }
+  static std::size_t IndexIn(Slot s) { return static_cast<std::uint32_t>(s) - std::size_t{1}; }
+  static std::uint32_t HashIn(Slot s) { return static_cast<std::uint32_t>(s >> 32); }
+  bool Holds(Slot s, std::string_view key, std::size_t hash) const {
+    return HashIn(s) == static_cast<std::uint32_t>(hash) && entries_[IndexIn(s)].key == key;
+  }
+
+  // The slot that holds the key, or kNone.
+  std::size_t SlotOfKey(std::string_view key, std::size_t hash) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot s = slots_[i];
+      if (s == 0) return kNone;
+      if (Holds(s, key, hash)) return i;
     }
+  }
+
+  // The empty slot where the key would go, or kNone when the key is there already.
+  std::size_t FreeSlotFor(std::string_view key, std::size_t hash) const {
+    for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
+      const Slot s = slots_[i];
+      if (s == 0) return i;
+      if (Holds(s, key, hash)) return kNone;
+    }
+  }
+
+  // Empties a slot and moves later slots of the same run back, so that no probe meets a gap.
+  void EraseSlot(std::size_t gap) {
+    for (std::size_t j = (gap + 1) & mask_; slots_[j] != 0; j = (j + 1) & mask_) {
+      const std::size_t home = HashIn(slots_[j]) & mask_;
+      // The slot at j may move back to the gap unless its home lies cyclically in (gap, j].
+      const bool stays = gap <= j ? (gap < home && home <= j) : (gap < home || home <= j);
+      if (stays) continue;
+      slots_[gap] = slots_[j];
+      gap = j;
+    }
+    slots_[gap] = 0;
+  }
+
+  std::size_t FindLinear(std::string_view key) const {
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].item && entries_[i].key == key) return i;
     }
     return kNone;
   }
 
-  void BuildIndex() {
-    index_.clear();
-    index_.reserve(entries_.size() * 2);
+  std::size_t Find(std::string_view key) const {
+    if (!indexed_) return FindLinear(key);
+    const std::size_t slot = SlotOfKey(key, HashOf(key));
+    return slot == kNone ? kNone : IndexIn(slots_[slot]);
+  }
+
+  // Files every live entry afresh in slots for at least `room` entries.
+  void BuildIndex(std::size_t room) {
+    std::size_t size = 32;
+    while (size < 2 * room) size *= 2;
+    slots_.assign(size, 0);
+    mask_ = size - 1;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].item) index_.emplace(entries_[i].key, i);
+      if (!entries_[i].item) continue;
+      std::size_t s = entries_[i].hash & mask_;
+      while (slots_[s] != 0) s = (s + 1) & mask_;
+      slots_[s] = SlotOf(entries_[i].hash, i);
     }
     indexed_ = true;
   }
 
-  // Closes the gaps of removed entries in place; the index follows the entries that move.
+  // Closes the gaps of removed entries in place, then files the entries at their new places.
   void Compact() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (!entries_[i].item) continue;
-      if (i != kept) {
-        entries_[kept] = std::move(entries_[i]);
-        if (indexed_) index_.find(entries_[kept].key)->second = kept;
-      }
+      if (i != kept) entries_[kept] = std::move(entries_[i]);
       ++kept;
     }
     entries_.resize(kept);
     if (entries_.size() <= kLinearLimit) {
-      index_.clear();
+      slots_.clear();
       indexed_ = false;
+    } else if (indexed_) {
+      BuildIndex(count_);
     }
   }
 
   std::vector<Entry> entries_;
-  std::unordered_map<std::string, std::size_t> index_;
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
   bool indexed_ = false;
   std::size_t count_ = 0;
+  std::size_t reserved_ = 0;  // the room asked for, given to the index when it is built
 };
 
 }  // namespace tarnel
