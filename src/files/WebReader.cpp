@@ -121,9 +121,25 @@ std::string_view Checker::TextOf(pugi::xml_node e, Contents& c) const {
   return c.Joined.emplace_back(std::move(joined));
 }
 
+// ParseNumber, with a short cut for the whole numbers that most fields hold: a sign and up to
+// nine digits are exact in a double, so the value is the one that parsing gives.
+std::optional<float> ReadNumber(std::string_view text) {
+  std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
+  const std::size_t digits = text.size() - i;
+  if (digits == 0 || digits > 9) return ParseNumber(text);
+  std::int32_t n = 0;
+  for (; i < text.size(); ++i) {
+    const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
+    if (d > 9) return ParseNumber(text);
+    n = n * 10 + static_cast<std::int32_t>(d);
+  }
+  const double v = text[0] == '-' ? -static_cast<double>(n) : static_cast<double>(n);
+  return static_cast<float>(v);
+}
+
 std::optional<std::string> Checker::Number(std::string_view text, const char* what,
                                            pugi::xml_node where, float& out) const {
-  const std::optional<float> v = ParseNumber(text);
+  const std::optional<float> v = ReadNumber(text);
   if (!v) return std::string(what) + " is not a finite number" + AtLine(where.offset_debug());
   out = *v;
   return std::nullopt;
@@ -253,8 +269,9 @@ int32_t LinkLength(float Length) {
                                              : std::numeric_limits<int32_t>::max());
 }
 
-// The keys of the nodes read, each to its place in file order: open addressing over one array,
-// so that a lookup touches one slot and one key where a node-based map chases pointers.
+// The keys of the nodes read, each to its place in file order: open addressing over one array
+// of small slots (a part of the key's hash and the place), so that a lookup reads one slot and,
+// only when the hashes agree, one key.
 class KeyIndex {
  public:
   explicit KeyIndex(std::size_t keys) {
@@ -262,38 +279,44 @@ class KeyIndex {
     while (size < 2 * keys) size *= 2;
     slots_.resize(size);
     mask_ = size - 1;
+    keys_.reserve(keys);
   }
 
-  // False, and nothing changes, when the key is there already.
-  bool Insert(std::string_view key, int value) {
-    const std::size_t hash = std::hash<std::string_view>()(key);
+  static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
+  // Appends the key as the next place; false, and nothing changes, when it is there already.
+  bool Insert(std::string_view key) {
+    const std::size_t hash = HashOf(key);
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.value < 0) {
-        s = Slot{hash, key, value};
+        s = Slot{static_cast<std::uint32_t>(hash), static_cast<std::int32_t>(keys_.size())};
+        keys_.push_back(key);
         return true;
       }
-      if (s.hash == hash && s.key == key) return false;
+      if (s.hash == static_cast<std::uint32_t>(hash) && keys_[s.value] == key) return false;
     }
   }
 
-  // The value of the key, or -1.
-  int Find(std::string_view key) const {
-    const std::size_t hash = std::hash<std::string_view>()(key);
+  // Brings the first slot of a hash into the cache ahead of its lookup.
+  void Prefetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
+
+  // The place of the key with the given hash, or -1.
+  int Find(std::string_view key, std::size_t hash) const {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       const Slot& s = slots_[i];
       if (s.value < 0) return -1;
-      if (s.hash == hash && s.key == key) return s.value;
+      if (s.hash == static_cast<std::uint32_t>(hash) && keys_[s.value] == key) return s.value;
     }
   }
 
  private:
   struct Slot {
-    std::size_t hash = 0;
-    std::string_view key;
-    int value = -1;  // -1: empty
+    std::uint32_t hash = 0;
+    std::int32_t value = -1;  // -1: empty
   };
   std::vector<Slot> slots_;
+  std::vector<std::string_view> keys_;
   std::size_t mask_ = 0;
 };
 
@@ -320,17 +343,42 @@ class Filler {
   };
 
   void AddNodes(const std::vector<NodeRecord>& entries) {
+    // Room for the nodes read and the start and finish nodes that the next rebuild adds.
+    web_.NodeTable.Reserve(entries.size() + 2);
     std::string key;
-    int added = 0;
     for (const NodeRecord& e : entries) {
       key.assign(e.Key);
       if (!quiet_.InsertNode(e.X, e.Y, key, e.Length)) continue;  // it has said why
-      [[maybe_unused]] const bool fresh = index_.Insert(e.Key, added++);
+      [[maybe_unused]] const bool fresh = index_.Insert(e.Key);
       assert(fresh);  // NodeTable has just taken the key
       RaiseNodeCounter(web_, key);
     }
     // The web was empty, so its nodes are the ones just read, in file order.
     nodes_ = web_.NodeTable.Items();
+  }
+
+  // Brings the two nodes of a link into the cache ahead of making it: the key at the start of
+  // the node, its Length and its Links further on.
+  void Prefetch(std::pair<int, int> ends) const {
+    for (const int n : {ends.first, ends.second}) {
+      if (n < 0) continue;
+      const char* p = reinterpret_cast<const char*>(nodes_[n].get());
+      for (std::size_t line = 0; line < sizeof(Node); line += 64) __builtin_prefetch(p + line);
+    }
+  }
+
+  // Then, once the nodes are there, what making their link looks up: the slots of its key and
+  // of the reverse key in LinkTable and the From node's Links.
+  void PrefetchTables(std::pair<int, int> ends) {
+    const auto [a, b] = ends;
+    if (a < 0 || b < 0) return;
+    const std::string& from = nodes_[a]->Key;
+    const std::string& to = nodes_[b]->Key;
+    scratch_.assign(to).append(1, '-').append(from);
+    web_.LinkTable.Prefetch(scratch_);
+    scratch_.assign(from).append(1, '-').append(to);
+    web_.LinkTable.Prefetch(scratch_);
+    nodes_[a]->Links.Prefetch(scratch_);
   }
 
   LinkResult Make(int a, int b) {
@@ -342,14 +390,31 @@ class Filler {
   // exactly the links that AddLink would refuse one by one are left out.
   void AddLinks(const std::vector<LinkRecord>& entries) {
     // The two ends of every link, as places in nodes_; -1 for a key that is not in the web.
+    // The lookups are random reads of the index: their slots are fetched a few links ahead.
+    std::vector<std::pair<std::size_t, std::size_t>> hashes;
+    hashes.reserve(entries.size());
+    for (const LinkRecord& e : entries) {
+      hashes.emplace_back(KeyIndex::HashOf(e.From), KeyIndex::HashOf(e.To));
+    }
+    constexpr std::size_t kAhead = 16;
     std::vector<std::pair<int, int>> ends;
     ends.reserve(entries.size());
-    for (const LinkRecord& e : entries) ends.emplace_back(index_.Find(e.From), index_.Find(e.To));
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      if (i + kAhead < entries.size()) {
+        index_.Prefetch(hashes[i + kAhead].first);
+        index_.Prefetch(hashes[i + kAhead].second);
+      }
+      ends.emplace_back(index_.Find(entries[i].From, hashes[i].first),
+                        index_.Find(entries[i].To, hashes[i].second));
+    }
+    web_.LinkTable.Reserve(entries.size());
 
     std::vector<Refusal> refused;
     std::vector<std::pair<int, int>> made;
     made.reserve(entries.size());
     for (std::size_t i = 0; i < ends.size(); ++i) {
+      if (i + kAhead < ends.size()) Prefetch(ends[i + kAhead]);
+      if (i + kAhead / 2 < ends.size()) PrefetchTables(ends[i + kAhead / 2]);
       const auto [a, b] = ends[i];
       const LinkResult r = a < 0 || b < 0 ? LinkResult::MissingNode : Make(a, b);
       if (r == LinkResult::Added) {
@@ -425,6 +490,7 @@ class Filler {
   CappedPrompts& capped_;
   std::vector<NodePtr> nodes_;  // the nodes read, in file order
   KeyIndex index_;              // their keys, into nodes_
+  std::string scratch_;         // a link key being built
 };
 
 // Reads the whole file into bytes; false with the system's reason when it can't.
