@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -121,6 +123,23 @@ TEST_F(FilesTest, LinkLengthsAreTheFromNodesLengthRoundedHalfToEven) {
                     .Ok);
     ASSERT_EQ(LinkKeys(), (Strings{"A-B", "A-C"}));
     for (const LinkPtr& l : web.LinkTable.Items()) EXPECT_EQ(l->Length, c.expected) << c.length;
+  }
+}
+
+// Numbers read exactly as ParseNumber reads them, whole numbers included: the sign of a zero,
+// digits beyond a float's precision, leading zeros and signs, blanks, and texts that are not
+// numbers at all.
+TEST_F(FilesTest, NumbersReadAsTheNumberRuleParsesThem) {
+  for (const char* text : {"0", "-0", "+0", "+12", "-007", "999999999", "-999999999", "1000000000",
+                           "16777217", "123456789", " 5", "5 ", "1.5", "-2e3", "-", "+", "",
+                           "1-2", "12a", "٣"}) {
+    const std::optional<float> expected = ParseNumber(text);
+    const ReadResult r = Read(WebXml(NodeXml("A", "1", text)));
+    ASSERT_EQ(r.Ok, expected.has_value()) << '"' << text << '"';
+    if (!expected) continue;
+    const float x = web.NodeTable.Item("A")->X;
+    EXPECT_EQ(x, *expected) << text;
+    EXPECT_EQ(std::signbit(x), std::signbit(*expected)) << text;
   }
 }
 
