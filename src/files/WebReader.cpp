@@ -121,20 +121,25 @@ std::string_view Checker::TextOf(pugi::xml_node e, Contents& c) const {
   return c.Joined.emplace_back(std::move(joined));
 }
 
-// ParseNumber, with a short cut for the whole numbers that most fields hold: a sign and up to
-// nine digits are exact in a double, so the value is the one that parsing gives.
-std::optional<float> ReadNumber(std::string_view text) {
+// The value of a sign and up to nine digits, the whole numbers that most fields and numeric
+// keys hold: exact in a double, so it is the value that parsing the text gives. nullopt for
+// every other text.
+std::optional<double> WholeNumber(std::string_view text) {
   std::size_t i = text.empty() || (text[0] != '-' && text[0] != '+') ? 0 : 1;
   const std::size_t digits = text.size() - i;
-  if (digits == 0 || digits > 9) return ParseNumber(text);
+  if (digits == 0 || digits > 9) return std::nullopt;
   std::int32_t n = 0;
   for (; i < text.size(); ++i) {
     const unsigned d = static_cast<unsigned char>(text[i]) - unsigned{'0'};
-    if (d > 9) return ParseNumber(text);
+    if (d > 9) return std::nullopt;
     n = n * 10 + static_cast<std::int32_t>(d);
   }
-  const double v = text[0] == '-' ? -static_cast<double>(n) : static_cast<double>(n);
-  return static_cast<float>(v);
+  return text[0] == '-' ? -static_cast<double>(n) : static_cast<double>(n);
+}
+
+std::optional<float> ReadNumber(std::string_view text) {
+  if (const std::optional<double> v = WholeNumber(text)) return static_cast<float>(*v);
+  return ParseNumber(text);
 }
 
 std::optional<std::string> Checker::Number(std::string_view text, const char* what,
@@ -257,7 +262,8 @@ class CappedPrompts : public Prompts {
 };
 
 void RaiseNodeCounter(Web& web, const std::string& key) {
-  const std::optional<double> v = NumericTextValue(key);
+  std::optional<double> v = WholeNumber(key);
+  if (!v) v = NumericTextValue(key);
   if (!v || !(*v > web.NodeCounter)) return;
   web.NodeCounter = ToInt16(*v).value_or(kMaxNodeCounter);
 }
@@ -346,7 +352,15 @@ class Filler {
     // Room for the nodes read and the start and finish nodes that the next rebuild adds.
     web_.NodeTable.Reserve(entries.size() + 2);
     std::string key;
-    for (const NodeRecord& e : entries) {
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      // The slots that the node's key goes to are random reads: fetched a few nodes ahead.
+      if (i + kAhead < entries.size()) {
+        const std::string_view next = entries[i + kAhead].Key;
+        web_.NodeTable.Prefetch(next);
+        index_.Prefetch(KeyIndex::HashOf(next));
+      }
+      const NodeRecord& e = entries[i];
       key.assign(e.Key);
       if (!quiet_.InsertNode(e.X, e.Y, key, e.Length)) continue;  // it has said why
       [[maybe_unused]] const bool fresh = index_.Insert(e.Key);

@@ -97,6 +97,8 @@ TEST_F(FilesTest, NodeCounterIsRaisedByNumericKeys) {
       {{"40000", "5"}, 32767},  // above the 16-bit range: stops at 32767
       {{"32767.5"}, 32767},
       {{"1e400"}, 32767},
+      {{"+9", "-0", "0008"}, 9},
+      {{"999999999"}, 32767},
   };
   for (const auto& c : cases) {
     std::string inner;
