@@ -307,6 +307,12 @@ class KeyIndex {
   // Brings the first slot of a hash into the cache ahead of its lookup.
   void Prefetch(std::size_t hash) const { __builtin_prefetch(&slots_[hash & mask_]); }
 
+  // Then, once the slot is there, the text of the key it holds, which the lookup compares.
+  void PrefetchKey(std::size_t hash) const {
+    const Slot& s = slots_[hash & mask_];
+    if (s.value >= 0) __builtin_prefetch(keys_[s.value].data());
+  }
+
   // The place of the key with the given hash, or -1.
   int Find(std::string_view key, std::size_t hash) const {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
@@ -417,6 +423,10 @@ class Filler {
       if (i + kAhead < entries.size()) {
         index_.Prefetch(hashes[i + kAhead].first);
         index_.Prefetch(hashes[i + kAhead].second);
+      }
+      if (i + kAhead / 2 < entries.size()) {
+        index_.PrefetchKey(hashes[i + kAhead / 2].first);
+        index_.PrefetchKey(hashes[i + kAhead / 2].second);
       }
       ends.emplace_back(index_.Find(entries[i].From, hashes[i].first),
                         index_.Find(entries[i].To, hashes[i].second));
