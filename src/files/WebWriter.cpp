@@ -36,7 +36,9 @@ void SetNumber(pugi::xml_node text, float v) {
   text.set_value(s.data(), s.size());
 }
 
-void SetText(pugi::xml_node text, const std::string& s) { text.set_value(s.data(), s.size()); }
+void SetText(pugi::xml_node text, const std::string& s) {
+  text.set_value(s.data(), s.size());
+}
 
 // An element with child elements that each hold one text, kept for filling again.
 template <std::size_t N>
@@ -69,7 +71,8 @@ class DocumentWriter {
 
   void Nodes(const std::vector<const Node*>& batch) {
     for (const Node* n : batch) __builtin_prefetch(n);
-    while (nodes_.size() < batch.size()) nodes_.push_back(MakeEntry(holder_, "Node", kNodeChildren));
+    while (nodes_.size() < batch.size())
+      nodes_.push_back(MakeEntry(holder_, "Node", kNodeChildren));
     for (std::size_t i = 0; i < batch.size(); ++i) {
       const Node& n = *batch[i];
       const Entry<4>& e = nodes_[i];
@@ -87,7 +90,8 @@ class DocumentWriter {
       __builtin_prefetch(l->Nd1.get());
       __builtin_prefetch(l->Nd2.get());
     }
-    while (links_.size() < batch.size()) links_.push_back(MakeEntry(holder_, "Link", kLinkChildren));
+    while (links_.size() < batch.size())
+      links_.push_back(MakeEntry(holder_, "Link", kLinkChildren));
     std::size_t kept = 0;
     for (const Link* l : batch) {
       if (l->Nd1->Key == kStartKey || l->Nd2->Key == kFinishKey) continue;  // not stored
@@ -133,7 +137,7 @@ class DocumentWriter {
 
   std::string& out_;
   StringWriter writer_;
-  pugi::xml_document doc_;    // the Web element and its attributes
+  pugi::xml_document doc_;  // the Web element and its attributes
   pugi::xml_node root_;
   pugi::xml_document parts_;  // the entries of one batch, under a holder
   pugi::xml_node holder_;

@@ -132,9 +132,10 @@ TEST_F(FilesTest, LinkLengthsAreTheFromNodesLengthRoundedHalfToEven) {
 // digits beyond a float's precision, leading zeros and signs, blanks, and texts that are not
 // numbers at all.
 TEST_F(FilesTest, NumbersReadAsTheNumberRuleParsesThem) {
-  for (const char* text : {"0", "-0", "+0", "+12", "-007", "999999999", "-999999999", "1000000000",
-                           "16777217", "123456789", " 5", "5 ", "1.5", "-2e3", "-", "+", "",
-                           "1-2", "12a", "٣"}) {
+  for (const char* text :
+       {"0",          "-0",       "+0",        "+12", "-007", "999999999", "-999999999",
+        "1000000000", "16777217", "123456789", " 5",  "5 ",   "1.5",       "-2e3",
+        "-",          "+",        "",          "1-2", "12a",  "٣"}) {
     const std::optional<float> expected = ParseNumber(text);
     const ReadResult r = Read(WebXml(NodeXml("A", "1", text)));
     ASSERT_EQ(r.Ok, expected.has_value()) << '"' << text << '"';

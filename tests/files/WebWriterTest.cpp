@@ -83,8 +83,22 @@ std::string WholeTreeDocument(const Web& web, float height, float width) {
 // A web of some thousand entries, St and Fn links among the task links, keys of every length
 // and numbers on both sides of the whole-number forms: the document is the whole tree's.
 TEST_F(FilesTest, LargeWebWritesAsItsWholeTreeSaves) {
-  const float numbers[] = {0.0f, -0.0f, 1, -1, 2.5f, 9999999, -9999999, 1e7f, -1e7f, 16777216,
-                           1e-7f, 0.1f, -32500, 32500, 1234567.8f, 3e38f,
+  const float numbers[] = {0.0f,
+                           -0.0f,
+                           1,
+                           -1,
+                           2.5f,
+                           9999999,
+                           -9999999,
+                           1e7f,
+                           -1e7f,
+                           16777216,
+                           1e-7f,
+                           0.1f,
+                           -32500,
+                           32500,
+                           1234567.8f,
+                           3e38f,
                            std::numeric_limits<float>::denorm_min()};
   const int kTasks = 1500;
   for (int i = 0; i < kTasks; ++i) {
