@@ -35,7 +35,7 @@ void BM_ReadWeb(benchmark::State& state, const char* name) {
     const ReadResult r = ReadWebBytes(bytes, "web.xml", target->editor);
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
-    if (!r.Ok || target->prompts.MessageCount != 0) state.SkipWithError("the file was not read");
+    if (!r.Ok || !target->prompts.Messages.empty()) state.SkipWithError("the file was not read");
     links = target->web.LinkTable.Count();
     target.reset();  // freeing the web is not reading it
     state.ResumeTiming();

@@ -44,7 +44,7 @@ void BM_UpdateNodeReKey(benchmark::State& state, const char* name) {
     renamed = !renamed;
   }
   if (renamed) bw.editor.UpdateNode(nd, key, length);
-  if (bw.prompts.MessageCount != 0) state.SkipWithError("a change was refused");
+  if (!bw.prompts.Messages.empty()) state.SkipWithError("a change was refused");
   Count(state, bw.web);
 }
 

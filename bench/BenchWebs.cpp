@@ -10,13 +10,6 @@
 
 namespace tarnel::bench {
 
-BenchFrame::BenchFrame(float width, float height) : W(width), H(height) {
-  Enables.fill(true);
-  Ticks[static_cast<int>(MenuItem::mnuModeEdit)] = true;
-  Ticks[static_cast<int>(MenuItem::mnuAnalyseCriticalTree)] = true;
-  Enables[static_cast<int>(MenuItem::mnuAnalyse)] = false;
-}
-
 namespace {
 
 // A seeded generator whose draws are the same on every platform (the standard distributions

@@ -12,54 +12,15 @@
 #include "model/Prompts.h"
 #include "model/Web.h"
 #include "model/WindowState.h"
+#include "support/FakeFrame.h"
+#include "support/FakePrompts.h"
 
 namespace tarnel::bench {
 
-// A frame that only remembers its size, caption, ticks and enabled states. It starts as the
-// main window does: Edit Mode and Critical Path ticked, everything enabled but the Analysis menu.
-class BenchFrame final : public Frame {
- public:
-  BenchFrame(float width, float height);
-
-  float W;
-  float H;
-  std::string Caption = "Tarnel";
-  std::array<bool, kMenuItemCount> Ticks{};
-  std::array<bool, kMenuItemCount> Enables{};
-
-  float Width() const override { return W; }
-  float Height() const override { return H; }
-  void SetWidth(float twips) override { W = twips; }
-  void SetHeight(float twips) override { H = twips; }
-  void SetCaption(const std::string& caption) override { Caption = caption; }
-  bool Checked(MenuItem item) const override { return Ticks[static_cast<int>(item)]; }
-  void SetChecked(MenuItem item, bool checked) override { Ticks[static_cast<int>(item)] = checked; }
-  bool Enabled(MenuItem item) const override { return Enables[static_cast<int>(item)]; }
-  void SetEnabled(MenuItem item, bool enabled) override {
-    Enables[static_cast<int>(item)] = enabled;
-  }
-  void Close() override {}
-};
-
-// Prompts that answer at once: OK or No to every box, cancel to every dialog; they count the
-// messages, so a benchmark can check that nothing was refused.
-class BenchPrompts final : public Prompts {
- public:
-  int MessageCount = 0;
-
-  Answer Message(const std::string&, const std::string&, Icon, Buttons buttons) override {
-    ++MessageCount;
-    return buttons == Buttons::YesNo ? Answer::No : Answer::OK;
-  }
-  std::optional<std::string> ChooseFile(FileDialogMode, const std::string&, const std::string&,
-                                        const std::string&) override {
-    return std::nullopt;
-  }
-  NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {
-    return NodeEntry{"", "", true};
-  }
-  std::optional<MenuItem> ActionMenu() override { return std::nullopt; }
-};
+// The benchmarks build their webs with the tests' fakes for the frame and the prompts: a frame
+// that only remembers, and prompts that answer OK or No at once and log what they were asked.
+using BenchFrame = test::FakeFrame;
+using BenchPrompts = test::FakePrompts;
 
 // A web with everything an Editor needs around it. Not movable (the editor refers to the rest).
 struct BenchWeb {
