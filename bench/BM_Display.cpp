@@ -4,6 +4,7 @@
 // are those of every refresh after the first (which also measures every key once); every
 // iteration draws the whole view and finishes the picture, as a refresh does before the window
 // shows it.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -50,6 +51,31 @@ QtSurface& FullHdSurface() {
   return surface;
 }
 
+// Times the calls of a view (collect) and the drawing of the picture (flush) apart.
+class PhaseClock {
+ public:
+  template <typename Calls>
+  void Run(QtSurface& s, Calls calls) {
+    const auto t0 = std::chrono::steady_clock::now();
+    calls();
+    const auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(s.Image().constBits());
+    const auto t2 = std::chrono::steady_clock::now();
+    calls_ += std::chrono::duration<double, std::milli>(t1 - t0).count();
+    picture_ += std::chrono::duration<double, std::milli>(t2 - t1).count();
+    ++runs_;
+  }
+  void Report(benchmark::State& state) const {
+    state.counters["calls_ms"] = calls_ / runs_;
+    state.counters["picture_ms"] = picture_ / runs_;
+  }
+
+ private:
+  double calls_ = 0;
+  double picture_ = 0;
+  int runs_ = 0;
+};
+
 void Counters(benchmark::State& state, const Web& web) {
   state.counters["nodes"] = static_cast<double>(web.NodeTable.Count());
   state.counters["links"] = static_cast<double>(web.LinkTable.Count());
@@ -58,39 +84,46 @@ void Counters(benchmark::State& state, const Web& web) {
 void BM_DrawEditWeb(benchmark::State& state, const char* name) {
   const Web& web = AnalysedWeb(name).web;
   QtSurface& s = FullHdSurface();
+  PhaseClock clock;
   const auto draw = [&] {
-    DrawEditWeb(s, kTwipsWide, kTwipsHigh, web, nullptr, nullptr);
-    benchmark::DoNotOptimize(s.Image().constBits());
+    clock.Run(s, [&] { DrawEditWeb(s, kTwipsWide, kTwipsHigh, web, nullptr, nullptr); });
   };
   draw();
   for (auto _ : state) draw();
   Counters(state, web);
+  clock.Report(state);
 }
 
 void BM_DrawCriticalTree(benchmark::State& state, const char* name) {
   const Web& web = AnalysedWeb(name).web;
   QtSurface& s = FullHdSurface();
+  PhaseClock clock;
   const auto draw = [&] {
-    s.Clear();
-    DrawCriticalTree(s, web);
-    benchmark::DoNotOptimize(s.Image().constBits());
+    clock.Run(s, [&] {
+      s.Clear();
+      DrawCriticalTree(s, web);
+    });
   };
   draw();
   for (auto _ : state) draw();
   Counters(state, web);
+  clock.Report(state);
 }
 
 void BM_DrawGantt(benchmark::State& state, const char* name) {
   const Web& web = AnalysedWeb(name).web;
   QtSurface& s = FullHdSurface();
+  PhaseClock clock;
   const auto draw = [&] {
-    s.Clear();
-    DrawGantt(s, kTwipsWide, kTwipsHigh, web);
-    benchmark::DoNotOptimize(s.Image().constBits());
+    clock.Run(s, [&] {
+      s.Clear();
+      DrawGantt(s, kTwipsWide, kTwipsHigh, web);
+    });
   };
   draw();
   for (auto _ : state) draw();
   Counters(state, web);
+  clock.Report(state);
   state.counters["F"] = web.FinishNode()->Distance;
 }
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <limits>
@@ -63,18 +64,29 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
 
   // Both passes walk the same NodeTable order; nothing changes it in between.
   const std::vector<const Node*> nodes = Walk(web.NodeTable);
-  int16_t LabelWidth = 0;
-  for (std::size_t k = 0; k < nodes.size(); ++k) {
-    FetchAhead(nodes, k);
-    const Node* Nd = nodes[k];
-    const auto row = static_cast<int32_t>(k);
-    if (IsDummyKey(Nd->Key)) continue;
-    if (const auto top = Fit16(int64_t{row + 1} * RowHeight)) s.PrintText(50, *top, Nd->Key);
-    const float w = s.MeasureText(Nd->Key).Width;
-    if (w > LabelWidth) {
-      LabelWidth = static_cast<int16_t>(RoundClamped(w, 0, kInt16Max - 100));
-    }
-  }
+  // The widest key, found range by range: a range's running maximum only ever takes a rounded
+  // key width, and rounding keeps order, so the largest of the ranges' maxima is the maximum
+  // the walk in one go finds.
+  std::vector<int16_t> widest(static_cast<std::size_t>(SideBySideLimit()) + 1, 0);
+  const std::size_t ranges = DrawInParts(
+      s, nodes.size(), [&](Surface& p, std::size_t part, std::size_t begin, std::size_t end) {
+        int16_t LabelWidth = 0;
+        for (std::size_t k = begin; k < end; ++k) {
+          FetchAhead(nodes, k);
+          const Node* Nd = nodes[k];
+          const auto row = static_cast<int32_t>(k);
+          if (IsDummyKey(Nd->Key)) continue;
+          if (const auto top = Fit16(int64_t{row + 1} * RowHeight)) {
+            p.PrintText(50, *top, Nd->Key);
+          }
+          const float w = p.MeasureText(Nd->Key).Width;
+          if (w > LabelWidth) {
+            LabelWidth = static_cast<int16_t>(RoundClamped(w, 0, kInt16Max - 100));
+          }
+        }
+        widest[part] = LabelWidth;
+      });
+  int16_t LabelWidth = *std::max_element(widest.begin(), widest.begin() + ranges);
   LabelWidth = static_cast<int16_t>(LabelWidth + 100);
 
   const int32_t columns = F < 0 ? 1 : F + 1;

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace tarnel {
 
@@ -13,11 +14,13 @@ inline constexpr Colour kRed = 255;
 inline constexpr Colour kGreen = 65280;
 inline constexpr Colour kBlue = 16711680;
 inline constexpr Colour kWhite = 16777215;
-inline constexpr Colour kWindowText = 0x80000008;       // the toolkit's default text colour
-inline constexpr Colour kActiveBorder = 0x8000000A;     // active window border
-inline constexpr Colour kAppWorkspace = 0x8000000C;     // application workspace
-inline constexpr Colour kInfoBackground = 0x80000018;   // info (tool-tip) background
-inline constexpr bool IsSystemColour(Colour c) { return (c & 0x80000000u) != 0; }
+inline constexpr Colour kWindowText = 0x80000008;      // the toolkit's default text colour
+inline constexpr Colour kActiveBorder = 0x8000000A;    // active window border
+inline constexpr Colour kAppWorkspace = 0x8000000C;    // application workspace
+inline constexpr Colour kInfoBackground = 0x80000018;  // info (tool-tip) background
+inline constexpr bool IsSystemColour(Colour c) {
+  return (c & 0x80000000u) != 0;
+}
 
 inline constexpr int kSolid = 0;      // DrawStyle: solid outline
 inline constexpr int kInvisible = 5;  // DrawStyle: no outline
@@ -54,6 +57,19 @@ class Surface {
   // A length in twips as pixels at the display's resolution.
   virtual double TwipsToPixelsX(float twips) const = 0;
   virtual double TwipsToPixelsY(float twips) const = 0;
+
+  // Drawing side by side. Parts(n) hands out at most n surfaces, each starting with this
+  // surface's drawing state, or none where this surface only draws alone (the default). Every
+  // part may be drawn on by its own thread; this surface is left alone meanwhile. Join() then
+  // shows what was drawn on the parts as if it had been drawn here in the parts' order (part
+  // 0's calls first) and takes the last part's drawing state; or, when a part could not draw
+  // what it was asked to, it shows none of it, keeps this surface's state and returns false:
+  // the caller then makes the same calls on this surface.
+  virtual std::vector<Surface*> Parts(int n) {
+    (void)n;
+    return {};
+  }
+  virtual bool Join() { return true; }
 };
 
 }  // namespace tarnel

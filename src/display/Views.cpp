@@ -41,18 +41,20 @@ void PrintCentred(Surface& s, float x, float y, const std::string& text) {
   s.PrintText(x - size.Width / 2, y - size.Height / 2, text);
 }
 
-// Every node in NodeTable order as a disc with its key centred on it; Paint sets FillColor and
-// ForeColor for the node first.
+// Every node in NodeTable order as a disc with its key centred on it; paint(surface, node)
+// sets FillColor and ForeColor for the node first.
 template <typename Paint>
 void DrawNodes(Surface& s, const Web& web, Paint paint) {
   const std::vector<const Node*> nodes = Walk(web.NodeTable);
-  for (std::size_t k = 0; k < nodes.size(); ++k) {
-    FetchAhead(nodes, k);
-    const Node* N = nodes[k];
-    paint(N);
-    s.DrawCircle(N->X, N->Y, kNodeRadius);
-    PrintCentred(s, N->X, N->Y, N->Key);
-  }
+  DrawInParts(s, nodes.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      FetchAhead(nodes, k);
+      const Node* N = nodes[k];
+      paint(p, N);
+      p.DrawCircle(N->X, N->Y, kNodeRadius);
+      PrintCentred(p, N->X, N->Y, N->Key);
+    }
+  });
 }
 
 }  // namespace
@@ -90,47 +92,49 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
 
   // The walks change no table, so they need no snapshot of shared references.
   const std::vector<const Link*> links = Walk(web.LinkTable);
-  for (std::size_t k = 0; k < links.size(); ++k) {
-    FetchAhead(links, k);
-    const Link* L = links[k];
-    const Node& from = *L->Nd1;
-    const Node& to = *L->Nd2;
-    s.DrawLine(from.X, from.Y, to.X, to.Y);
+  DrawInParts(s, links.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      FetchAhead(links, k);
+      const Link* L = links[k];
+      const Node& from = *L->Nd1;
+      const Node& to = *L->Nd2;
+      p.DrawLine(from.X, from.Y, to.X, to.Y);
 
-    const std::optional<float> MX = LabelCoordinate(from.X, to.X);
-    const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
-    if (MX && MY) {
-      // A disc of the background colour wipes out the line under the label.
-      s.DrawStyle = kInvisible;
-      s.DrawCircle(*MX, *MY, kNodeRadius);
-      s.DrawStyle = kSolid;
-      PrintCentred(s, *MX, *MY, FormatNumber(L->Length));
+      const std::optional<float> MX = LabelCoordinate(from.X, to.X);
+      const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
+      if (MX && MY) {
+        // A disc of the background colour wipes out the line under the label.
+        p.DrawStyle = kInvisible;
+        p.DrawCircle(*MX, *MY, kNodeRadius);
+        p.DrawStyle = kSolid;
+        PrintCentred(p, *MX, *MY, FormatNumber(L->Length));
+      }
+
+      const float dx = to.X - from.X;
+      const float dy = to.Y - from.Y;
+      const auto DX = static_cast<float>(from.X + dx * kDotPosition);
+      const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
+      p.FillColor = kGreen;
+      p.DrawCircle(DX, DY, kDotRadius);
+      p.FillColor = p.BackColor;
     }
-
-    const float dx = to.X - from.X;
-    const float dy = to.Y - from.Y;
-    const auto DX = static_cast<float>(from.X + dx * kDotPosition);
-    const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
-    s.FillColor = kGreen;
-    s.DrawCircle(DX, DY, kDotRadius);
-    s.FillColor = s.BackColor;
-  }
+  });
   s.DrawStyle = kSolid;
 
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
-  DrawNodes(s, web, [&](const Node* N) {
-    s.FillColor = kWhite;
-    s.ForeColor = kBlack;
+  DrawNodes(s, web, [&](Surface& p, const Node* N) {
+    p.FillColor = kWhite;
+    p.ForeColor = kBlack;
     if (N == first.get()) {
-      s.FillColor = kGreen;
+      p.FillColor = kGreen;
     } else if (N == second.get()) {
-      s.FillColor = kRed;
+      p.FillColor = kRed;
     }
     // By identity: a task whose Key merely reads "St" or "Fn" is an ordinary node.
     if (N == finish || N == start) {
-      s.FillColor = kBlue;
-      s.ForeColor = kWhite;
+      p.FillColor = kBlue;
+      p.ForeColor = kWhite;
     }
   });
 }
@@ -138,30 +142,32 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
 void DrawCriticalTree(Surface& s, const Web& web) {
   s.ForeColor = kBlack;
   const std::vector<const Link*> links = Walk(web.LinkTable);
-  for (std::size_t k = 0; k < links.size(); ++k) {
-    FetchAhead(links, k);
-    const Link* L = links[k];
-    s.ForeColor = kBlack;
-    s.DrawWidth = 1;
-    if (L->Critical) {
-      s.ForeColor = kRed;
-      s.DrawWidth = 2;
-    } else if (L->InTree) {
-      s.ForeColor = kBlue;
-      s.DrawWidth = 2;
+  DrawInParts(s, links.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      FetchAhead(links, k);
+      const Link* L = links[k];
+      p.ForeColor = kBlack;
+      p.DrawWidth = 1;
+      if (L->Critical) {
+        p.ForeColor = kRed;
+        p.DrawWidth = 2;
+      } else if (L->InTree) {
+        p.ForeColor = kBlue;
+        p.DrawWidth = 2;
+      }
+      p.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
     }
-    s.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
-  }
+  });
   s.DrawWidth = 1;
 
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
-  DrawNodes(s, web, [&](const Node* N) {
-    s.FillColor = kWhite;
-    s.ForeColor = kBlack;
+  DrawNodes(s, web, [&](Surface& p, const Node* N) {
+    p.FillColor = kWhite;
+    p.ForeColor = kBlack;
     if (N == start || N == finish) {
-      s.FillColor = kRed;
-      s.ForeColor = kWhite;
+      p.FillColor = kRed;
+      p.ForeColor = kWhite;
     }
   });
 }

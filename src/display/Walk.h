@@ -1,9 +1,12 @@
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <vector>
 
+#include "display/SideBySide.h"
+#include "display/Surface.h"
 #include "model/KeyedTable.h"
 #include "model/Link.h"
 #include "model/Node.h"
@@ -33,6 +36,36 @@ inline void FetchAhead(const std::vector<const Link*>& links, std::size_t k) {
 
 inline void FetchAhead(const std::vector<const Node*>& nodes, std::size_t k) {
   if (k + kFetchAhead < nodes.size()) __builtin_prefetch(nodes[k + kFetchAhead]);
+}
+
+// Items a part must have at least before a walk is split over parts of the surface.
+inline constexpr std::size_t kItemsPerPart = 512;
+
+// Calls draw(surface, part, begin, end) for consecutive ranges that cover 0 ... count - 1 in
+// order: on parts of s side by side when s offers them and count is large enough, else once
+// on s itself (part 0). Either way the picture is the same, as long as draw reads nothing
+// that another range's draw writes. Returns how many ranges the calls that show came from.
+template <typename Draw>
+std::size_t DrawInParts(Surface& s, std::size_t count, Draw&& draw) {
+  const std::size_t wanted =
+      std::min(count / kItemsPerPart, static_cast<std::size_t>(SideBySideLimit()));
+  std::vector<Surface*> parts;
+  if (wanted >= 2) parts = s.Parts(static_cast<int>(wanted));
+  if (!parts.empty()) {
+    const std::size_t n = parts.size();
+    try {
+      RunSideBySide(static_cast<int>(n), [&](int k) {
+        const auto part = static_cast<std::size_t>(k);
+        draw(*parts[part], part, count * part / n, count * (part + 1) / n);
+      });
+    } catch (...) {
+      s.Join();
+      throw;
+    }
+    if (s.Join()) return n;
+  }
+  draw(s, std::size_t{0}, std::size_t{0}, count);
+  return 1;
 }
 
 }  // namespace tarnel

@@ -3,13 +3,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+
+#include "display/SideBySide.h"
 
 namespace tarnel {
 
@@ -298,8 +299,130 @@ void SetRows(Op& op, double top, double bottom, int height) {
 
 }  // namespace
 
+// The rows a text at (px, py) can touch, and whether any of them shows: texts are one line of
+// the same height.
+bool QtSurface::TextMayShow(double px, double py) const {
+  const double h = textHeight_ * ratio_ + kMaskPad;
+  return px - kMaskPad <= width_ && py - kMaskPad <= height_ && py + h >= 0;
+}
+
+// ---- the parts: they collect calls as this surface does. Texts are measured on the thread
+// that owns the fonts only, so a part that meets a text this surface has not measured yet
+// gives up, and the view draws its walk here instead ----
+
+class alignas(64) QtSurface::Part : public Surface {
+ public:
+  explicit Part(QtSurface& owner) : owner_(owner) {}
+
+  void Start(const Surface& state) {
+    ForeColor = state.ForeColor;
+    FillColor = state.FillColor;
+    BackColor = state.BackColor;
+    DrawWidth = state.DrawWidth;
+    DrawStyle = state.DrawStyle;
+    ops_.Clear();
+    pending_.clear();
+    unknown_.clear();
+    lastText_ = nullptr;
+  }
+
+  void Clear() override {
+    Op op;
+    op.kind = Op::kFill;
+    op.colour = owner_.Pixel(BackColor);
+    op.top = 0;
+    op.bottom = owner_.height_;
+    ops_.Push(op);
+  }
+  void DrawLine(float x1, float y1, float x2, float y2) override {
+    owner_.LineOp(ops_, *this, x1, y1, x2, y2);
+  }
+  void DrawCircle(float x, float y, float radius) override {
+    owner_.CircleOp(ops_, *this, x, y, radius);
+  }
+  void FillPixelRect(int left, int top, int width, int height) override {
+    owner_.RectOp(ops_, *this, left, top, width, height);
+  }
+  TextSize MeasureText(const std::string& text) override {
+    const TextEntry* e = Text(text);
+    const qreal width = e != nullptr ? e->Width : 0;
+    return TextSize{static_cast<float>(width * kTwipsPerInch / owner_.dpiX_),
+                    static_cast<float>(owner_.textHeight_ * kTwipsPerInch / owner_.dpiY_)};
+  }
+  void PrintText(float x, float y, const std::string& text) override {
+    const double px = std::round(x * owner_.scaleX_);
+    const double py = std::round(y * owner_.scaleY_);
+    if (!owner_.TextMayShow(px, py)) return;
+    TextEntry* e = Text(text);
+    if (e == nullptr) return;  // this part's calls will not be used
+    if (!(px + e->Width * owner_.ratio_ + kMaskPad >= 0)) return;
+    if (text.empty()) return;
+    Op op;
+    op.kind = Op::kText;
+    op.colour = owner_.Pixel(ForeColor);
+    op.text.x = px;
+    op.text.y = py;
+    op.text.mask = e->Mask.get();
+    if (op.text.mask == nullptr) {
+      // Masks are made when the parts are joined; the rows are those the mask will have.
+      pending_.push_back({ops_.List.size(), &lastText_->first, e});
+      SetRows(op, py - kMaskPad,
+              py - kMaskPad + std::ceil(owner_.textHeight_ * owner_.ratio_) + 2 * kMaskPad,
+              owner_.height_);
+    } else {
+      SetRows(op, py + op.text.mask->Top, py + op.text.mask->Top + op.text.mask->Height,
+              owner_.height_);
+    }
+    ops_.Push(op);
+  }
+  double TwipsToPixelsX(float twips) const override { return owner_.TwipsToPixelsX(twips); }
+  double TwipsToPixelsY(float twips) const override { return owner_.TwipsToPixelsY(twips); }
+
+  // The texts that were not yet measured; when there is none, the part's calls can be used.
+  const std::vector<std::string>& Unknown() const { return unknown_; }
+
+  // Puts the part's calls after the surface's.
+  void JoinInto() {
+    for (const Pending& p : pending_) ops_.List[p.op].text.mask = &owner_.MaskOf(*p.text, *p.entry);
+    Ops& to = owner_.ops_;
+    to.List.insert(to.List.end(), ops_.List.begin(), ops_.List.end());
+    to.Rows.insert(to.Rows.end(), ops_.Rows.begin(), ops_.Rows.end());
+    Drop();
+  }
+  void Drop() {
+    ops_.Clear();
+    pending_.clear();
+    lastText_ = nullptr;
+  }
+
+ private:
+  struct Pending {
+    std::size_t op;  // an op of ops_ whose text has no mask yet
+    const std::string* text;
+    TextEntry* entry;
+  };
+
+  // The surface's entry for the text; its texts do not change while the parts draw.
+  TextEntry* Text(const std::string& text) {
+    if (lastText_ != nullptr && lastText_->first == text) return &lastText_->second;
+    const auto known = owner_.texts_.find(text);
+    if (known == owner_.texts_.end()) {
+      if (unknown_.size() < 64) unknown_.push_back(text);
+      return nullptr;
+    }
+    lastText_ = &*known;
+    return &known->second;
+  }
+
+  QtSurface& owner_;
+  Ops ops_;
+  std::vector<Pending> pending_;
+  std::vector<std::string> unknown_;
+  std::pair<const std::string, TextEntry>* lastText_ = nullptr;
+};
+
 QtSurface::QtSurface() {
-  palette_ = QGuiApplication::palette();
+  ReadPalette();
   ForeColor = kWindowText;
   font_ = QFont(QStringLiteral("Verdana"));
   font_.setStyleHint(QFont::SansSerif);  // the fallback where Verdana is missing
@@ -310,6 +433,12 @@ QtSurface::QtSurface() {
 }
 
 QtSurface::~QtSurface() = default;
+
+void QtSurface::ReadPalette() {
+  palette_ = QGuiApplication::palette();
+  const Colour roles[4] = {kWindowText, kActiveBorder, kAppWorkspace, kInfoBackground};
+  for (int k = 0; k < 4; ++k) systemPixels_[k] = ToQColor(roles[k]).rgb() | 0xFF000000u;
+}
 
 void QtSurface::SetResolution(double dpiX, double dpiY) {
   if (dpiX <= 0 || dpiY <= 0 || !std::isfinite(dpiX) || !std::isfinite(dpiY)) return;
@@ -330,7 +459,7 @@ void QtSurface::SetResolution(double dpiX, double dpiY) {
 void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX,
                         double logicalDpiY) {
   Flush();
-  palette_ = QGuiApplication::palette();
+  ReadPalette();
   const qreal ratio =
       devicePixelRatio > 0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1;
   if (ratio != ratio_) {
@@ -362,6 +491,8 @@ void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logi
     }
   }
   image_ = std::move(next);
+  width_ = image_.width();
+  height_ = image_.height();
 }
 
 const QImage& QtSurface::Image() const {
@@ -390,7 +521,16 @@ uint32_t QtSurface::Pixel(Colour c) const {
   // The picture stays opaque: every colour is drawn at full strength.
   if (!IsSystemColour(c))
     return 0xFF000000u | ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF);
-  return ToQColor(c).rgb() | 0xFF000000u;
+  switch (c) {
+    case kActiveBorder:
+      return systemPixels_[1];
+    case kAppWorkspace:
+      return systemPixels_[2];
+    case kInfoBackground:
+      return systemPixels_[3];
+    default:
+      return systemPixels_[0];
+  }
 }
 
 int QtSurface::DeviceWidth(int pixels) const {
@@ -399,10 +539,9 @@ int QtSurface::DeviceWidth(int pixels) const {
 }
 
 void QtSurface::Flush() const {
-  if (ops_.empty()) return;
+  if (ops_.List.empty()) return;
   if (image_.isNull()) {
-    ops_.clear();
-    rows_.clear();
+    ops_.Clear();
     return;
   }
   auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
@@ -411,76 +550,96 @@ void QtSurface::Flush() const {
   const int height = image_.height();
   // The picture is drawn in bands of rows small enough to stay in the cache while every op
   // that touches the band is drawn on it: long lines across the picture would otherwise miss
-  // the cache at nearly every pixel.
-  const int bandRows = std::clamp(491520 / std::max(1, width * 4), 8, 64);
+  // the cache at nearly every pixel. Threads take the bands one by one as they come free.
+  const int bandRows = std::clamp(262144 / std::max(1, width * 4), 8, 64);
   const int bandCount = (height + bandRows - 1) / bandRows;
-  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const int workers =
-      ops_.size() < 512 ? 1 : std::clamp(static_cast<int>(cores), 1, std::min(8, bandCount));
-  const auto work = [&](int worker) {
-    const int firstBand = static_cast<int>(int64_t{bandCount} * worker / workers);
-    const int endBand = static_cast<int>(int64_t{bandCount} * (worker + 1) / workers);
-    const int regionTop = firstBand * bandRows;
-    const int regionBottom = std::min(height, endBand * bandRows);
-    std::vector<std::vector<uint32_t>>& bins = bins_[static_cast<std::size_t>(worker)];
-    bins.resize(static_cast<std::size_t>(endBand - firstBand));
-    for (std::vector<uint32_t>& bin : bins) bin.clear();
-    for (std::size_t i = 0; i < ops_.size(); ++i) {
-      const int top = std::max(rows_[i].first, regionTop);
-      const int bottom = std::min(rows_[i].second, regionBottom);
-      if (bottom <= top) continue;
-      for (int band = top / bandRows; band <= (bottom - 1) / bandRows; ++band) {
-        bins[static_cast<std::size_t>(band - firstBand)].push_back(static_cast<uint32_t>(i));
-      }
+  const std::size_t count = ops_.List.size();
+  const Op* ops = ops_.List.data();
+  const std::pair<int, int>* rows = ops_.Rows.data();
+  const auto drawBand = [&](int band) {
+    thread_local std::vector<uint32_t> bin;
+    bin.clear();
+    const int top = band * bandRows;
+    const int bottom = std::min(height, top + bandRows);
+    for (std::size_t i = 0; i < count; ++i) {
+      if (rows[i].first < bottom && rows[i].second > top) bin.push_back(static_cast<uint32_t>(i));
     }
-    for (int band = firstBand; band < endBand; ++band) {
-      const int top = band * bandRows;
-      const Band rows(bits, stride, width, top, std::min(height, top + bandRows));
-      const std::vector<uint32_t>& bin = bins[static_cast<std::size_t>(band - firstBand)];
-      // The ops of a band lie scattered over the list: fetch a few ahead.
-      constexpr std::size_t kAhead = 8;
-      for (std::size_t k = 0; k < bin.size(); ++k) {
-        if (k + kAhead < bin.size()) {
-          const char* next = reinterpret_cast<const char*>(&ops_[bin[k + kAhead]]);
-          __builtin_prefetch(next);
-          __builtin_prefetch(next + 64);
-        }
-        rows.Draw(ops_[bin[k]]);
+    const Band on(bits, stride, width, top, bottom);
+    // The ops of a band lie scattered over the list: fetch a few ahead.
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t k = 0; k < bin.size(); ++k) {
+      if (k + kAhead < bin.size()) {
+        const char* next = reinterpret_cast<const char*>(&ops[bin[k + kAhead]]);
+        __builtin_prefetch(next);
+        __builtin_prefetch(next + 63);
       }
+      on.Draw(ops[bin[k]]);
     }
   };
-  if (bins_.size() < static_cast<std::size_t>(workers))
-    bins_.resize(static_cast<std::size_t>(workers));
-  std::vector<std::thread> helpers;
-  for (int k = 1; k < workers; ++k) helpers.emplace_back(work, k);
-  work(0);
-  for (std::thread& t : helpers) t.join();
-  ops_.clear();
-  rows_.clear();
+  if (count < 512) {
+    for (int band = 0; band < bandCount; ++band) drawBand(band);
+  } else {
+    RunSideBySide(bandCount, drawBand);
+  }
+  ops_.Clear();
 }
 
-void QtSurface::Push(const Op& op) {
-  ops_.push_back(op);
-  rows_.emplace_back(op.top, op.bottom);
+std::vector<Surface*> QtSurface::Parts(int n) {
+  if (!sideBySide_ || image_.isNull() || n < 2) return {};
+  n = std::min(n, 16);
+  while (static_cast<int>(parts_.size()) < n) parts_.push_back(std::make_unique<Part>(*this));
+  std::vector<Surface*> out;
+  for (int k = 0; k < n; ++k) {
+    parts_[static_cast<std::size_t>(k)]->Start(*this);
+    out.push_back(parts_[static_cast<std::size_t>(k)].get());
+  }
+  partsOut_ = n;
+  return out;
+}
+
+bool QtSurface::Join() {
+  if (partsOut_ == 0) return true;
+  const auto out = static_cast<std::size_t>(partsOut_);
+  partsOut_ = 0;
+  bool usable = true;
+  for (std::size_t k = 0; k < out; ++k) {
+    for (const std::string& text : parts_[k]->Unknown()) {
+      usable = false;
+      Text(text);  // measured now, for the next time
+    }
+  }
+  if (!usable) {
+    for (std::size_t k = 0; k < out; ++k) parts_[k]->Drop();
+    return false;
+  }
+  for (std::size_t k = 0; k < out; ++k) parts_[k]->JoinInto();
+  const Part& last = *parts_[out - 1];
+  ForeColor = last.ForeColor;
+  FillColor = last.FillColor;
+  BackColor = last.BackColor;
+  DrawWidth = last.DrawWidth;
+  DrawStyle = last.DrawStyle;
+  lastText_ = nullptr;
+  return true;
 }
 
 void QtSurface::Clear() {
   // Everything collected so far would be painted over.
-  ops_.clear();
-  rows_.clear();
+  ops_.Clear();
   Op op;
   op.kind = Op::kFill;
   op.colour = Pixel(BackColor);
   op.top = 0;
-  op.bottom = image_.height();
-  Push(op);
+  op.bottom = height_;
+  ops_.Push(op);
 }
 
-void QtSurface::DrawLine(float x1, float y1, float x2, float y2) {
+void QtSurface::LineOp(Ops& out, const Surface& state, float x1, float y1, float x2,
+                       float y2) const {
   double ax = x1 * scaleX_, ay = y1 * scaleY_, bx = x2 * scaleX_, by = y2 * scaleY_;
-  const int w = DeviceWidth(DrawWidth);
+  const int w = DeviceWidth(state.DrawWidth);
   const double m = w + 2.0;
-  const double W = image_.width(), H = image_.height();
+  const double W = width_, H = height_;
   // Wholly outside (or not a number): nothing of it would show.
   if (!(std::max(ax, bx) >= -m && std::min(ax, bx) <= W + m && std::max(ay, by) >= -m &&
         std::min(ay, by) <= H + m)) {
@@ -492,30 +651,62 @@ void QtSurface::DrawLine(float x1, float y1, float x2, float y2) {
   }
   Op op;
   op.kind = Op::kLine;
-  op.colour = Pixel(ForeColor);
-  op.width = w;
-  if (PrepareLine(op, ax, ay, bx, by, image_.height())) Push(op);
+  op.colour = Pixel(state.ForeColor);
+  op.width = static_cast<int16_t>(w);
+  if (PrepareLine(op, ax, ay, bx, by, height_)) out.Push(op);
 }
 
-void QtSurface::DrawCircle(float x, float y, float radius) {
+void QtSurface::CircleOp(Ops& out, const Surface& state, float x, float y, float radius) const {
   const double cx = x * scaleX_, cy = y * scaleY_;
   const double rx = std::fabs(radius) * scaleX_, ry = std::fabs(radius) * scaleY_;
-  const bool outline = DrawStyle != kInvisible;
-  const int w = outline ? DeviceWidth(DrawWidth) : 0;
+  const bool outline = state.DrawStyle != kInvisible;
+  const int w = outline ? DeviceWidth(state.DrawWidth) : 0;
   const double m = w + 2.0;
-  const double W = image_.width(), H = image_.height();
+  const double W = width_, H = height_;
   if (!(cx + rx >= -m && cx - rx <= W + m && cy + ry >= -m && cy - ry <= H + m)) return;
   Op op;
   op.kind = Op::kDisc;
-  op.colour = Pixel(FillColor);
-  op.outline = Pixel(ForeColor);
-  op.width = w;
+  op.colour = Pixel(state.FillColor);
+  op.outline = Pixel(state.ForeColor);
+  op.width = static_cast<int16_t>(w);
   op.shape.a = cx;
   op.shape.b = cy;
   op.shape.c = rx;
   op.shape.d = ry;
-  SetRows(op, cy - ry - w - 1, cy + ry + w + 2, image_.height());
-  Push(op);
+  SetRows(op, cy - ry - w - 1, cy + ry + w + 2, height_);
+  out.Push(op);
+}
+
+void QtSurface::RectOp(Ops& out, const Surface& state, int left, int top, int width,
+                       int height) const {
+  if (width <= 0 || height <= 0) return;
+  // In 64 bits and device pixels: left + width may pass the int range.
+  const auto edge = [this](int64_t v, int limit) {
+    return static_cast<int>(
+        std::clamp<double>(std::round(static_cast<double>(v) * ratio_), -1, limit + 1));
+  };
+  Op op;
+  op.kind = Op::kRect;
+  op.colour = Pixel(state.FillColor);
+  op.shape.a = edge(left, width_);
+  op.shape.b = edge(top, height_);
+  op.shape.c = edge(int64_t{left} + width, width_);
+  op.shape.d = edge(int64_t{top} + height, height_);
+  if (op.shape.c <= 0 || op.shape.d <= 0 || op.shape.a >= width_ || op.shape.b >= height_) return;
+  SetRows(op, op.shape.b, op.shape.d, height_);
+  out.Push(op);
+}
+
+void QtSurface::DrawLine(float x1, float y1, float x2, float y2) {
+  LineOp(ops_, *this, x1, y1, x2, y2);
+}
+
+void QtSurface::DrawCircle(float x, float y, float radius) {
+  CircleOp(ops_, *this, x, y, radius);
+}
+
+void QtSurface::FillPixelRect(int left, int top, int width, int height) {
+  RectOp(ops_, *this, left, top, width, height);
 }
 
 QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
@@ -581,9 +772,7 @@ TextSize QtSurface::MeasureText(const std::string& text) {
 void QtSurface::PrintText(float x, float y, const std::string& text) {
   const double px = std::round(x * scaleX_);
   const double py = std::round(y * scaleY_);
-  const double W = image_.width(), H = image_.height();
-  const double h = textHeight_ * ratio_ + kMaskPad;
-  if (!(px - kMaskPad <= W && py - kMaskPad <= H && py + h >= 0)) return;
+  if (!TextMayShow(px, py)) return;
   TextEntry& e = Text(text);
   if (!(px + e.Width * ratio_ + kMaskPad >= 0)) return;
   if (text.empty()) return;
@@ -593,30 +782,8 @@ void QtSurface::PrintText(float x, float y, const std::string& text) {
   op.text.x = px;
   op.text.y = py;
   op.text.mask = &MaskOf(text, e);
-  SetRows(op, py + op.text.mask->Top, py + op.text.mask->Top + op.text.mask->Height,
-          image_.height());
-  Push(op);
-}
-
-void QtSurface::FillPixelRect(int left, int top, int width, int height) {
-  if (width <= 0 || height <= 0) return;
-  // In 64 bits and device pixels: left + width may pass the int range.
-  const auto edge = [this](int64_t v, int limit) {
-    return static_cast<int>(
-        std::clamp<double>(std::round(static_cast<double>(v) * ratio_), -1, limit + 1));
-  };
-  Op op;
-  op.kind = Op::kRect;
-  op.colour = Pixel(FillColor);
-  op.shape.a = edge(left, image_.width());
-  op.shape.b = edge(top, image_.height());
-  op.shape.c = edge(int64_t{left} + width, image_.width());
-  op.shape.d = edge(int64_t{top} + height, image_.height());
-  if (op.shape.c <= 0 || op.shape.d <= 0 || op.shape.a >= image_.width() ||
-      op.shape.b >= image_.height())
-    return;
-  SetRows(op, op.shape.b, op.shape.d, image_.height());
-  Push(op);
+  SetRows(op, py + op.text.mask->Top, py + op.text.mask->Top + op.text.mask->Height, height_);
+  ops_.Push(op);
 }
 
 }  // namespace tarnel

@@ -31,7 +31,9 @@ namespace tarnel {
 // collects the calls until the picture is asked for: then it rasterises them itself (solid,
 // not antialiased lines and discs; antialiased text), in horizontal bands side by side on
 // several threads. Every pixel is a function of the call that covers it alone, so the picture
-// is the same whatever the bands or the skipped calls.
+// is the same whatever the bands or the skipped calls. The views may also make their calls on
+// parts of the surface side by side (Parts and Join): each part collects calls of its own,
+// and Join puts them after this surface's in the parts' order.
 class QtSurface : public Surface {
  public:
   QtSurface();
@@ -56,6 +58,11 @@ class QtSurface : public Surface {
   void FillPixelRect(int left, int top, int width, int height) override;
   double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / 1440.0; }
   double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / 1440.0; }
+  std::vector<Surface*> Parts(int n) override;
+  bool Join() override;
+
+  // Whether Parts hands out parts (it does unless told otherwise).
+  void SetSideBySide(bool on) { sideBySide_ = on; }
 
   // A text's coverage: one byte a device pixel, the text's top-left corner at (Left, Top).
   struct TextMask {
@@ -97,24 +104,48 @@ class QtSurface : public Surface {
   };
 
  private:
+  class Part;
   struct TextEntry {
     qreal Width = 0;                 // logical pixels
     std::unique_ptr<TextMask> Mask;  // made when the text is first drawn
   };
+  using TextCache = std::unordered_map<std::string, TextEntry>;
+  // The collected calls: ops and, for the binning, the rows each can touch.
+  struct Ops {
+    std::vector<Op> List;
+    std::vector<std::pair<int, int>> Rows;
+    void Push(const Op& op) {
+      List.push_back(op);
+      Rows.emplace_back(op.top, op.bottom);
+    }
+    void Clear() {
+      List.clear();
+      Rows.clear();
+    }
+  };
 
   void Flush() const;
-  void Push(const Op& op);
   void SetResolution(double dpiX, double dpiY);
+  void ReadPalette();
   TextEntry& Text(const std::string& text);
   const TextMask& MaskOf(const std::string& text, TextEntry& entry);
   uint32_t Pixel(Colour c) const;
   int DeviceWidth(int pixels) const;
+  // What each call adds, on this surface or a part: state is the caller's drawing state.
+  void LineOp(Ops& out, const Surface& state, float x1, float y1, float x2, float y2) const;
+  void CircleOp(Ops& out, const Surface& state, float x, float y, float radius) const;
+  void RectOp(Ops& out, const Surface& state, int left, int top, int width, int height) const;
+  // Where a text would go: false when nothing of a text there could show.
+  bool TextMayShow(double px, double py) const;
 
   mutable QImage image_;
-  mutable std::vector<Op> ops_;
-  mutable std::vector<std::pair<int, int>> rows_;  // the rows of each op, for the binning
-  // Per worker, per band of rows: the ops that touch it (kept to reuse their room).
-  mutable std::vector<std::vector<std::vector<uint32_t>>> bins_;
+  mutable Ops ops_;
+  int width_ = 0;  // image_'s size in device pixels
+  int height_ = 0;
+  bool sideBySide_ = true;
+  std::vector<std::unique_ptr<Part>> parts_;
+  int partsOut_ = 0;               // handed out by the last Parts, not yet joined
+  uint32_t systemPixels_[4] = {};  // window text, active border, workspace, info background
   qreal ratio_ = 1;
   double dpiX_ = 96;
   double dpiY_ = 96;
@@ -124,7 +155,7 @@ class QtSurface : public Surface {
   QFont font_;
   std::optional<QFontMetricsF> metrics_;  // at the picture's resolution
   qreal textHeight_ = 0;                  // logical pixels, the same for every text
-  std::unordered_map<std::string, TextEntry> texts_;
+  TextCache texts_;
   std::pair<const std::string, TextEntry>* lastText_ = nullptr;  // the last one looked up
 };
 

@@ -209,16 +209,20 @@ class OneByOne : public Surface {
 };
 
 TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
-  // Enough calls for the picture to be drawn in bands side by side.
+  // Enough nodes and links for the views to walk them on parts of the surface side by side
+  // and for the picture to be drawn in bands side by side; the reference draws every call on
+  // its own, one after another. The first pictures meet every key for the first time (the
+  // parts give up and the walk is redone on the surface), the second ones know them all.
   Web web;
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame(12000, 9000);
   Editor ed(web, state, prompts, frame);
-  for (int i = 0; i < 200; ++i) {
-    ASSERT_TRUE(ed.InsertNode(static_cast<float>((i * 2371) % 11000 + 300),
-                              static_cast<float>((i * 1597) % 8000 + 300), std::to_string(i + 1),
-                              static_cast<float>(i % 7)));
+  constexpr int kNodes = 3000;
+  for (int i = 0; i < kNodes; ++i) {
+    ASSERT_TRUE(ed.InsertNode(static_cast<float>((i * 2371) % 16000 - 1500),
+                              static_cast<float>((i * 1597) % 11000 - 1000), std::to_string(i + 1),
+                              static_cast<float>(i % 7) + (i % 5 == 0 ? 0.5f : 0.0f)));
   }
   const auto nodes = web.NodeTable.Items();
   for (std::size_t i = 0; i + 7 < nodes.size(); ++i) ed.TryAddLink(nodes[i], nodes[i + 7], 1);
@@ -229,14 +233,31 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
   QtSurface alone;
   for (QtSurface* s : {&together, &alone}) s->SetSize(QSize(800, 600), 1.5, 96, 96);
   OneByOne slow(alone);
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    DrawEditWeb(together, frame.W, frame.H, web, nodes[3], nodes[4]);
+    DrawEditWeb(slow, frame.W, frame.H, web, nodes[3], nodes[4]);
+    EXPECT_TRUE(together.Image() == alone.Image());
+    EXPECT_EQ(together.ForeColor, slow.ForeColor);
+    EXPECT_EQ(together.FillColor, slow.FillColor);
+    together.Clear();
+    slow.Clear();
+    DrawCriticalTree(together, web);
+    DrawCriticalTree(slow, web);
+    EXPECT_TRUE(together.Image() == alone.Image());
+    together.Clear();
+    slow.Clear();
+    DrawGantt(together, frame.W, frame.H, web);
+    DrawGantt(slow, frame.W, frame.H, web);
+    EXPECT_TRUE(together.Image() == alone.Image());
+  }
+  // The same pictures with the surface's parts turned off.
+  QtSurface single;
+  single.SetSize(QSize(800, 600), 1.5, 96, 96);
+  single.SetSideBySide(false);
+  DrawEditWeb(single, frame.W, frame.H, web, nodes[3], nodes[4]);
   DrawEditWeb(together, frame.W, frame.H, web, nodes[3], nodes[4]);
-  DrawEditWeb(slow, frame.W, frame.H, web, nodes[3], nodes[4]);
-  EXPECT_TRUE(together.Image() == alone.Image());
-  together.Clear();
-  slow.Clear();
-  DrawCriticalTree(together, web);
-  DrawCriticalTree(slow, web);
-  EXPECT_TRUE(together.Image() == alone.Image());
+  EXPECT_TRUE(together.Image() == single.Image());
 }
 
 TEST_F(QtSurfaceTest, ResizeKeepsThePictureAndFillsTheRestWithTheBackground) {
