@@ -7,14 +7,19 @@
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 #include <utility>
 #include <vector>
@@ -36,28 +41,220 @@ constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes |
 
 constexpr int kShownSkips = 5;
 
+// ---- work shared out over threads ----
+
+// A few helper threads for one reading, to which the reader hands tasks in groups. The
+// results never depend on how many helpers there are or which thread runs a task: every task
+// writes only what is its own, and the reader joins the results in file order.
+class Crew {
+ public:
+  // Starts the helpers from a thread of their own, so that the caller goes on at once.
+  explicit Crew(std::size_t helpers) {
+    if (helpers == 0) return;
+    try {
+      starter_ = std::thread([this, helpers] {
+        for (std::size_t i = 0; i < helpers; ++i) {
+          std::thread t;
+          try {
+            t = std::thread([this] { Serve(); });
+          } catch (const std::system_error&) {
+            break;  // fewer helpers: the tasks wait a little longer
+          }
+          const std::lock_guard<std::mutex> lock(mutex_);
+          threads_.push_back(std::move(t));
+        }
+      });
+    } catch (const std::system_error&) {
+    }
+    planned_ = helpers;
+  }
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  ~Crew() {
+    if (starter_.joinable()) starter_.join();
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      stopping_ = true;
+    }
+    work_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  // The threads that run parts of a task list side by side, the caller's included.
+  std::size_t Width() const { return planned_ + 1; }
+
+  // Tasks posted together and waited for together. Waiting runs the group's tasks that no
+  // helper has taken yet on the waiting thread, so a group always finishes, helpers or not.
+  // The destructor waits too, so that no task outlives what it works on.
+  class Group {
+   public:
+    explicit Group(Crew& crew) : crew_(crew) {}
+    Group(const Group&) = delete;
+    Group& operator=(const Group&) = delete;
+    ~Group() {
+      if (pending_ == 0) return;
+      try {
+        Wait();
+      } catch (...) {
+      }
+    }
+
+    void Post(std::function<void()> task) {
+      {
+        const std::lock_guard<std::mutex> lock(crew_.mutex_);
+        ++pending_;
+        crew_.queue_.push_back({this, std::move(task)});
+      }
+      crew_.work_.notify_one();
+    }
+
+    // Returns when every task of the group has finished; passes on the first failure.
+    void Wait() {
+      std::unique_lock<std::mutex> lock(crew_.mutex_);
+      while (pending_ > 0) {
+        const auto mine = std::find_if(crew_.queue_.begin(), crew_.queue_.end(),
+                                       [this](const Task& t) { return t.group == this; });
+        if (mine == crew_.queue_.end()) {
+          crew_.done_.wait(lock);
+          continue;
+        }
+        Task task = std::move(*mine);
+        crew_.queue_.erase(mine);
+        lock.unlock();
+        crew_.RunTask(task);
+        lock.lock();
+      }
+      if (failed_) std::rethrow_exception(std::exchange(failed_, nullptr));
+    }
+
+   private:
+    friend class Crew;
+    Crew& crew_;
+    std::size_t pending_ = 0;  // guarded by the crew's mutex
+    std::exception_ptr failed_;
+  };
+
+ private:
+  struct Task {
+    Group* group;
+    std::function<void()> run;
+  };
+
+  void RunTask(Task& task) {
+    std::exception_ptr failed;
+    try {
+      task.run();
+    } catch (...) {
+      failed = std::current_exception();
+    }
+    task.run = nullptr;  // what the task held goes before the group hears it is done
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      if (failed && !task.group->failed_) task.group->failed_ = failed;
+      --task.group->pending_;
+    }
+    done_.notify_all();
+  }
+
+  void Serve() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+      if (queue_.empty()) return;  // stopping, and nothing left
+      Task task = std::move(queue_.front());
+      queue_.pop_front();
+      lock.unlock();
+      RunTask(task);
+      lock.lock();
+    }
+  }
+
+  std::mutex mutex_;
+  std::condition_variable work_;  // a task was posted, or the crew stops
+  std::condition_variable done_;  // a task finished
+  std::deque<Task> queue_;
+  bool stopping_ = false;
+  std::size_t planned_ = 0;
+  std::thread starter_;
+  std::vector<std::thread> threads_;
+};
+
+// Helpers for a file of this many bytes: none for a small one, which then starts no thread.
+std::size_t HelpersFor(std::size_t bytes) {
+  constexpr std::size_t kBytesForHelpers = 256 * 1024;
+  constexpr std::size_t kMostHelpers = 7;
+  if (bytes < kBytesForHelpers) return 0;
+  const std::size_t cores = std::thread::hardware_concurrency();
+  return std::min(cores > 1 ? cores - 1 : 0, kMostHelpers);
+}
+
+// How many parts to cut a list of `items` into for the crew: one for a short list.
+std::size_t PartsFor(const Crew& crew, std::size_t items) {
+  constexpr std::size_t kItemsPerPart = 2048;
+  return std::clamp<std::size_t>(items / kItemsPerPart, 1, crew.Width());
+}
+
+// Runs work(0) ... work(parts - 1) on the crew and returns when all are done.
+template <typename F>
+void RunParts(Crew& crew, std::size_t parts, const F& work) {
+  Crew::Group group(crew);
+  for (std::size_t p = 1; p < parts; ++p) group.Post([&work, p] { work(p); });
+  if (parts > 0) work(std::size_t{0});
+  group.Wait();
+}
+
+// The first item of part p when n items are cut into `parts` parts.
+std::size_t PartStart(std::size_t n, std::size_t parts, std::size_t p) {
+  return n * p / parts;
+}
+
+std::size_t KeyHash(std::string_view key) {
+  return std::hash<std::string_view>()(key);
+}
+
 // ---- the check: the whole file, before the web takes anything ----
 
+// A Node element that passed the check, with what filing it needs worked out ahead.
 struct NodeRecord {
   std::string_view Key;
   float X = 0;
   float Y = 0;
   float Length = 0;
+  std::size_t Hash = 0;         // of Key
+  std::optional<double> Value;  // of a numeric Key
+  bool Reserved = false;        // a key that no task may have
+  bool Dash = false;            // the Key holds a '-'
+  NodePtr Made;                 // the node of the entry, made ahead of filing
 };
 
 struct LinkRecord {
   std::string_view From;
   std::string_view To;
+  std::size_t FromHash = 0;
+  std::size_t ToHash = 0;
 };
 
-// What a file holds once it has passed the check. The texts point into the document or into
-// Joined, so the document must outlive them.
-struct Contents {
-  float Height = 0;
-  float Width = 0;
+// A stretch of the root's children, checked on its own. The texts point into the document or
+// into Joined, so the document must outlive them.
+struct Part {
   std::vector<NodeRecord> Nodes;
   std::vector<LinkRecord> Links;
   std::deque<std::string> Joined;  // texts made of more than one piece
+  std::optional<std::string> Bad;  // the first fault in the stretch
+};
+
+// What a file holds once it has passed the check: its entries are those of the parts, in order.
+struct Contents {
+  float Height = 0;
+  float Width = 0;
+  std::deque<Part> Parts;
+
+  std::size_t NodeCount() const {
+    std::size_t n = 0;
+    for (const Part& p : Parts) n += p.Nodes.size();
+    return n;
+  }
 };
 
 class Checker {
@@ -65,7 +262,7 @@ class Checker {
   explicit Checker(std::string_view bytes) : bytes_(bytes) {}
 
   // The reason for refusing the file, or nullopt when c holds it all.
-  std::optional<std::string> Check(pugi::xml_document& doc, Contents& c);
+  std::optional<std::string> Check(pugi::xml_document& doc, Contents& c, Crew& crew) const;
 
  private:
   // The line of a place in the file, counted from 1; 0 when the DOM gives no place.
@@ -83,11 +280,12 @@ class Checker {
     return "not well-formed XML" + (line ? " at line " + std::to_string(line) : "") + " (" + what +
            ")";
   }
-  std::string_view TextOf(pugi::xml_node e, Contents& c) const;
+  std::string_view TextOf(pugi::xml_node e, Part& part) const;
   std::optional<std::string> Number(std::string_view text, const char* what, pugi::xml_node where,
                                     float& out) const;
-  std::optional<std::string> CheckNode(pugi::xml_node e, Contents& c) const;
-  std::optional<std::string> CheckLink(pugi::xml_node e, Contents& c) const;
+  std::optional<std::string> CheckNode(pugi::xml_node e, Part& part) const;
+  std::optional<std::string> CheckLink(pugi::xml_node e, Part& part) const;
+  void CheckPart(const pugi::xml_node* first, const pugi::xml_node* last, Part& part) const;
 
   std::string_view bytes_;
 };
@@ -102,7 +300,7 @@ bool ElementChildren(pugi::xml_node e, pugi::xml_node* kids, int count) {
 }
 
 // The text of an element: all the character data inside it, in document order.
-std::string_view Checker::TextOf(pugi::xml_node e, Contents& c) const {
+std::string_view Checker::TextOf(pugi::xml_node e, Part& part) const {
   pugi::xml_node first = e.first_child();
   if (!first) return {};
   const bool plain = first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
@@ -118,7 +316,7 @@ std::string_view Checker::TextOf(pugi::xml_node e, Contents& c) const {
     while (n != e && !n.next_sibling()) n = n.parent();
     if (n != e) n = n.next_sibling();
   }
-  return c.Joined.emplace_back(std::move(joined));
+  return part.Joined.emplace_back(std::move(joined));
 }
 
 // The value of a sign and up to nine digits, the whole numbers that most fields and numeric
@@ -142,6 +340,12 @@ std::optional<float> ReadNumber(std::string_view text) {
   return ParseNumber(text);
 }
 
+// The value of a numeric key, which raises NodeCounter; nullopt for any other key.
+std::optional<double> KeyValue(std::string_view key) {
+  if (const std::optional<double> v = WholeNumber(key)) return v;
+  return NumericTextValue(key);
+}
+
 std::optional<std::string> Checker::Number(std::string_view text, const char* what,
                                            pugi::xml_node where, float& out) const {
   const std::optional<float> v = ReadNumber(text);
@@ -150,32 +354,61 @@ std::optional<std::string> Checker::Number(std::string_view text, const char* wh
   return std::nullopt;
 }
 
-std::optional<std::string> Checker::CheckNode(pugi::xml_node e, Contents& c) const {
+std::optional<std::string> Checker::CheckNode(pugi::xml_node e, Part& part) const {
   pugi::xml_node kids[4];
   if (!ElementChildren(e, kids, 4)) {
     return "a Node element has fewer than four child elements" + AtLine(e.offset_debug());
   }
   NodeRecord n;
-  n.Key = TextOf(kids[0], c);
-  if (auto bad = Number(TextOf(kids[1], c), "the X of a Node", kids[1], n.X)) return bad;
-  if (auto bad = Number(TextOf(kids[2], c), "the Y of a Node", kids[2], n.Y)) return bad;
-  if (auto bad = Number(TextOf(kids[3], c), "the Length of a Node", kids[3], n.Length)) {
+  n.Key = TextOf(kids[0], part);
+  if (auto bad = Number(TextOf(kids[1], part), "the X of a Node", kids[1], n.X)) return bad;
+  if (auto bad = Number(TextOf(kids[2], part), "the Y of a Node", kids[2], n.Y)) return bad;
+  if (auto bad = Number(TextOf(kids[3], part), "the Length of a Node", kids[3], n.Length)) {
     return bad;
   }
-  c.Nodes.push_back(n);
+  n.Hash = KeyHash(n.Key);
+  n.Value = KeyValue(n.Key);
+  n.Dash = n.Key.find('-') != std::string_view::npos;
+  std::string key(n.Key);
+  n.Reserved = IsReservedTaskKey(key);
+  // The node as InsertNode makes it.
+  if (!n.Reserved) {
+    n.Made = std::make_shared<Node>();
+    n.Made->X = n.X;
+    n.Made->Y = n.Y;
+    n.Made->Key = std::move(key);
+    n.Made->Length = n.Length;
+  }
+  part.Nodes.push_back(std::move(n));
   return std::nullopt;
 }
 
-std::optional<std::string> Checker::CheckLink(pugi::xml_node e, Contents& c) const {
+std::optional<std::string> Checker::CheckLink(pugi::xml_node e, Part& part) const {
   pugi::xml_node kids[2];
   if (!ElementChildren(e, kids, 2)) {
     return "a Link element has fewer than two child elements" + AtLine(e.offset_debug());
   }
-  c.Links.push_back({TextOf(kids[0], c), TextOf(kids[1], c)});
+  LinkRecord l;
+  l.From = TextOf(kids[0], part);
+  l.To = TextOf(kids[1], part);
+  l.FromHash = KeyHash(l.From);
+  l.ToHash = KeyHash(l.To);
+  part.Links.push_back(l);
   return std::nullopt;
 }
 
-std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c) {
+// Checks the root's children from first up to last, stopping at the first fault.
+void Checker::CheckPart(const pugi::xml_node* first, const pugi::xml_node* last, Part& part) const {
+  for (const pugi::xml_node* e = first; e != last && !part.Bad; ++e) {
+    if (std::strcmp(e->name(), "Node") == 0) {
+      part.Bad = CheckNode(*e, part);
+    } else if (std::strcmp(e->name(), "Link") == 0) {
+      part.Bad = CheckLink(*e, part);
+    }
+  }
+}
+
+std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c, Crew& crew) const {
   // The DOM would take a NUL byte for the end of the text and quietly read a part of the file.
   const std::size_t nul = bytes_.find('\0');
   if (nul != std::string_view::npos) return NotWellFormed(nul, "a NUL byte");
@@ -207,15 +440,32 @@ std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c) 
     return bad;
   }
 
-  for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
-    if (e.type() != pugi::node_element) continue;
-    std::optional<std::string> bad;
-    if (std::strcmp(e.name(), "Node") == 0) {
-      bad = CheckNode(e, c);
-    } else if (std::strcmp(e.name(), "Link") == 0) {
-      bad = CheckLink(e, c);
+  // The root's child elements are checked in stretches, each handed to the crew as soon as
+  // the walk has found it. The first fault of the first stretch that has one is the first
+  // fault of the file.
+  constexpr std::size_t kStretch = 1024;
+  {
+    Crew::Group group(crew);
+    std::vector<pugi::xml_node> kids;
+    auto handOut = [&] {
+      Part& part = c.Parts.emplace_back();
+      group.Post([this, &part, stretch = std::move(kids)] {
+        CheckPart(stretch.data(), stretch.data() + stretch.size(), part);
+      });
+      kids = {};
+      kids.reserve(kStretch);
+    };
+    kids.reserve(kStretch);
+    for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
+      if (e.type() != pugi::node_element) continue;
+      kids.push_back(e);
+      if (kids.size() == kStretch) handOut();
     }
-    if (bad) return bad;
+    if (!kids.empty()) handOut();
+    group.Wait();
+  }
+  for (Part& p : c.Parts) {
+    if (p.Bad) return std::move(p.Bad);
   }
   return std::nullopt;
 }
@@ -261,13 +511,6 @@ class CappedPrompts : public Prompts {
   long dropped_ = 0;
 };
 
-void RaiseNodeCounter(Web& web, const std::string& key) {
-  std::optional<double> v = WholeNumber(key);
-  if (!v) v = NumericTextValue(key);
-  if (!v || !(*v > web.NodeCounter)) return;
-  web.NodeCounter = ToInt16(*v).value_or(kMaxNodeCounter);
-}
-
 // A link's length: its From node's Length rounded to 32 bits; lengths beyond that range stay
 // at its ends, so that they remain too long for the analysis instead of turning small.
 int32_t LinkLength(float Length) {
@@ -277,7 +520,7 @@ int32_t LinkLength(float Length) {
 
 // The keys of the nodes read, each to its place in file order: open addressing over one array
 // of small slots (a part of the key's hash and the place), so that a lookup reads one slot and,
-// only when the hashes agree, one key.
+// only when the hashes agree, one key. Lookups may run on several threads at once.
 class KeyIndex {
  public:
   explicit KeyIndex(std::size_t keys) {
@@ -288,11 +531,8 @@ class KeyIndex {
     keys_.reserve(keys);
   }
 
-  static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
-
   // Appends the key as the next place; false, and nothing changes, when it is there already.
-  bool Insert(std::string_view key) {
-    const std::size_t hash = HashOf(key);
+  bool Insert(std::string_view key, std::size_t hash) {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
       Slot& s = slots_[i];
       if (s.value < 0) {
@@ -332,17 +572,77 @@ class KeyIndex {
   std::size_t mask_ = 0;
 };
 
+// The pairs of node places that are linked so far: open addressing over one array.
+class PairSet {
+ public:
+  explicit PairSet(std::size_t pairs) {
+    std::size_t size = 16;
+    while (size < 2 * pairs) size *= 2;
+    slots_.assign(size, kEmpty);
+    mask_ = size - 1;
+  }
+
+  bool Contains(int a, int b) const {
+    const std::uint64_t p = PairOf(a, b);
+    for (std::size_t i = SlotOf(p);; i = (i + 1) & mask_) {
+      if (slots_[i] == p) return true;
+      if (slots_[i] == kEmpty) return false;
+    }
+  }
+
+  // False, and nothing changes, when the pair is there already.
+  bool Insert(int a, int b) {
+    const std::uint64_t p = PairOf(a, b);
+    for (std::size_t i = SlotOf(p);; i = (i + 1) & mask_) {
+      if (slots_[i] == p) return false;
+      if (slots_[i] == kEmpty) {
+        slots_[i] = p;
+        return true;
+      }
+    }
+  }
+
+ private:
+  static constexpr std::uint64_t kEmpty = ~std::uint64_t{0};
+  static std::uint64_t PairOf(int a, int b) {
+    return static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
+           static_cast<std::uint32_t>(b);
+  }
+  std::size_t SlotOf(std::uint64_t p) const {
+    return static_cast<std::size_t>((p * 0x9E3779B97F4A7C15ull) >> 32) & mask_;
+  }
+  std::vector<std::uint64_t> slots_;
+  std::size_t mask_ = 0;
+};
+
 class Filler {
  public:
-  Filler(Editor& ed, CappedPrompts& capped, std::size_t nodeCount)
-      : web_(ed.web()),
+  Filler(Editor& ed, CappedPrompts& capped, Contents& c, Crew& crew)
+      : crew_(crew),
+        web_(ed.web()),
+        state_(ed.state()),
         quiet_(ed.web(), ed.state(), capped, ed.frame()),
         capped_(capped),
-        index_(nodeCount) {}
+        contents_(c),
+        index_(c.NodeCount()) {}
 
-  void Fill(const Contents& c) {
-    AddNodes(c.Nodes);
-    AddLinks(c.Links);
+  void Fill() {
+    IndexNodes();
+    // NodeTable files the nodes on a thread of its own while the links are made here.
+    {
+      Crew::Group beside(crew_);
+      beside.Post([this] { FillNodeTable(); });
+      AddLinks();
+      beside.Wait();
+    }
+    // The nodes' messages come first, as if every node went in before any link. Filing the
+    // entry again through InsertNode fails as it did and says why.
+    for (const NodeRecord* r : refusedNodes_) {
+      [[maybe_unused]] const bool added =
+          quiet_.InsertNode(r->X, r->Y, std::string(r->Key), r->Length);
+      assert(!added);
+    }
+    for (const Refusal& r : refused_) Show(r);
   }
 
  private:
@@ -354,27 +654,47 @@ class Filler {
     int To;
   };
 
-  void AddNodes(const std::vector<NodeRecord>& entries) {
-    // Room for the nodes read and the start and finish nodes that the next rebuild adds.
-    web_.NodeTable.Reserve(entries.size() + 2);
-    std::string key;
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      // The slots that the node's key goes to are random reads: fetched a few nodes ahead.
-      if (i + kAhead < entries.size()) {
-        const std::string_view next = entries[i + kAhead].Key;
-        web_.NodeTable.Prefetch(next);
-        index_.Prefetch(KeyIndex::HashOf(next));
+  // The nodes that NodeTable takes, in file order, and their keys in the index; the entries
+  // it refuses (a reserved key, a key taken by an earlier entry); NodeCounter raised by the
+  // numeric keys of the nodes taken.
+  void IndexNodes() {
+    nodes_.reserve(contents_.NodeCount());
+    constexpr std::size_t kAhead = 16;
+    for (Part& p : contents_.Parts) {
+      for (std::size_t i = 0; i < p.Nodes.size(); ++i) {
+        if (i + kAhead < p.Nodes.size()) index_.Prefetch(p.Nodes[i + kAhead].Hash);
+        NodeRecord& r = p.Nodes[i];
+        if (r.Reserved || !index_.Insert(r.Key, r.Hash)) {
+          refusedNodes_.push_back(&r);
+          continue;
+        }
+        nodes_.push_back(std::move(r.Made));
+        dashes_ = dashes_ || r.Dash;
+        if (r.Value && *r.Value > web_.NodeCounter) {
+          web_.NodeCounter = ToInt16(*r.Value).value_or(kMaxNodeCounter);
+        }
       }
-      const NodeRecord& e = entries[i];
-      key.assign(e.Key);
-      if (!quiet_.InsertNode(e.X, e.Y, key, e.Length)) continue;  // it has said why
-      [[maybe_unused]] const bool fresh = index_.Insert(e.Key);
-      assert(fresh);  // NodeTable has just taken the key
-      RaiseNodeCounter(web_, key);
     }
-    // The web was empty, so its nodes are the ones just read, in file order.
-    nodes_ = web_.NodeTable.Items();
+    if (!nodes_.empty()) MarkChanged();
+  }
+
+  // NodeTable takes the nodes that the index took; it refuses none of them.
+  void FillNodeTable() {
+    // Room for the entries read and the start and finish nodes that the next rebuild adds.
+    web_.NodeTable.Reserve(contents_.NodeCount() + 2);
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < nodes_.size(); ++i) {
+      if (i + kAhead < nodes_.size()) web_.NodeTable.Prefetch(nodes_[i + kAhead]->Key);
+      [[maybe_unused]] const bool added = web_.NodeTable.Add(nodes_[i]->Key, nodes_[i]);
+      assert(added);
+    }
+  }
+
+  const NodePtr& NodeAt(int n) const { return nodes_[n]; }
+
+  void MarkChanged() {
+    web_.WebModified = true;
+    state_.DirtyWeb = true;
   }
 
   // Brings the two nodes of a link into the cache ahead of making it: the key at the start of
@@ -382,7 +702,7 @@ class Filler {
   void Prefetch(std::pair<int, int> ends) const {
     for (const int n : {ends.first, ends.second}) {
       if (n < 0) continue;
-      const char* p = reinterpret_cast<const char*>(nodes_[n].get());
+      const char* p = reinterpret_cast<const char*>(NodeAt(n).get());
       for (std::size_t line = 0; line < sizeof(Node); line += 64) __builtin_prefetch(p + line);
     }
   }
@@ -392,50 +712,187 @@ class Filler {
   void PrefetchTables(std::pair<int, int> ends) {
     const auto [a, b] = ends;
     if (a < 0 || b < 0) return;
-    const std::string& from = nodes_[a]->Key;
-    const std::string& to = nodes_[b]->Key;
+    const std::string& from = NodeAt(a)->Key;
+    const std::string& to = NodeAt(b)->Key;
     scratch_.assign(to).append(1, '-').append(from);
     web_.LinkTable.Prefetch(scratch_);
     scratch_.assign(from).append(1, '-').append(to);
     web_.LinkTable.Prefetch(scratch_);
-    nodes_[a]->Links.Prefetch(scratch_);
+    NodeAt(a)->Links.Prefetch(scratch_);
   }
 
   LinkResult Make(int a, int b) {
-    return quiet_.TryAddLink(nodes_[a], nodes_[b], LinkLength(nodes_[a]->Length), false);
+    return quiet_.TryAddLink(NodeAt(a), NodeAt(b), LinkLength(NodeAt(a)->Length), false);
+  }
+
+  void AddLinks() {
+    for (const Part& p : contents_.Parts)
+      links_.insert(links_.end(), p.Links.begin(), p.Links.end());
+    // The two ends of every link, as places in nodes_; -1 for a key that is not in the web.
+    // The lookups are random reads of the index: their slots are fetched a few links ahead.
+    std::vector<std::pair<int, int>> ends(links_.size());
+    const std::size_t parts = PartsFor(crew_, links_.size());
+    RunParts(crew_, parts, [&](std::size_t p) {
+      FindEnds(PartStart(links_.size(), parts, p), PartStart(links_.size(), parts, p + 1), ends);
+    });
+    if (dashes_) {
+      AddLinksOneByOne(ends);
+    } else {
+      AddLinksByPlaces(ends);
+    }
+  }
+
+  void FindEnds(std::size_t first, std::size_t last, std::vector<std::pair<int, int>>& ends) const {
+    constexpr std::size_t kAhead = 16;
+    for (std::size_t i = first; i < last; ++i) {
+      if (i + kAhead < last) {
+        index_.Prefetch(links_[i + kAhead].FromHash);
+        index_.Prefetch(links_[i + kAhead].ToHash);
+      }
+      if (i + kAhead / 2 < last) {
+        index_.PrefetchKey(links_[i + kAhead / 2].FromHash);
+        index_.PrefetchKey(links_[i + kAhead / 2].ToHash);
+      }
+      ends[i] = {index_.Find(links_[i].From, links_[i].FromHash),
+                 index_.Find(links_[i].To, links_[i].ToHash)};
+    }
+  }
+
+  // When no key holds a '-', a link key names one pair of nodes, and the pair alone tells
+  // whether AddLink takes the link: it refuses a pair whose reverse is linked, then a pair
+  // already linked. The links are then made in one go, while the loop test runs beside.
+  void AddLinksByPlaces(const std::vector<std::pair<int, int>>& ends) {
+    PairSet linked(ends.size());
+    std::vector<std::pair<int, int>> made;
+    made.reserve(ends.size());
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const auto [a, b] = ends[i];
+      if (a < 0 || b < 0) {
+        refused_.push_back({i, LinkResult::MissingNode, a, b});
+      } else if (linked.Contains(b, a)) {
+        refused_.push_back({i, LinkResult::Reverse, a, b});
+      } else if (!linked.Insert(a, b)) {
+        refused_.push_back({i, LinkResult::Duplicate, a, b});
+      } else {
+        made.emplace_back(a, b);
+      }
+    }
+    std::vector<int> order;
+    bool loop = false;
+    {
+      Crew::Group beside(crew_);
+      beside.Post([&] {
+        order = DepthFirstOrder(nodes_.size(), made);
+        loop = std::any_of(made.begin(), made.end(), [&](const std::pair<int, int>& l) {
+          return order[l.first] >= order[l.second];
+        });
+      });
+      MakeLinks(made);
+      beside.Wait();
+    }
+    if (loop) refused_ = AddLinksTestingLoops(ends, std::move(order));
+  }
+
+  // Makes the links of the pairs as TryAddLink makes them. The nodes are cut into parts, and
+  // each part makes the links that leave its nodes, node after node and each node's links in
+  // file order, so that every node's Links is filled by one thread as AddLink fills it. Then
+  // LinkTable takes them all in file order.
+  void MakeLinks(const std::vector<std::pair<int, int>>& made) {
+    if (made.empty()) return;
+    const std::size_t nodes = nodes_.size();
+    // The links grouped by their From node: those of node n are byFrom[first[n] .. first[n+1]).
+    std::vector<int> first(nodes + 1, 0);
+    std::vector<char> entered(nodes, 0);
+    for (const auto& [a, b] : made) {
+      ++first[a + 1];
+      entered[b] = 1;
+    }
+    for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
+    std::vector<int> byFrom(made.size()), toOf(made.size());  // the link and its To node
+    {
+      std::vector<int> fill(first.begin(), first.end() - 1);
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        const int j = fill[made[i].first]++;
+        byFrom[j] = static_cast<int>(i);
+        toOf[j] = made[i].second;
+      }
+    }
+    std::vector<LinkPtr> links(made.size());
+    const std::size_t parts = PartsFor(crew_, made.size());
+    RunParts(crew_, parts, [&](std::size_t p) {
+      const int low = static_cast<int>(PartStart(nodes, parts, p));
+      const int high = static_cast<int>(PartStart(nodes, parts, p + 1));
+      const int end = first[high];
+      // The To nodes and the places in `links` are random reads: their references and places
+      // are fetched well ahead, the nodes with their counts (which the links change) nearer.
+      constexpr int kAhead = 8;
+      auto fetchAhead = [&](int j) {
+        if (j + 2 * kAhead < end) {
+          __builtin_prefetch(&nodes_[toOf[j + 2 * kAhead]]);
+          __builtin_prefetch(&links[byFrom[j + 2 * kAhead]], 1);
+        }
+        if (j + kAhead < end) PrefetchNode(toOf[j + kAhead]);
+      };
+      for (int j = first[low]; j < std::min(end, first[low] + 2 * kAhead); ++j) {
+        if (j < first[low] + kAhead) PrefetchNode(toOf[j]);
+        __builtin_prefetch(&nodes_[toOf[j]]);
+      }
+      for (int n = low; n < high; ++n) {
+        Node& from = *NodeAt(n);
+        const int count = first[n + 1] - first[n];
+        if (entered[n]) from.Initiator = false;
+        if (count == 0) continue;
+        from.Terminator = false;
+        if (count > 1) from.Links.Reserve(count);
+        const int32_t length = LinkLength(from.Length);
+        for (int j = first[n]; j < first[n + 1]; ++j) {
+          fetchAhead(j);
+          const NodePtr& to = NodeAt(toOf[j]);
+          auto link = std::make_shared<Link>();
+          link->Key.reserve(from.Key.size() + 1 + to->Key.size());
+          link->Key.append(from.Key).append(1, '-').append(to->Key);
+          link->Length = static_cast<float>(length);
+          link->Nd1 = NodeAt(n);
+          link->Nd2 = to;
+          [[maybe_unused]] const bool added = from.Links.Add(link->Key, link);
+          assert(added);
+          links[byFrom[j]] = std::move(link);
+        }
+      }
+    });
+    FillLinkTable(links);
+    MarkChanged();
+  }
+
+  // Brings a node's reference, and the node with its count of references, into the cache.
+  void PrefetchNode(int n) const {
+    const NodePtr& ref = NodeAt(n);
+    const char* node = reinterpret_cast<const char*>(ref.get());
+    __builtin_prefetch(node, 1);
+    __builtin_prefetch(node - 16, 1);  // where make_shared keeps the counts
+  }
+
+  // Files the links in LinkTable in file order; they move there from `links`.
+  void FillLinkTable(std::vector<LinkPtr>& links) {
+    web_.LinkTable.Reserve(links.size());
+    constexpr std::size_t kAhead = 8;
+    for (std::size_t i = 0; i < links.size(); ++i) {
+      if (i + 2 * kAhead < links.size()) __builtin_prefetch(links[i + 2 * kAhead].get());
+      if (i + kAhead < links.size()) web_.LinkTable.Prefetch(links[i + kAhead]->Key);
+      const std::string& key = links[i]->Key;  // the link's own, which the move leaves alone
+      [[maybe_unused]] const bool added = web_.LinkTable.Add(key, std::move(links[i]));
+      assert(added);
+    }
   }
 
   // Links go in without the loop test, then one depth-first pass checks them all. Only when a
   // loop turns up are they made again in file order, each tested as AddLink tests it, so that
   // exactly the links that AddLink would refuse one by one are left out.
-  void AddLinks(const std::vector<LinkRecord>& entries) {
-    // The two ends of every link, as places in nodes_; -1 for a key that is not in the web.
-    // The lookups are random reads of the index: their slots are fetched a few links ahead.
-    std::vector<std::pair<std::size_t, std::size_t>> hashes;
-    hashes.reserve(entries.size());
-    for (const LinkRecord& e : entries) {
-      hashes.emplace_back(KeyIndex::HashOf(e.From), KeyIndex::HashOf(e.To));
-    }
+  void AddLinksOneByOne(const std::vector<std::pair<int, int>>& ends) {
+    web_.LinkTable.Reserve(ends.size());
     constexpr std::size_t kAhead = 16;
-    std::vector<std::pair<int, int>> ends;
-    ends.reserve(entries.size());
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-      if (i + kAhead < entries.size()) {
-        index_.Prefetch(hashes[i + kAhead].first);
-        index_.Prefetch(hashes[i + kAhead].second);
-      }
-      if (i + kAhead / 2 < entries.size()) {
-        index_.PrefetchKey(hashes[i + kAhead / 2].first);
-        index_.PrefetchKey(hashes[i + kAhead / 2].second);
-      }
-      ends.emplace_back(index_.Find(entries[i].From, hashes[i].first),
-                        index_.Find(entries[i].To, hashes[i].second));
-    }
-    web_.LinkTable.Reserve(entries.size());
-
-    std::vector<Refusal> refused;
     std::vector<std::pair<int, int>> made;
-    made.reserve(entries.size());
+    made.reserve(ends.size());
     for (std::size_t i = 0; i < ends.size(); ++i) {
       if (i + kAhead < ends.size()) Prefetch(ends[i + kAhead]);
       if (i + kAhead / 2 < ends.size()) PrefetchTables(ends[i + kAhead / 2]);
@@ -444,15 +901,14 @@ class Filler {
       if (r == LinkResult::Added) {
         made.emplace_back(a, b);
       } else {
-        refused.push_back({i, r, a, b});
+        refused_.push_back({i, r, a, b});
       }
     }
     std::vector<int> order = DepthFirstOrder(nodes_.size(), made);
     const bool loop = std::any_of(made.begin(), made.end(), [&](const std::pair<int, int>& l) {
       return order[l.first] >= order[l.second];
     });
-    if (loop) refused = AddLinksTestingLoops(ends, std::move(order));
-    for (const Refusal& r : refused) Show(entries, r);
+    if (loop) refused_ = AddLinksTestingLoops(ends, std::move(order));
   }
 
   // The links that close no loop already stand in the right order, which the loop test starts
@@ -472,7 +928,7 @@ class Filler {
       LinkResult r;
       if (a < 0 || b < 0) {
         r = LinkResult::MissingNode;
-      } else if (web_.LinkTable.Exists(LinkKey(nodes_[b]->Key, nodes_[a]->Key))) {
+      } else if (web_.LinkTable.Exists(LinkKey(NodeAt(b)->Key, NodeAt(a)->Key))) {
         r = LinkResult::Reverse;
       } else if (looping.count(pair) || order.WouldLoop(a, b)) {
         r = LinkResult::Loop;
@@ -499,22 +955,29 @@ class Filler {
     }
   }
 
-  void Show(const std::vector<LinkRecord>& entries, const Refusal& r) const {
+  void Show(const Refusal& r) const {
     if (r.Result == LinkResult::MissingNode) {
-      const LinkRecord& e = entries[r.Entry];
+      const LinkRecord& e = links_[r.Entry];
       ShowError(capped_, "The Link ' " + std::string(e.From) + "-" + std::string(e.To) +
                              " ' names a node that is not in the file");
     } else {
-      quiet_.ShowLinkRefusal(r.Result, nodes_[r.From], nodes_[r.To]);
+      quiet_.ShowLinkRefusal(r.Result, NodeAt(r.From), NodeAt(r.To));
     }
   }
 
+  Crew& crew_;
   Web& web_;
+  WindowState& state_;
   Editor quiet_;  // the reader's own editor: its messages go through the cap
   CappedPrompts& capped_;
-  std::vector<NodePtr> nodes_;  // the nodes read, in file order
-  KeyIndex index_;              // their keys, into nodes_
-  std::string scratch_;         // a link key being built
+  Contents& contents_;
+  std::vector<NodePtr> nodes_;                   // the nodes read, in file order
+  std::vector<const NodeRecord*> refusedNodes_;  // the Node entries refused, in file order
+  KeyIndex index_;                               // their keys, into nodes_
+  bool dashes_ = false;                          // some key of nodes_ holds a '-'
+  std::vector<LinkRecord> links_;                // the Link entries, in file order
+  std::vector<Refusal> refused_;                 // the links not made, in file order
+  std::string scratch_;                          // a link key being built
 };
 
 // Reads the whole file into bytes; false with the system's reason when it can't.
@@ -564,12 +1027,13 @@ std::string FileNameOf(const std::string& path) {
 
 ReadResult ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed) {
   assert(ed.web().NodeTable.Count() == 0 && ed.web().LinkTable.Count() == 0);
+  Crew crew(HelpersFor(bytes.size()));
   pugi::xml_document doc;
   Contents contents;
-  if (auto reason = Checker(bytes).Check(doc, contents)) return Refuse(ed, name, *reason);
+  if (auto reason = Checker(bytes).Check(doc, contents, crew)) return Refuse(ed, name, *reason);
 
   CappedPrompts capped(ed.prompts());
-  Filler(ed, capped, contents.Nodes.size()).Fill(contents);
+  Filler(ed, capped, contents, crew).Fill();
   capped.ShowDropped();
   ed.state().SetDirtyWeb(true);
   return ReadResult{true, contents.Height, contents.Width};

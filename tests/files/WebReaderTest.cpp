@@ -362,5 +362,119 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
   }
 }
 
+// ---- large files ----
+
+// A large file is checked and filed in parts side by side; the web, its orders, the messages
+// and NodeCounter must not show it. Each case is compared with a web built through InsertNode
+// and AddLink one entry at a time: a loop-free file, one with loops, and one whose keys hold
+// '-' (so that link keys of different pairs can agree), each with bad entries spread over it.
+TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
+  const struct {
+    const char* name;
+    bool loops;
+    bool dashes;
+  } cases[] = {{"loop-free", false, false}, {"loops", true, false}, {"dashes", false, true}};
+  for (const auto& c : cases) {
+    std::mt19937 random(11);
+    constexpr int kNodes = 6000;
+    constexpr int kGroup = 8;  // links stay inside groups, so the editor's loop test is cheap
+    auto keyOf = [&](int n) {
+      if (c.dashes && n % 97 == 5) return std::to_string(n) + "-" + std::to_string(n + 1);
+      return std::to_string(n + 1);
+    };
+    struct Entry {
+      std::string key;
+      float length;
+      float x;
+      float y;
+    };
+    std::vector<Entry> nodes;
+    for (int n = 0; n < kNodes; ++n) {
+      nodes.push_back({keyOf(n), static_cast<float>(random() % 9 + 1),
+                       static_cast<float>(n % 100 * 500), static_cast<float>(n / 100 * 500)});
+      if (n == 1500) nodes.push_back({keyOf(3), 2, 0, 0});  // a key taken
+      if (n == 3100) nodes.push_back({"Fn", 1, 0, 0});
+    }
+    std::vector<std::pair<std::string, std::string>> links;
+    for (int n = 0; n < kNodes; ++n) {
+      for (int k = 1; k <= 2; ++k) {
+        if (n % kGroup + k >= kGroup) continue;
+        links.emplace_back(keyOf(n), keyOf(n + k));
+        if (c.loops && random() % 40 == 0) links.emplace_back(keyOf(n + k), keyOf(n));
+        if (random() % 500 == 0) links.emplace_back(keyOf(n), keyOf(n) + "x");
+        if (random() % 500 == 0) links.emplace_back(keyOf(n + k), keyOf(n));  // a reverse
+        if (random() % 500 == 0) links.emplace_back(keyOf(n), keyOf(n + k));  // twice
+      }
+      if (c.dashes && n % 97 == 5) links.emplace_back(std::to_string(n), std::to_string(n + 1));
+    }
+    std::shuffle(links.begin(), links.end(), random);
+
+    std::string inner;
+    for (const Entry& e : nodes) {
+      inner += NodeXml(e.key, FormatNumber(e.length), FormatNumber(e.x), FormatNumber(e.y));
+    }
+    for (const auto& [a, b] : links) inner += LinkXml(a, b);
+
+    Web refWeb;
+    WindowState refState;
+    FakePrompts refPrompts;
+    Editor ref(refWeb, refState, refPrompts, frame);
+    for (const Entry& e : nodes) ref.InsertNode(e.x, e.y, e.key, e.length);
+    for (const auto& [a, b] : links) {
+      const NodePtr t1 = refWeb.NodeTable.Item(a);
+      const NodePtr t2 = refWeb.NodeTable.Item(b);
+      if (!t1 || !t2) {
+        ShowError(refPrompts,
+                  "The Link ' " + a + "-" + b + " ' names a node that is not in the file");
+      } else {
+        ref.AddLink(t1, t2, *ToInt32(t1->Length));
+      }
+    }
+    Strings expected = refPrompts.Texts();
+    ASSERT_GT(expected.size(), 5u) << c.name;
+    const std::size_t more = expected.size() - 5;
+    expected.resize(5);
+    expected.push_back(std::to_string(more) + " more entries of the file were skipped");
+
+    ASSERT_TRUE(Read(WebXml(inner)).Ok) << c.name;
+    EXPECT_EQ(prompts.Texts(), expected) << c.name;
+    ASSERT_EQ(NodeKeys(), KeysOf(refWeb.NodeTable)) << c.name;
+    ASSERT_EQ(LinkKeys(), KeysOf(refWeb.LinkTable)) << c.name;
+    EXPECT_EQ(web.NodeCounter, kNodes) << c.name;
+    EXPECT_TRUE(web.WebModified) << c.name;
+    for (const NodePtr& m : refWeb.NodeTable.Items()) {
+      const NodePtr n = web.NodeTable.Item(m->Key);
+      ASSERT_EQ(KeysOf(n->Links), KeysOf(m->Links)) << c.name << " " << m->Key;
+      ASSERT_EQ(n->Initiator, m->Initiator) << c.name << " " << m->Key;
+      ASSERT_EQ(n->Terminator, m->Terminator) << c.name << " " << m->Key;
+      ASSERT_EQ(n->X, m->X) << c.name << " " << m->Key;
+      n->Links.ForEach([&](const LinkPtr& l) {
+        EXPECT_EQ(l->Length, m->Links.Item(l->Key)->Length);
+        EXPECT_EQ(l->Nd1, n);
+        EXPECT_EQ(l->Nd2, web.NodeTable.Item(l->Nd2->Key));
+      });
+    }
+    refWeb.Clear();
+  }
+}
+
+// The first fault of a large file is the one reported, wherever the parts are cut, and the
+// web stays empty.
+TEST_F(FilesTest, LargeBrokenFilesGiveTheirFirstFault) {
+  std::string inner;
+  for (int n = 0; n < 20000; ++n) {
+    if (n == 12000) inner.append(1, '\n').append(NodeXml("bad", "1", "0", "y"));
+    if (n == 15000) inner += "<Node><Key>short</Key></Node>";
+    inner += NodeXml(std::to_string(n + 1)) + LinkXml(std::to_string(n), std::to_string(n + 1));
+  }
+  const ReadResult r = Read(WebXml(inner));
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(prompts.Texts(),
+            Strings{"Cannot read plan.xml: the Y of a Node is not a finite number (line 2)"});
+  EXPECT_EQ(web.NodeTable.Count(), 0u);
+  EXPECT_EQ(web.LinkTable.Count(), 0u);
+  EXPECT_EQ(web.NodeCounter, 0);
+}
+
 }  // namespace
 }  // namespace tarnel::test
