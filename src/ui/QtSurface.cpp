@@ -312,7 +312,7 @@ bool QtSurface::TextMayShow(double px, double py) const {
 
 class alignas(64) QtSurface::Part : public Surface {
  public:
-  explicit Part(QtSurface& owner) : owner_(owner) {}
+  explicit Part(QtSurface& owner) : owner_(owner), ops_(owner.TakeSpare()) {}
 
   void Start(const Surface& state) {
     ForeColor = state.ForeColor;
@@ -384,9 +384,7 @@ class alignas(64) QtSurface::Part : public Surface {
   // Puts the part's calls after the surface's.
   void JoinInto() {
     for (const Pending& p : pending_) ops_.List[p.op].text.mask = &owner_.MaskOf(*p.text, *p.entry);
-    Ops& to = owner_.ops_;
-    to.List.insert(to.List.end(), ops_.List.begin(), ops_.List.end());
-    to.Rows.insert(to.Rows.end(), ops_.Rows.begin(), ops_.Rows.end());
+    owner_.segments_.push_back(std::exchange(ops_, owner_.TakeSpare()));
     Drop();
   }
   void Drop() {
@@ -538,10 +536,32 @@ int QtSurface::DeviceWidth(int pixels) const {
   return std::clamp(static_cast<int>(std::lround(std::clamp(pixels, 1, 4096) * ratio_)), 1, 16384);
 }
 
+QtSurface::Ops& QtSurface::Open() const {
+  if (segments_.empty()) segments_.push_back(TakeSpare());
+  return segments_.back();
+}
+
+QtSurface::Ops QtSurface::TakeSpare() const {
+  if (spare_.empty()) return Ops{};
+  Ops ops = std::move(spare_.back());
+  spare_.pop_back();
+  return ops;
+}
+
+void QtSurface::DropCalls() const {
+  for (Ops& segment : segments_) {
+    segment.Clear();
+    spare_.push_back(std::move(segment));
+  }
+  segments_.clear();
+}
+
 void QtSurface::Flush() const {
-  if (ops_.List.empty()) return;
+  std::size_t count = 0;
+  for (const Ops& segment : segments_) count += segment.List.size();
+  if (count == 0) return;
   if (image_.isNull()) {
-    ops_.Clear();
+    DropCalls();
     return;
   }
   auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
@@ -553,27 +573,29 @@ void QtSurface::Flush() const {
   // the cache at nearly every pixel. Threads take the bands one by one as they come free.
   const int bandRows = std::clamp(262144 / std::max(1, width * 4), 8, 64);
   const int bandCount = (height + bandRows - 1) / bandRows;
-  const std::size_t count = ops_.List.size();
-  const Op* ops = ops_.List.data();
-  const std::pair<int, int>* rows = ops_.Rows.data();
   const auto drawBand = [&](int band) {
-    thread_local std::vector<uint32_t> bin;
+    thread_local std::vector<const Op*> bin;
     bin.clear();
     const int top = band * bandRows;
     const int bottom = std::min(height, top + bandRows);
-    for (std::size_t i = 0; i < count; ++i) {
-      if (rows[i].first < bottom && rows[i].second > top) bin.push_back(static_cast<uint32_t>(i));
+    for (const Ops& segment : segments_) {
+      const std::pair<int, int>* rows = segment.Rows.data();
+      const Op* ops = segment.List.data();
+      const std::size_t n = segment.Rows.size();
+      for (std::size_t i = 0; i < n; ++i) {
+        if (rows[i].first < bottom && rows[i].second > top) bin.push_back(ops + i);
+      }
     }
     const Band on(bits, stride, width, top, bottom);
     // The ops of a band lie scattered over the list: fetch a few ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < bin.size(); ++k) {
       if (k + kAhead < bin.size()) {
-        const char* next = reinterpret_cast<const char*>(&ops[bin[k + kAhead]]);
+        const char* next = reinterpret_cast<const char*>(bin[k + kAhead]);
         __builtin_prefetch(next);
         __builtin_prefetch(next + 63);
       }
-      on.Draw(ops[bin[k]]);
+      on.Draw(*bin[k]);
     }
   };
   if (count < 512) {
@@ -581,7 +603,7 @@ void QtSurface::Flush() const {
   } else {
     RunSideBySide(bandCount, drawBand);
   }
-  ops_.Clear();
+  DropCalls();
 }
 
 std::vector<Surface*> QtSurface::Parts(int n) {
@@ -625,13 +647,13 @@ bool QtSurface::Join() {
 
 void QtSurface::Clear() {
   // Everything collected so far would be painted over.
-  ops_.Clear();
+  DropCalls();
   Op op;
   op.kind = Op::kFill;
   op.colour = Pixel(BackColor);
   op.top = 0;
   op.bottom = height_;
-  ops_.Push(op);
+  Open().Push(op);
 }
 
 void QtSurface::LineOp(Ops& out, const Surface& state, float x1, float y1, float x2,
@@ -698,15 +720,15 @@ void QtSurface::RectOp(Ops& out, const Surface& state, int left, int top, int wi
 }
 
 void QtSurface::DrawLine(float x1, float y1, float x2, float y2) {
-  LineOp(ops_, *this, x1, y1, x2, y2);
+  LineOp(Open(), *this, x1, y1, x2, y2);
 }
 
 void QtSurface::DrawCircle(float x, float y, float radius) {
-  CircleOp(ops_, *this, x, y, radius);
+  CircleOp(Open(), *this, x, y, radius);
 }
 
 void QtSurface::FillPixelRect(int left, int top, int width, int height) {
-  RectOp(ops_, *this, left, top, width, height);
+  RectOp(Open(), *this, left, top, width, height);
 }
 
 QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
@@ -783,7 +805,7 @@ void QtSurface::PrintText(float x, float y, const std::string& text) {
   op.text.y = py;
   op.text.mask = &MaskOf(text, e);
   SetRows(op, py + op.text.mask->Top, py + op.text.mask->Top + op.text.mask->Height, height_);
-  ops_.Push(op);
+  Open().Push(op);
 }
 
 }  // namespace tarnel

@@ -125,6 +125,9 @@ class QtSurface : public Surface {
   };
 
   void Flush() const;
+  Ops& Open() const;       // the segment that takes this surface's calls
+  Ops TakeSpare() const;   // an empty segment
+  void DropCalls() const;  // forgets every collected call
   void SetResolution(double dpiX, double dpiY);
   void ReadPalette();
   TextEntry& Text(const std::string& text);
@@ -139,8 +142,11 @@ class QtSurface : public Surface {
   bool TextMayShow(double px, double py) const;
 
   mutable QImage image_;
-  mutable Ops ops_;
-  int width_ = 0;  // image_'s size in device pixels
+  // The collected calls in drawing order, in segments: the parts' calls join as segments of
+  // their own, and calls on this surface go to the last one.
+  mutable std::vector<Ops> segments_;
+  mutable std::vector<Ops> spare_;  // emptied segments, kept for their room
+  int width_ = 0;                   // image_'s size in device pixels
   int height_ = 0;
   bool sideBySide_ = true;
   std::vector<std::unique_ptr<Part>> parts_;
