@@ -85,6 +85,34 @@ bool ClipLine(double& x1, double& y1, double& x2, double& y2, double left, doubl
   return (c1 | c2) == 0;
 }
 
+// Narrows [from, to] to the steps k of the line whose (base + (k - first) * step) >> 32 lies
+// in lo ... hi. Along a line that value only grows or only shrinks, so they are one range;
+// to < from when there is none.
+void NarrowSteps(const Op& op, int64_t& from, int64_t& to, int64_t lo, int64_t hi) {
+  if (to < from) return;
+  const auto inside = [&op, lo, hi](int64_t k) {
+    const int64_t v = (op.line.base + (k - op.first) * op.line.step) >> 32;
+    return v >= lo && v <= hi;
+  };
+  if (op.line.step == 0) {
+    if (!inside(from)) to = from - 1;
+    return;
+  }
+  // Close to the ends by floating point, then exactly by a few steps.
+  constexpr double kOne = 4294967296.0;
+  const double b = static_cast<double>(op.line.base) / kOne;
+  const double slope = static_cast<double>(op.line.step) / kOne;
+  double ka = (static_cast<double>(lo) - b) / slope + static_cast<double>(op.first);
+  double kb = (static_cast<double>(hi) + 1 - b) / slope + static_cast<double>(op.first);
+  if (ka > kb) std::swap(ka, kb);
+  const auto f = static_cast<double>(from);
+  const auto t = static_cast<double>(to);
+  if (ka - 2 > f) from = static_cast<int64_t>(std::min(ka - 2, t + 1));
+  if (kb + 2 < t) to = static_cast<int64_t>(std::max(kb + 2, f - 1));
+  while (from <= to && !inside(from)) ++from;
+  while (to >= from && !inside(to)) --to;
+}
+
 // ---- the rasteriser: every pixel depends on its call alone, so a band of rows can be drawn
 // without the others ----
 
@@ -128,49 +156,76 @@ class Band {
   }
 
   // A line w pixels thick: a level line covers, in every column whose centre lies between its
-  // ends, the w rows nearest to it; an upright one the w columns in every row.
+  // ends, the w rows nearest to it; an upright one the w columns in every row. The steps whose
+  // pixels all lie in the band are drawn without a test each.
   void Line(const Op& op) const {
     const int w = op.width;
     const uint32_t colour = op.colour;
+    const int64_t step = op.line.step;
+    const auto fixedAt = [&op, step](int64_t k) { return op.line.base + (k - op.first) * step; };
     if (op.level) {
-      int64_t from = std::max<int64_t>(op.first, 0);
-      int64_t to = std::min<int64_t>(op.last, width_ - 1);
-      if (op.line.step != 0) {
-        // Only the columns whose rows can meet the band (widened; each column is tested).
-        const double ia =
-            (static_cast<double>(top_ - w - 1) - op.line.start) * op.line.inverseSlope;
-        const double ib = (static_cast<double>(bottom_ + 1) - op.line.start) * op.line.inverseSlope;
-        const double lo = std::min(ia, ib) + static_cast<double>(op.first) - 2;
-        const double hi = std::max(ia, ib) + static_cast<double>(op.first) + 2;
-        if (lo > static_cast<double>(from)) from = static_cast<int64_t>(lo);
-        if (hi < static_cast<double>(to)) to = static_cast<int64_t>(hi);
-      }
-      int64_t fixed = op.line.base + (from - op.first) * op.line.step;
-      for (int64_t i = from; i <= to; ++i, fixed += op.line.step) {
-        const auto row = static_cast<int>(fixed >> 32);
-        if (w == 1) {
-          if (row >= top_ && row < bottom_) Row(row)[i] = colour;
-          continue;
-        }
+      // Steps along the columns; the rows of a step start at fixed >> 32.
+      // The columns are within the picture already.
+      int64_t from = op.first;
+      int64_t to = op.last;
+      NarrowSteps(op, from, to, top_ - (w - 1), bottom_ - 1);
+      if (to < from) return;
+      int64_t a = from;
+      int64_t b = to;
+      if (w > 1) NarrowSteps(op, a, b, top_, bottom_ - w);
+      if (b < a) a = b = to + 1;  // no step lies wholly inside
+      const auto cut = [&](int64_t i) {
+        const auto row = static_cast<int>(fixedAt(i) >> 32);
         const int r0 = std::max(row, top_);
         const int r1 = std::min(row + w, bottom_);
         for (int r = r0; r < r1; ++r) Row(r)[i] = colour;
+      };
+      for (int64_t i = from; i < a; ++i) cut(i);
+      int64_t fixed = fixedAt(a);
+      if (w == 1) {
+        for (int64_t i = a; i <= b && i <= to; ++i, fixed += step) {
+          Row(static_cast<int>(fixed >> 32))[i] = colour;
+        }
+      } else {
+        for (int64_t i = a; i <= b && i <= to; ++i, fixed += step) {
+          uint32_t* p = Row(static_cast<int>(fixed >> 32)) + i;
+          for (int r = 0; r < w; ++r, p += stride_) *p = colour;
+        }
       }
+      for (int64_t i = std::max(b + 1, a); i <= to; ++i) cut(i);
     } else {
+      // Steps along the rows; the columns of a step start at fixed >> 32.
+      // Every step shows some of its columns already.
       const int64_t from = std::max<int64_t>(op.first, top_);
       const int64_t to = std::min<int64_t>(op.last, bottom_ - 1);
-      int64_t fixed = op.line.base + (from - op.first) * op.line.step;
-      for (int64_t j = from; j <= to; ++j, fixed += op.line.step) {
-        const auto col = static_cast<int>(fixed >> 32);
+      if (to < from) return;
+      int64_t a = from;
+      int64_t b = to;
+      if (w > 1) NarrowSteps(op, a, b, 0, width_ - w);
+      if (b < a) a = b = to + 1;
+      const auto cut = [&](int64_t j) {
+        const auto col = static_cast<int>(fixedAt(j) >> 32);
         uint32_t* row = Row(static_cast<int>(j));
-        if (w == 1) {
-          if (col >= 0 && col < width_) row[col] = colour;
-          continue;
-        }
         const int c0 = std::max(col, 0);
         const int c1 = std::min(col + w, width_);
         for (int c = c0; c < c1; ++c) row[c] = colour;
+      };
+      for (int64_t j = from; j < a; ++j) cut(j);
+      if (a <= b && a <= to) {
+        int64_t fixed = fixedAt(a);
+        uint32_t* row = Row(static_cast<int>(a));
+        if (w == 1) {
+          for (int64_t j = a; j <= b; ++j, fixed += step, row += stride_) {
+            row[fixed >> 32] = colour;
+          }
+        } else {
+          for (int64_t j = a; j <= b; ++j, fixed += step, row += stride_) {
+            uint32_t* p = row + (fixed >> 32);
+            for (int c = 0; c < w; ++c) p[c] = colour;
+          }
+        }
       }
+      for (int64_t j = std::max(b + 1, a); j <= to; ++j) cut(j);
     }
   }
 
@@ -255,7 +310,7 @@ class Band {
 
 // Fills in how the line from (x1, y1) to (x2, y2), device pixels within kFarAway, steps.
 // False when it covers no pixel centre.
-bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int height) {
+bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int width, int height) {
   constexpr double kOne = 4294967296.0;  // 1 in 32.32 fixed point
   const int w = op.width;
   op.level = std::fabs(x2 - x1) >= std::fabs(y2 - y1);
@@ -273,21 +328,27 @@ bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int height)
   if (op.last < op.first) return false;
   const double slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0;
   // The first covered pixel across the line at step k: floor(y(k) + 0.5 - w / 2).
-  op.line.start = y1 + (static_cast<double>(op.first) + 0.5 - x1) * slope + 0.5 - w / 2.0;
-  op.line.base = std::llround(op.line.start * kOne);
+  const double start = y1 + (static_cast<double>(op.first) + 0.5 - x1) * slope + 0.5 - w / 2.0;
+  op.line.base = std::llround(start * kOne);
   op.line.step = std::llround(slope * kOne);
-  op.line.inverseSlope = op.line.step != 0 ? 1 / slope : 0;
-  double top = 0;
-  double bottom = 0;
+  // Only the steps that show: along the picture and, for an upright line, across it too.
+  int64_t from = std::max<int64_t>(op.first, 0);
+  int64_t to = std::min<int64_t>(op.last, (op.level ? width : height) - 1);
+  if (!op.level) NarrowSteps(op, from, to, -(w - 1), width - 1);
+  if (to < from) return false;
+  op.line.base += (from - op.first) * op.line.step;
+  op.first = static_cast<int32_t>(from);
+  op.last = static_cast<int32_t>(to);
+  int64_t top = from;
+  int64_t bottom = to + 1;
   if (op.level) {
-    top = std::min(y1, y2) - w - 1;
-    bottom = std::max(y1, y2) + w + 2;
-  } else {
-    top = static_cast<double>(op.first);
-    bottom = static_cast<double>(op.last) + 1;
+    const int64_t a = op.line.base >> 32;
+    const int64_t b = (op.line.base + (to - from) * op.line.step) >> 32;
+    top = std::min(a, b);
+    bottom = std::max(a, b) + w;
   }
-  op.top = static_cast<int>(std::clamp(std::floor(top), 0.0, static_cast<double>(height)));
-  op.bottom = static_cast<int>(std::clamp(std::ceil(bottom), 0.0, static_cast<double>(height)));
+  op.top = static_cast<int>(std::clamp<int64_t>(top, 0, height));
+  op.bottom = static_cast<int>(std::clamp<int64_t>(bottom, 0, height));
   return op.bottom > op.top;
 }
 
@@ -675,7 +736,7 @@ void QtSurface::LineOp(Ops& out, const Surface& state, float x1, float y1, float
   op.kind = Op::kLine;
   op.colour = Pixel(state.ForeColor);
   op.width = static_cast<int16_t>(w);
-  if (PrepareLine(op, ax, ay, bx, by, height_)) out.Push(op);
+  if (PrepareLine(op, ax, ay, bx, by, width_, height_)) out.Push(op);
 }
 
 void QtSurface::CircleOp(Ops& out, const Surface& state, float x, float y, float radius) const {

@@ -87,7 +87,6 @@ class QtSurface : public Surface {
     int32_t last = 0;
     struct LineData {
       int64_t base, step;
-      double start, inverseSlope;  // level lines: that coordinate at `first`, as a double
     };
     struct ShapeData {
       double a, b, c, d;  // disc cx cy rx ry; rect l t r b
