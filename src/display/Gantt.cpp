@@ -67,7 +67,7 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
   // The widest key, found range by range: a range's running maximum only ever takes a rounded
   // key width, and rounding keeps order, so the largest of the ranges' maxima is the maximum
   // the walk in one go finds.
-  std::vector<int16_t> widest(static_cast<std::size_t>(SideBySideLimit()) + 1, 0);
+  std::vector<int16_t> widest(MostParts() + 1, 0);
   const std::size_t ranges = DrawInParts(
       s, nodes.size(), [&](Surface& p, std::size_t part, std::size_t begin, std::size_t end) {
         int16_t LabelWidth = 0;

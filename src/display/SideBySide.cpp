@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -16,6 +17,10 @@ namespace {
 
 thread_local bool insideJob = false;
 
+// Threads that wait for work spin a little before they sleep: the views hand out work
+// several times a picture, and waking a sleeping thread takes longer than most of the jobs.
+constexpr auto kSpin = std::chrono::microseconds(500);
+
 class Pool {
  public:
   Pool() {
@@ -25,7 +30,7 @@ class Pool {
   ~Pool() {
     {
       const std::lock_guard<std::mutex> lock(mutex_);
-      stop_ = true;
+      stop_.store(true);
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
@@ -44,29 +49,43 @@ class Pool {
     // One caller at a time; a second thread waits for the first to finish.
     const std::lock_guard<std::mutex> call(callMutex_);
     const int helpers = std::min(count, limit_) - 1;
+    while (static_cast<int>(threads_.size()) < helpers) {
+      const int id = static_cast<int>(threads_.size());
+      threads_.emplace_back([this, id] { Serve(id); });
+    }
+    job_ = &job;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    helpers_ = helpers;
+    error_ = nullptr;
+    busy_.store(helpers, std::memory_order_relaxed);
+    generation_.fetch_add(1, std::memory_order_release);
     {
-      std::unique_lock<std::mutex> lock(mutex_);
-      while (static_cast<int>(threads_.size()) < helpers) {
-        const int id = static_cast<int>(threads_.size());
-        threads_.emplace_back([this, id] { Serve(id); });
-      }
-      job_ = &job;
-      count_ = count;
-      next_.store(0, std::memory_order_relaxed);
-      helpers_ = helpers;
-      busy_ = helpers;
-      error_ = nullptr;
-      ++generation_;
+      const std::lock_guard<std::mutex> lock(mutex_);  // a thread about to sleep sees the news
     }
     wake_.notify_all();
     Take();
-    std::unique_lock<std::mutex> lock(mutex_);
-    done_.wait(lock, [this] { return busy_ == 0; });
+    if (!SpinUntil([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+    }
     job_ = nullptr;
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
   }
 
  private:
+  template <typename Ready>
+  static bool SpinUntil(Ready ready) {
+    const auto until = std::chrono::steady_clock::now() + kSpin;
+    for (int n = 0;; ++n) {
+      if (ready()) return true;
+      if ((n & 63) == 63 && std::chrono::steady_clock::now() > until) return false;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+
   // Runs jobs until none is left.
   void Take() {
     insideJob = true;
@@ -85,16 +104,23 @@ class Pool {
 
   void Serve(int id) {
     uint64_t seen = 0;
-    std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || generation_ != seen; });
-      if (stop_) return;
-      seen = generation_;
+      const auto news = [&] {
+        return stop_.load(std::memory_order_acquire) ||
+               generation_.load(std::memory_order_acquire) != seen;
+      };
+      if (!SpinUntil(news)) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        wake_.wait(lock, news);
+      }
+      if (stop_.load(std::memory_order_acquire)) return;
+      seen = generation_.load(std::memory_order_acquire);
       if (id >= helpers_) continue;  // not needed this time
-      lock.unlock();
       Take();
-      lock.lock();
-      if (--busy_ == 0) done_.notify_one();
+      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        done_.notify_one();
+      }
     }
   }
 
@@ -104,13 +130,14 @@ class Pool {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<std::thread> threads_;
+  // Set before generation_ moves on, read by the threads after they see it move.
   const std::function<void(int)>* job_ = nullptr;
   int count_ = 0;
-  std::atomic<int> next_{0};
   int helpers_ = 0;
-  int busy_ = 0;
-  uint64_t generation_ = 0;
-  bool stop_ = false;
+  std::atomic<int> next_{0};
+  std::atomic<int> busy_{0};
+  std::atomic<uint64_t> generation_{0};
+  std::atomic<bool> stop_{false};
   std::exception_ptr error_;
 };
 

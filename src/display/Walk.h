@@ -40,6 +40,11 @@ inline void FetchAhead(const std::vector<const Node*>& nodes, std::size_t k) {
 
 // Items a part must have at least before a walk is split over parts of the surface.
 inline constexpr std::size_t kItemsPerPart = 512;
+// Parts a walk is split into at most: twice the threads, so that a thread that is held up
+// leaves its second part to the others.
+inline std::size_t MostParts() {
+  return 2 * static_cast<std::size_t>(SideBySideLimit());
+}
 
 // Calls draw(surface, part, begin, end) for consecutive ranges that cover 0 ... count - 1 in
 // order: on parts of s side by side when s offers them and count is large enough, else once
@@ -47,8 +52,7 @@ inline constexpr std::size_t kItemsPerPart = 512;
 // that another range's draw writes. Returns how many ranges the calls that show came from.
 template <typename Draw>
 std::size_t DrawInParts(Surface& s, std::size_t count, Draw&& draw) {
-  const std::size_t wanted =
-      std::min(count / kItemsPerPart, static_cast<std::size_t>(SideBySideLimit()));
+  const std::size_t wanted = std::min(count / kItemsPerPart, MostParts());
   std::vector<Surface*> parts;
   if (wanted >= 2) parts = s.Parts(static_cast<int>(wanted));
   if (!parts.empty()) {

@@ -384,7 +384,7 @@ class alignas(64) QtSurface::Part : public Surface {
     ops_.Clear();
     pending_.clear();
     unknown_.clear();
-    lastText_ = nullptr;
+    recent_.Forget();
   }
 
   void Clear() override {
@@ -405,8 +405,8 @@ class alignas(64) QtSurface::Part : public Surface {
     owner_.RectOp(ops_, *this, left, top, width, height);
   }
   TextSize MeasureText(const std::string& text) override {
-    const TextEntry* e = Text(text);
-    const qreal width = e != nullptr ? e->Width : 0;
+    const TextItem* item = Text(text);
+    const qreal width = item != nullptr ? item->second.Width : 0;
     return TextSize{static_cast<float>(width * kTwipsPerInch / owner_.dpiX_),
                     static_cast<float>(owner_.textHeight_ * kTwipsPerInch / owner_.dpiY_)};
   }
@@ -414,8 +414,9 @@ class alignas(64) QtSurface::Part : public Surface {
     const double px = std::round(x * owner_.scaleX_);
     const double py = std::round(y * owner_.scaleY_);
     if (!owner_.TextMayShow(px, py)) return;
-    TextEntry* e = Text(text);
-    if (e == nullptr) return;  // this part's calls will not be used
+    TextItem* item = Text(text);
+    if (item == nullptr) return;  // this part's calls will not be used
+    TextEntry* e = &item->second;
     if (!(px + e->Width * owner_.ratio_ + kMaskPad >= 0)) return;
     if (text.empty()) return;
     Op op;
@@ -426,7 +427,7 @@ class alignas(64) QtSurface::Part : public Surface {
     op.text.mask = e->Mask.get();
     if (op.text.mask == nullptr) {
       // Masks are made when the parts are joined; the rows are those the mask will have.
-      pending_.push_back({ops_.List.size(), &lastText_->first, e});
+      pending_.push_back({ops_.List.size(), &item->first, e});
       SetRows(op, py - kMaskPad,
               py - kMaskPad + std::ceil(owner_.textHeight_ * owner_.ratio_) + 2 * kMaskPad,
               owner_.height_);
@@ -451,7 +452,7 @@ class alignas(64) QtSurface::Part : public Surface {
   void Drop() {
     ops_.Clear();
     pending_.clear();
-    lastText_ = nullptr;
+    recent_.Forget();
   }
 
  private:
@@ -462,22 +463,22 @@ class alignas(64) QtSurface::Part : public Surface {
   };
 
   // The surface's entry for the text; its texts do not change while the parts draw.
-  TextEntry* Text(const std::string& text) {
-    if (lastText_ != nullptr && lastText_->first == text) return &lastText_->second;
+  TextItem* Text(const std::string& text) {
+    if (TextItem* item = recent_.Find(text)) return item;
     const auto known = owner_.texts_.find(text);
     if (known == owner_.texts_.end()) {
       if (unknown_.size() < 64) unknown_.push_back(text);
       return nullptr;
     }
-    lastText_ = &*known;
-    return &known->second;
+    recent_.Put(&*known);
+    return &*known;
   }
 
   QtSurface& owner_;
   Ops ops_;
   std::vector<Pending> pending_;
   std::vector<std::string> unknown_;
-  std::pair<const std::string, TextEntry>* lastText_ = nullptr;
+  RecentTexts recent_;
 };
 
 QtSurface::QtSurface() {
@@ -505,7 +506,7 @@ void QtSurface::SetResolution(double dpiX, double dpiY) {
   dpiX_ = dpiX;
   dpiY_ = dpiY;
   texts_.clear();
-  lastText_ = nullptr;
+  recent_.Forget();
   // The font's points become pixels by the picture's resolution; measure on a device of the
   // same resolution.
   QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -523,7 +524,7 @@ void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logi
       devicePixelRatio > 0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1;
   if (ratio != ratio_) {
     texts_.clear();  // the masks are in device pixels
-    lastText_ = nullptr;
+    recent_.Forget();
   }
   ratio_ = ratio;
   SetResolution(logicalDpiX, logicalDpiY);
@@ -669,7 +670,7 @@ void QtSurface::Flush() const {
 
 std::vector<Surface*> QtSurface::Parts(int n) {
   if (!sideBySide_ || image_.isNull() || n < 2) return {};
-  n = std::min(n, 16);
+  n = std::min(n, 32);
   while (static_cast<int>(parts_.size()) < n) parts_.push_back(std::make_unique<Part>(*this));
   std::vector<Surface*> out;
   for (int k = 0; k < n; ++k) {
@@ -702,7 +703,7 @@ bool QtSurface::Join() {
   BackColor = last.BackColor;
   DrawWidth = last.DrawWidth;
   DrawStyle = last.DrawStyle;
-  lastText_ = nullptr;
+  recent_.Forget();
   return true;
 }
 
@@ -794,21 +795,22 @@ void QtSurface::FillPixelRect(int left, int top, int width, int height) {
 
 QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
   // A view measures a text and then prints it: the second look-up is the first one again.
-  if (lastText_ != nullptr && lastText_->first == text) return lastText_->second;
+  if (TextItem* item = recent_.Find(text)) return item->second;
   auto it = texts_.find(text);
   if (it != texts_.end()) {
-    lastText_ = &*it;
+    recent_.Put(&*it);
     return it->second;
   }
   if (texts_.size() >= kTextCacheLimit) {
     Flush();  // the collected calls refer to the masks
     texts_.clear();
-    lastText_ = nullptr;
+    recent_.Forget();
   }
   TextEntry entry;
   entry.Width = metrics_->horizontalAdvance(ToQString(text));
-  lastText_ = &*texts_.emplace(text, std::move(entry)).first;
-  return lastText_->second;
+  TextItem* item = &*texts_.emplace(text, std::move(entry)).first;
+  recent_.Put(item);
+  return item->second;
 }
 
 const QtSurface::TextMask& QtSurface::MaskOf(const std::string& text, TextEntry& entry) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -109,6 +110,28 @@ class QtSurface : public Surface {
     std::unique_ptr<TextMask> Mask;  // made when the text is first drawn
   };
   using TextCache = std::unordered_map<std::string, TextEntry>;
+  using TextItem = TextCache::value_type;
+  // The texts looked up lately, by a cheap sum of their length and ends: link labels repeat
+  // a few texts thousands of times.
+  class RecentTexts {
+   public:
+    TextItem* Find(const std::string& text) const {
+      TextItem* item = slots_[Slot(text)];
+      return item != nullptr && item->first == text ? item : nullptr;
+    }
+    void Put(TextItem* item) { slots_[Slot(item->first)] = item; }
+    void Forget() { slots_.fill(nullptr); }
+
+   private:
+    static std::size_t Slot(const std::string& t) {
+      std::size_t h = t.size();
+      if (!t.empty())
+        h = h * 31 + static_cast<unsigned char>(t.front()) * 7u +
+            static_cast<unsigned char>(t.back());
+      return h & 15;
+    }
+    std::array<TextItem*, 16> slots_{};
+  };
   // The collected calls: ops and, for the binning, the rows each can touch.
   struct Ops {
     std::vector<Op> List;
@@ -161,7 +184,7 @@ class QtSurface : public Surface {
   std::optional<QFontMetricsF> metrics_;  // at the picture's resolution
   qreal textHeight_ = 0;                  // logical pixels, the same for every text
   TextCache texts_;
-  std::pair<const std::string, TextEntry>* lastText_ = nullptr;  // the last one looked up
+  RecentTexts recent_;
 };
 
 }  // namespace tarnel
