@@ -633,7 +633,7 @@ void QtSurface::Flush() const {
   // The picture is drawn in bands of rows small enough to stay in the cache while every op
   // that touches the band is drawn on it: long lines across the picture would otherwise miss
   // the cache at nearly every pixel. Threads take the bands one by one as they come free.
-  const int bandRows = std::clamp(262144 / std::max(1, width * 4), 8, 64);
+  const int bandRows = std::clamp(491520 / std::max(1, width * 4), 8, 64);
   const int bandCount = (height + bandRows - 1) / bandRows;
   const auto drawBand = [&](int band) {
     thread_local std::vector<const Op*> bin;
