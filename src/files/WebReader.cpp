@@ -51,6 +51,7 @@ class Crew {
   // Starts the helpers from a thread of their own, so that the caller goes on at once.
   explicit Crew(std::size_t helpers) {
     if (helpers == 0) return;
+    threads_.reserve(helpers);  // so that filing a started helper can't fail
     try {
       starter_ = std::thread([this, helpers] {
         for (std::size_t i = 0; i < helpers; ++i) {
