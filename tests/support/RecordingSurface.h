@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -21,6 +22,7 @@ struct SurfaceCall {
   Colour BackColor = 0;
   int DrawWidth = 0;
   int DrawStyle = 0;
+  friend bool operator==(const SurfaceCall&, const SurfaceCall&) = default;
 };
 
 std::ostream& operator<<(std::ostream& os, const SurfaceCall& c);
@@ -46,6 +48,15 @@ class RecordingSurface : public Surface {
   double TwipsToPixelsX(float twips) const override { return twips / TwipsPerPixelX; }
   double TwipsToPixelsY(float twips) const override { return twips / TwipsPerPixelY; }
 
+  // Drawing side by side: with PartsOffered above 0, Parts hands out up to that many
+  // recording surfaces with this one's state and metrics, and Join appends their logs in
+  // order. While RefuseJoins is above 0, a Join drops the parts' calls and returns false.
+  int PartsOffered = 0;
+  int RefuseJoins = 0;
+  int LastParts = 0;  // how many parts the last Parts call handed out
+  std::vector<Surface*> Parts(int n) override;
+  bool Join() override;
+
   // The calls of one operation, in order.
   std::vector<SurfaceCall> Calls(std::string_view op) const;
   // The calls after the last Clear (all of them when there was none).
@@ -53,6 +64,7 @@ class RecordingSurface : public Surface {
   int Count(std::string_view op) const;
 
  private:
+  std::vector<std::unique_ptr<RecordingSurface>> parts_;
   void Record(std::string op, std::vector<float> args, std::string text = {});
 };
 
