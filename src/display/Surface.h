@@ -42,6 +42,15 @@ class Surface {
   int DrawWidth = 1;  // pixels
   int DrawStyle = kSolid;
 
+  // Takes the drawing state of another surface (a part and the surface it belongs to).
+  void TakeState(const Surface& from) {
+    ForeColor = from.ForeColor;
+    FillColor = from.FillColor;
+    BackColor = from.BackColor;
+    DrawWidth = from.DrawWidth;
+    DrawStyle = from.DrawStyle;
+  }
+
   // The whole surface becomes BackColor.
   virtual void Clear() = 0;
   // A straight line in ForeColor, DrawWidth pixels wide.

@@ -376,11 +376,7 @@ class alignas(64) QtSurface::Part : public Surface {
   explicit Part(QtSurface& owner) : owner_(owner), ops_(owner.TakeSpare()) {}
 
   void Start(const Surface& state) {
-    ForeColor = state.ForeColor;
-    FillColor = state.FillColor;
-    BackColor = state.BackColor;
-    DrawWidth = state.DrawWidth;
-    DrawStyle = state.DrawStyle;
+    TakeState(state);
     ops_.Clear();
     pending_.clear();
     unknown_.clear();
@@ -697,12 +693,7 @@ bool QtSurface::Join() {
     return false;
   }
   for (std::size_t k = 0; k < out; ++k) parts_[k]->JoinInto();
-  const Part& last = *parts_[out - 1];
-  ForeColor = last.ForeColor;
-  FillColor = last.FillColor;
-  BackColor = last.BackColor;
-  DrawWidth = last.DrawWidth;
-  DrawStyle = last.DrawStyle;
+  TakeState(*parts_[out - 1]);
   recent_.Forget();
   return true;
 }

@@ -50,11 +50,7 @@ std::vector<Surface*> RecordingSurface::Parts(int n) {
   std::vector<Surface*> out;
   for (int k = 0; k < std::min(n, PartsOffered); ++k) {
     auto part = std::make_unique<RecordingSurface>();
-    part->ForeColor = ForeColor;
-    part->FillColor = FillColor;
-    part->BackColor = BackColor;
-    part->DrawWidth = DrawWidth;
-    part->DrawStyle = DrawStyle;
+    part->TakeState(*this);
     part->TextWidths = TextWidths;
     part->DefaultTextWidth = DefaultTextWidth;
     part->TextHeight = TextHeight;
@@ -76,12 +72,7 @@ bool RecordingSurface::Join() {
     return false;
   }
   for (const auto& part : parts) Log.insert(Log.end(), part->Log.begin(), part->Log.end());
-  const RecordingSurface& last = *parts.back();
-  ForeColor = last.ForeColor;
-  FillColor = last.FillColor;
-  BackColor = last.BackColor;
-  DrawWidth = last.DrawWidth;
-  DrawStyle = last.DrawStyle;
+  TakeState(*parts.back());
   return true;
 }
 

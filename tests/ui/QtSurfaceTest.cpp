@@ -197,13 +197,7 @@ class OneByOne : public Surface {
   double TwipsToPixelsY(float t) const override { return s_.TwipsToPixelsY(t); }
 
  private:
-  void Sync() {
-    s_.ForeColor = ForeColor;
-    s_.FillColor = FillColor;
-    s_.BackColor = BackColor;
-    s_.DrawWidth = DrawWidth;
-    s_.DrawStyle = DrawStyle;
-  }
+  void Sync() { s_.TakeState(*this); }
   void Done() { s_.Image(); }
   QtSurface& s_;
 };
