@@ -101,9 +101,8 @@ void NarrowSteps(const Op& op, int64_t& from, int64_t& to, int64_t lo, int64_t h
   // Close to the ends by floating point, then exactly by a few steps.
   constexpr double kOne = 4294967296.0;
   const double b = static_cast<double>(op.line.base) / kOne;
-  const double slope = static_cast<double>(op.line.step) / kOne;
-  double ka = (static_cast<double>(lo) - b) / slope + static_cast<double>(op.first);
-  double kb = (static_cast<double>(hi) + 1 - b) / slope + static_cast<double>(op.first);
+  double ka = (static_cast<double>(lo) - b) * op.line.inverse + static_cast<double>(op.first);
+  double kb = (static_cast<double>(hi) + 1 - b) * op.line.inverse + static_cast<double>(op.first);
   if (ka > kb) std::swap(ka, kb);
   const auto f = static_cast<double>(from);
   const auto t = static_cast<double>(to);
@@ -331,6 +330,7 @@ bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int width, 
   const double start = y1 + (static_cast<double>(op.first) + 0.5 - x1) * slope + 0.5 - w / 2.0;
   op.line.base = std::llround(start * kOne);
   op.line.step = std::llround(slope * kOne);
+  op.line.inverse = op.line.step != 0 ? kOne / static_cast<double>(op.line.step) : 0;
   // Only the steps that show: along the picture and, for an upright line, across it too.
   int64_t from = std::max<int64_t>(op.first, 0);
   int64_t to = std::min<int64_t>(op.last, (op.level ? width : height) - 1);

@@ -88,6 +88,7 @@ class QtSurface : public Surface {
     int32_t last = 0;
     struct LineData {
       int64_t base, step;
+      double inverse;  // steps per unit of the other coordinate: 2^32 / step (0 when level)
     };
     struct ShapeData {
       double a, b, c, d;  // disc cx cy rx ry; rect l t r b
