@@ -81,49 +81,39 @@ void Counters(benchmark::State& state, const Web& web) {
   state.counters["links"] = static_cast<double>(web.LinkTable.Count());
 }
 
-void BM_DrawEditWeb(benchmark::State& state, const char* name) {
+// Times view(surface, web) on the full-HD surface: once before timing, then once an
+// iteration, each finished by the picture.
+template <typename View>
+const Web& TimeView(benchmark::State& state, const char* name, View view) {
   const Web& web = AnalysedWeb(name).web;
   QtSurface& s = FullHdSurface();
   PhaseClock clock;
-  const auto draw = [&] {
-    clock.Run(s, [&] { DrawEditWeb(s, kTwipsWide, kTwipsHigh, web, nullptr, nullptr); });
-  };
+  const auto draw = [&] { clock.Run(s, [&] { view(s, web); }); };
   draw();
   for (auto _ : state) draw();
   Counters(state, web);
   clock.Report(state);
+  return web;
+}
+
+void BM_DrawEditWeb(benchmark::State& state, const char* name) {
+  TimeView(state, name, [](QtSurface& s, const Web& web) {
+    DrawEditWeb(s, kTwipsWide, kTwipsHigh, web, nullptr, nullptr);
+  });
 }
 
 void BM_DrawCriticalTree(benchmark::State& state, const char* name) {
-  const Web& web = AnalysedWeb(name).web;
-  QtSurface& s = FullHdSurface();
-  PhaseClock clock;
-  const auto draw = [&] {
-    clock.Run(s, [&] {
-      s.Clear();
-      DrawCriticalTree(s, web);
-    });
-  };
-  draw();
-  for (auto _ : state) draw();
-  Counters(state, web);
-  clock.Report(state);
+  TimeView(state, name, [](QtSurface& s, const Web& web) {
+    s.Clear();
+    DrawCriticalTree(s, web);
+  });
 }
 
 void BM_DrawGantt(benchmark::State& state, const char* name) {
-  const Web& web = AnalysedWeb(name).web;
-  QtSurface& s = FullHdSurface();
-  PhaseClock clock;
-  const auto draw = [&] {
-    clock.Run(s, [&] {
-      s.Clear();
-      DrawGantt(s, kTwipsWide, kTwipsHigh, web);
-    });
-  };
-  draw();
-  for (auto _ : state) draw();
-  Counters(state, web);
-  clock.Report(state);
+  const Web& web = TimeView(state, name, [](QtSurface& s, const Web& w) {
+    s.Clear();
+    DrawGantt(s, kTwipsWide, kTwipsHigh, w);
+  });
   state.counters["F"] = web.FinishNode()->Distance;
 }
 
