@@ -1,10 +1,7 @@
 #include "display/Views.h"
 
-#include <array>
-#include <bit>
 #include <cassert>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -37,31 +34,6 @@ std::optional<float> LabelCoordinate(float a, float b) {
   if (!sum) return std::nullopt;
   return static_cast<float>(DivToZero(*sum, 2));
 }
-
-// The labels of links as FormatNumber writes them, kept for the lengths met lately: a web has
-// few different lengths and thousands of links.
-class LabelTexts {
- public:
-  const std::string& Of(float length) {
-    const auto bits = std::bit_cast<uint32_t>(length);
-    Slot& slot = slots_[(bits * 2654435761u) >> (32 - kBits)];
-    if (!slot.used || slot.bits != bits) {
-      slot.text = FormatNumber(length);
-      slot.bits = bits;
-      slot.used = true;
-    }
-    return slot.text;
-  }
-
- private:
-  static constexpr int kBits = 6;
-  struct Slot {
-    uint32_t bits = 0;
-    bool used = false;
-    std::string text;
-  };
-  std::array<Slot, std::size_t{1} << kBits> slots_;
-};
 
 // Writes text centred on (x, y).
 void PrintCentred(Surface& s, float x, float y, const std::string& text) {
@@ -121,7 +93,6 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
   // The walks change no table, so they need no snapshot of shared references.
   const std::vector<const Link*> links = Walk(web.LinkTable);
   DrawInParts(s, links.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
-    LabelTexts labels;
     for (std::size_t k = begin; k < end; ++k) {
       FetchAhead(links, k);
       const Link* L = links[k];
@@ -136,7 +107,7 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
         p.DrawStyle = kInvisible;
         p.DrawCircle(*MX, *MY, kNodeRadius);
         p.DrawStyle = kSolid;
-        PrintCentred(p, *MX, *MY, labels.Of(L->Length));
+        PrintCentred(p, *MX, *MY, FormatNumber(L->Length));
       }
 
       const float dx = to.X - from.X;
