@@ -367,6 +367,20 @@ bool QtSurface::TextMayShow(double px, double py) const {
   return px - kMaskPad <= width_ && py - kMaskPad <= height_ && py + h >= 0;
 }
 
+// The op of a text at (px, py), device pixels, width logical pixels wide, all but its mask;
+// false when nothing of it can show. Its box is that of the text's mask, which is the same
+// for every text but its width.
+bool QtSurface::TextOp(Op& op, const Surface& state, double px, double py, qreal width) const {
+  if (!(px + width * ratio_ + kMaskPad >= 0)) return false;
+  op.kind = Op::kText;
+  op.colour = Pixel(state.ForeColor);
+  op.text.x = px;
+  op.text.y = py;
+  SetRows(op, py - kMaskPad, py - kMaskPad + std::ceil(textHeight_ * ratio_) + 2 * kMaskPad,
+          height_);
+  return true;
+}
+
 // ---- the parts: they collect calls as this surface does. Texts are measured on the thread
 // that owns the fonts only, so a part that meets a text this surface has not measured yet
 // gives up, and the view draws its walk here instead ----
@@ -413,24 +427,12 @@ class alignas(64) QtSurface::Part : public Surface {
     TextItem* item = Text(text);
     if (item == nullptr) return;  // this part's calls will not be used
     TextEntry* e = &item->second;
-    if (!(px + e->Width * owner_.ratio_ + kMaskPad >= 0)) return;
     if (text.empty()) return;
     Op op;
-    op.kind = Op::kText;
-    op.colour = owner_.Pixel(ForeColor);
-    op.text.x = px;
-    op.text.y = py;
+    if (!owner_.TextOp(op, *this, px, py, e->Width)) return;
     op.text.mask = e->Mask.get();
-    if (op.text.mask == nullptr) {
-      // Masks are made when the parts are joined; the rows are those the mask will have.
-      pending_.push_back({ops_.List.size(), &item->first, e});
-      SetRows(op, py - kMaskPad,
-              py - kMaskPad + std::ceil(owner_.textHeight_ * owner_.ratio_) + 2 * kMaskPad,
-              owner_.height_);
-    } else {
-      SetRows(op, py + op.text.mask->Top, py + op.text.mask->Top + op.text.mask->Height,
-              owner_.height_);
-    }
+    // Without a mask yet, it is made when the parts are joined.
+    if (op.text.mask == nullptr) pending_.push_back({ops_.List.size(), &item->first, e});
     ops_.Push(op);
   }
   double TwipsToPixelsX(float twips) const override { return owner_.TwipsToPixelsX(twips); }
@@ -850,15 +852,10 @@ void QtSurface::PrintText(float x, float y, const std::string& text) {
   const double py = std::round(y * scaleY_);
   if (!TextMayShow(px, py)) return;
   TextEntry& e = Text(text);
-  if (!(px + e.Width * ratio_ + kMaskPad >= 0)) return;
   if (text.empty()) return;
   Op op;
-  op.kind = Op::kText;
-  op.colour = Pixel(ForeColor);
-  op.text.x = px;
-  op.text.y = py;
+  if (!TextOp(op, *this, px, py, e.Width)) return;
   op.text.mask = &MaskOf(text, e);
-  SetRows(op, py + op.text.mask->Top, py + op.text.mask->Top + op.text.mask->Height, height_);
   Open().Push(op);
 }
 

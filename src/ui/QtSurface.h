@@ -163,6 +163,7 @@ class QtSurface : public Surface {
   void RectOp(Ops& out, const Surface& state, int left, int top, int width, int height) const;
   // Where a text would go: false when nothing of a text there could show.
   bool TextMayShow(double px, double py) const;
+  bool TextOp(Op& op, const Surface& state, double px, double py, qreal width) const;
 
   mutable QImage image_;
   // The collected calls in drawing order, in segments: the parts' calls join as segments of
