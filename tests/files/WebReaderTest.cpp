@@ -27,6 +27,25 @@ std::string WebXml(const std::string& inner) {
   return "<Web Height=\"7410\" Width=\"8265\">" + inner + "</Web>";
 }
 
+using KeyPairs = std::vector<std::pair<std::string, std::string>>;
+
+// The links added one at a time, as a file's links would be taken one by one: a link that
+// names a missing key gets the reader's message, the others go through AddLink with the
+// length lengthOf(From node) gives.
+template <typename LengthOf>
+void AddLinksOneByOne(Editor& ed, const Web& web, Prompts& prompts, const KeyPairs& links,
+                      LengthOf lengthOf) {
+  for (const auto& [a, b] : links) {
+    const NodePtr t1 = web.NodeTable.Item(a);
+    const NodePtr t2 = web.NodeTable.Item(b);
+    if (!t1 || !t2) {
+      ShowError(prompts, "The Link ' " + a + "-" + b + " ' names a node that is not in the file");
+    } else {
+      ed.AddLink(t1, t2, lengthOf(*t1));
+    }
+  }
+}
+
 // ---- round trips ----
 
 TEST_F(FilesTest, RoundTripGivesTheSameBytesAndTheSameWeb) {
@@ -315,7 +334,7 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
     Strings pairs;
     std::string inner;
     for (const std::string& k : keys) inner += NodeXml(k, std::to_string(random() % 5));
-    std::vector<std::pair<std::string, std::string>> links;
+    KeyPairs links;
     for (int i = 0; i < linkCount; ++i) {
       const std::string a = random() % 30 ? keys[random() % keys.size()] : "zz";
       const std::string b = keys[random() % keys.size()];
@@ -329,16 +348,7 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
     Editor ref(refWeb, refState, refPrompts, frame);
     for (const std::string& k : keys) ref.InsertNode(0, 0, k, 0);
     refPrompts.Forget();
-    for (const auto& [a, b] : links) {
-      const NodePtr t1 = refWeb.NodeTable.Item(a);
-      const NodePtr t2 = refWeb.NodeTable.Item(b);
-      if (!t1 || !t2) {
-        ShowError(refPrompts,
-                  "The Link ' " + a + "-" + b + " ' names a node that is not in the file");
-      } else {
-        ref.AddLink(t1, t2, 0);
-      }
-    }
+    AddLinksOneByOne(ref, refWeb, refPrompts, links, [](const Node&) { return 0; });
     Strings expected = refPrompts.Texts();
     if (expected.size() > 5) {
       const std::size_t more = expected.size() - 5;
@@ -395,7 +405,7 @@ TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
       if (n == 1500) nodes.push_back({keyOf(3), 2, 0, 0});  // a key taken
       if (n == 3100) nodes.push_back({"Fn", 1, 0, 0});
     }
-    std::vector<std::pair<std::string, std::string>> links;
+    KeyPairs links;
     for (int n = 0; n < kNodes; ++n) {
       for (int k = 1; k <= 2; ++k) {
         if (n % kGroup + k >= kGroup) continue;
@@ -420,16 +430,8 @@ TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
     FakePrompts refPrompts;
     Editor ref(refWeb, refState, refPrompts, frame);
     for (const Entry& e : nodes) ref.InsertNode(e.x, e.y, e.key, e.length);
-    for (const auto& [a, b] : links) {
-      const NodePtr t1 = refWeb.NodeTable.Item(a);
-      const NodePtr t2 = refWeb.NodeTable.Item(b);
-      if (!t1 || !t2) {
-        ShowError(refPrompts,
-                  "The Link ' " + a + "-" + b + " ' names a node that is not in the file");
-      } else {
-        ref.AddLink(t1, t2, *ToInt32(t1->Length));
-      }
-    }
+    AddLinksOneByOne(ref, refWeb, refPrompts, links,
+                     [](const Node& from) { return *ToInt32(from.Length); });
     Strings expected = refPrompts.Texts();
     ASSERT_GT(expected.size(), 5u) << c.name;
     const std::size_t more = expected.size() - 5;
