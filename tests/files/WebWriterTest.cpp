@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -8,6 +10,7 @@
 
 #include "FilesFixture.h"
 #include "files/StringWriter.h"
+#include "files/WebWriter.h"
 #include "model/Numbers.h"
 
 namespace tarnel::test {
@@ -51,6 +54,17 @@ TEST_F(FilesTest, LeavesOutStartFinishAndTheirLinks) {
                          NodeXml("B", "0", "0", "1") + LinkXml("A", "B") + "</Web>");
 }
 
+// Equal documents, or where they part: a large document is not printed whole.
+::testing::AssertionResult SameDocument(const std::string& got, const std::string& want) {
+  if (got == want) return ::testing::AssertionSuccess();
+  const auto at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
+  const std::size_t from = at < 40 ? 0 : at - 40;
+  return ::testing::AssertionFailure()
+         << "the documents part at byte " << at << " of " << got.size() << " and " << want.size()
+         << ":\n  got  ..." << got.substr(from, 100) << "\n  want ..." << want.substr(from, 100);
+}
+
 // The web's whole tree built at once and saved by pugixml, numbers by FormatNumber.
 std::string WholeTreeDocument(const Web& web, float height, float width) {
   pugi::xml_document doc;
@@ -80,38 +94,84 @@ std::string WholeTreeDocument(const Web& web, float height, float width) {
   return out;
 }
 
-// A web of some thousand entries, St and Fn links among the task links, keys of every length
-// and numbers on both sides of the whole-number forms: the document is the whole tree's.
+// A web of several thousand entries, St and Fn among the task nodes and their links among the
+// task links, keys of every length that need escaping or are not ASCII, and numbers on both
+// sides of the whole-number forms: the document is the whole tree's, however many parts print
+// it side by side.
 TEST_F(FilesTest, LargeWebWritesAsItsWholeTreeSaves) {
-  const float numbers[] = {0.0f,
-                           -0.0f,
-                           1,
-                           -1,
-                           2.5f,
-                           9999999,
-                           -9999999,
-                           1e7f,
-                           -1e7f,
-                           16777216,
-                           1e-7f,
-                           0.1f,
-                           -32500,
-                           32500,
-                           1234567.8f,
-                           3e38f,
-                           std::numeric_limits<float>::denorm_min()};
-  const int kTasks = 1500;
+  const float numbers[] = {
+      0.0f,    -0.0f,    1,     -1,         2.5f,     -0.75f,
+      9999999, -9999999, 1e7f,  -1e7f,      16777216, 1e-7f,
+      0.1f,    -32500,   32500, 1234567.8f, 3e38f,    std::numeric_limits<float>::denorm_min()};
+  const char* const marks[] = {"<&>", "\"'", "\xC3\xA9", "\xE6\x97\xA5\xE7\xA8\x8B", ""};
+  const int kTasks = 6000;
+  std::vector<NodePtr> tasks;
   for (int i = 0; i < kTasks; ++i) {
     const float v = numbers[i % std::size(numbers)];
-    Task(std::string(static_cast<std::size_t>(i % 20), 'k') + std::to_string(i) + "<&>", v,
-         numbers[(i / 3) % std::size(numbers)], -v);
+    tasks.push_back(Task(std::string(static_cast<std::size_t>(i % 20), 'k') + std::to_string(i) +
+                             marks[i % std::size(marks)],
+                         v, numbers[(i / 3) % std::size(numbers)], -v));
+    if (i == kTasks / 2) ed.AddDummyNodes();  // St and Fn between the tasks
   }
-  const std::vector<NodePtr> tasks = web.NodeTable.Items();
   for (int i = 0; i + 1 < kTasks; i += 2) Join(tasks[i], tasks[i + 1]);
   ed.AddDummyNodes();  // St and Fn links between the task links
   for (int i = 1; i + 1 < kTasks; i += 2) Join(tasks[i], tasks[i + 1]);
   ASSERT_GT(web.LinkTable.Count(), 1u * kTasks);
-  EXPECT_EQ(Write(7410.5f, 8265), WholeTreeDocument(web, 7410.5f, 8265));
+
+  const std::string whole = WholeTreeDocument(web, 7410.5f, 8265);
+  EXPECT_TRUE(SameDocument(Write(7410.5f, 8265), whole));
+  for (std::size_t parts : {1, 2, 3, 8, 13}) {
+    EXPECT_TRUE(SameDocument(WriteWebDocumentInParts(web, 7410.5f, 8265, parts), whole))
+        << parts << " parts";
+  }
+}
+
+// Small webs split into more parts than they have entries, so that ranges are empty or hold
+// only what is not stored.
+TEST_F(FilesTest, SmallWebsWriteTheSameInAnyNumberOfParts) {
+  struct Case {
+    const char* name;
+    std::function<void()> build;
+  };
+  const Case cases[] = {
+      {"empty", [] {}},
+      {"St and Fn only",
+       [this] {
+         ed.AddDummyNodes();
+         ed.AddLink(web.StartNode(), web.FinishNode(), 0);
+       }},
+      {"one task", [this] { Task("A&", -2.5f, 500, -1000); }},
+      {"tasks without links",
+       [this] {
+         Task("A");
+         ed.AddDummyNodes();
+         Task("B", 0.5f);
+       }},
+      {"only St and Fn links",
+       [this] {
+         Task("A");
+         Task("B");
+         ed.AddDummyNodes();
+       }},
+      {"a chain",
+       [this] {
+         for (const char* k : {"A", "B", "C", "D", "E"}) Task(k, 1.5f);
+         Join("A", "B");
+         ed.AddDummyNodes();
+         Join("B", "C");
+         Join("C", "D");
+         Join("D", "E");
+       }},
+  };
+  for (const Case& c : cases) {
+    web.Clear();
+    c.build();
+    const std::string whole = WholeTreeDocument(web, 7410, 8265);
+    for (std::size_t parts = 1; parts <= 12; ++parts) {
+      EXPECT_EQ(WriteWebDocumentInParts(web, 7410, 8265, parts), whole)
+          << c.name << ", " << parts << " parts";
+    }
+  }
 }
 
 TEST_F(FilesTest, WritingChangesNothing) {
