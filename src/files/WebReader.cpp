@@ -26,6 +26,7 @@
 
 #include "files/LinkOrder.h"
 #include "files/WebFile.h"
+#include "files/WebReaderPieces.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -265,6 +266,14 @@ class Checker {
   // The reason for refusing the file, or nullopt when c holds it all.
   std::optional<std::string> Check(pugi::xml_document& doc, Contents& c, Crew& crew) const;
 
+  // The file parsed and checked in the pieces that cuts gives, side by side, into docs and c:
+  // true when c then holds it all. False when the file is not plain, or any piece fails its
+  // parse or its check: docs and c are then to be thrown away and the whole document read by
+  // Check, which alone gives the reason for a refusal, so that it is exactly the reason and
+  // the line of a whole reading.
+  bool CheckInPieces(const WebCuts& cuts, std::deque<pugi::xml_document>& docs, Contents& c,
+                     Crew& crew) const;
+
  private:
   // The line of a place in the file, counted from 1; 0 when the DOM gives no place.
   long LineAt(std::ptrdiff_t offset) const {
@@ -286,7 +295,10 @@ class Checker {
                                     float& out) const;
   std::optional<std::string> CheckNode(pugi::xml_node e, Part& part) const;
   std::optional<std::string> CheckLink(pugi::xml_node e, Part& part) const;
+  std::optional<std::string> CheckRoot(pugi::xml_node root, Contents& c) const;
+  void CheckChild(pugi::xml_node e, Part& part) const;
   void CheckPart(const pugi::xml_node* first, const pugi::xml_node* last, Part& part) const;
+  bool CheckPiece(std::string_view piece, pugi::xml_document& doc, Part& part) const;
 
   std::string_view bytes_;
 };
@@ -398,15 +410,35 @@ std::optional<std::string> Checker::CheckLink(pugi::xml_node e, Part& part) cons
   return std::nullopt;
 }
 
+// Checks one of the root's child elements into part; other elements are ignored.
+void Checker::CheckChild(pugi::xml_node e, Part& part) const {
+  if (std::strcmp(e.name(), "Node") == 0) {
+    part.Bad = CheckNode(e, part);
+  } else if (std::strcmp(e.name(), "Link") == 0) {
+    part.Bad = CheckLink(e, part);
+  }
+}
+
 // Checks the root's children from first up to last, stopping at the first fault.
 void Checker::CheckPart(const pugi::xml_node* first, const pugi::xml_node* last, Part& part) const {
-  for (const pugi::xml_node* e = first; e != last && !part.Bad; ++e) {
-    if (std::strcmp(e->name(), "Node") == 0) {
-      part.Bad = CheckNode(*e, part);
-    } else if (std::strcmp(e->name(), "Link") == 0) {
-      part.Bad = CheckLink(*e, part);
-    }
+  for (const pugi::xml_node* e = first; e != last && !part.Bad; ++e) CheckChild(*e, part);
+}
+
+// The root element's name and attributes, which give the window's size.
+std::optional<std::string> Checker::CheckRoot(pugi::xml_node root, Contents& c) const {
+  if (std::strcmp(root.name(), "Web") != 0) {
+    return "the root element is not Web" + AtLine(root.offset_debug());
   }
+  const pugi::xml_attribute first = root.first_attribute();
+  const pugi::xml_attribute second = first.next_attribute();
+  if (!second) return "the Web element does not carry two attributes" + AtLine(root.offset_debug());
+  if (auto bad = Number(first.value(), "the Height of the Web element", root, c.Height)) {
+    return bad;
+  }
+  if (auto bad = Number(second.value(), "the Width of the Web element", root, c.Width)) {
+    return bad;
+  }
+  return std::nullopt;
 }
 
 std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c, Crew& crew) const {
@@ -428,18 +460,7 @@ std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c, 
     root = n;
   }
   // The DOM refuses a document without an element, so root is there.
-  if (std::strcmp(root.name(), "Web") != 0) {
-    return "the root element is not Web" + AtLine(root.offset_debug());
-  }
-  const pugi::xml_attribute first = root.first_attribute();
-  const pugi::xml_attribute second = first.next_attribute();
-  if (!second) return "the Web element does not carry two attributes" + AtLine(root.offset_debug());
-  if (auto bad = Number(first.value(), "the Height of the Web element", root, c.Height)) {
-    return bad;
-  }
-  if (auto bad = Number(second.value(), "the Width of the Web element", root, c.Width)) {
-    return bad;
-  }
+  if (auto bad = CheckRoot(root, c)) return bad;
 
   // The root's child elements are checked in stretches, each handed to the crew as soon as
   // the walk has found it. The first fault of the first stretch that has one is the first
@@ -469,6 +490,64 @@ std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c, 
     if (p.Bad) return std::move(p.Bad);
   }
   return std::nullopt;
+}
+
+// A piece of the root's content, between two of its children: the content's own
+// elements are parsed and checked as in the whole document. Only plain markup is taken here;
+// a NUL byte, a comment, a CDATA section, a declaration or a processing instruction leaves the
+// piece to the whole document's reading.
+bool Checker::CheckPiece(std::string_view piece, pugi::xml_document& doc, Part& part) const {
+  if (std::memchr(piece.data(), '\0', piece.size())) return false;
+  for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
+    if (piece[i] == '<' && (piece[i + 1] == '!' || piece[i + 1] == '?')) return false;
+  }
+  if (!doc.load_buffer(piece.data(), piece.size(), kParseFlags | pugi::parse_fragment,
+                       pugi::encoding_utf8)) {
+    return false;
+  }
+  for (pugi::xml_node e = doc.first_child(); e && !part.Bad; e = e.next_sibling()) {
+    if (e.type() == pugi::node_element) CheckChild(e, part);
+  }
+  return !part.Bad;
+}
+
+bool Checker::CheckInPieces(const WebCuts& cuts, std::deque<pugi::xml_document>& docs, Contents& c,
+                            Crew& crew) const {
+  // The prolog and the root's start tag, closed at once, parse as a document of one empty Web
+  // element only when the content starts at Body inside that element.
+  const std::string_view prolog = bytes_.substr(0, cuts.Body);
+  if (prolog.find('\0') != std::string_view::npos) return false;
+  std::string head(prolog);
+  head += "</Web>";
+  pugi::xml_document& top = docs.emplace_back();
+  if (!top.load_buffer(head.data(), head.size(), kParseFlags, pugi::encoding_utf8)) return false;
+  const pugi::xml_node root = top.first_child();
+  if (root.type() != pugi::node_element || root.next_sibling() || root.first_child()) return false;
+  if (CheckRoot(root, c)) return false;
+
+  // Every piece ends with a Node's or a Link's end tag, or at the root's end tag. When each
+  // piece parses on its own with every element closed, each starts where the whole document's
+  // parse is back in the root's content, and its elements are those of the whole document.
+  const std::size_t pieces = cuts.Cuts.size() + 1;
+  std::vector<char> sound(pieces, 0);
+  std::vector<pugi::xml_document*> pieceDocs;
+  std::vector<Part*> parts;
+  for (std::size_t p = 0; p < pieces; ++p) {
+    pieceDocs.push_back(&docs.emplace_back());
+    parts.push_back(&c.Parts.emplace_back());
+  }
+  {
+    Crew::Group group(crew);
+    for (std::size_t p = 0; p < pieces; ++p) {
+      const std::size_t start = p == 0 ? cuts.Body : cuts.Cuts[p - 1];
+      const std::size_t end = p + 1 == pieces ? cuts.End : cuts.Cuts[p];
+      group.Post([this, &sound, &pieceDocs, &parts, p, piece = bytes_.substr(start, end - start)] {
+        sound[p] = CheckPiece(piece, *pieceDocs[p], *parts[p]);
+      });
+    }
+    group.Wait();
+  }
+  return std::all_of(sound.begin(), sound.end(), [](char s) { return s != 0; });
 }
 
 // ---- filling the web ----
@@ -1026,12 +1105,42 @@ std::string FileNameOf(const std::string& path) {
   return name.empty() ? path : name;
 }
 
+ReadPlan DefaultReadPlan(std::size_t bytes) {
+  ReadPlan plan;
+  plan.Helpers = HelpersFor(bytes);
+  plan.Pieces = plan.Helpers == 0 ? 0 : 2 * (plan.Helpers + 1);
+  return plan;
+}
+
 ReadResult ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed) {
+  return ReadWebBytesPlanned(bytes, name, ed, DefaultReadPlan(bytes.size()));
+}
+
+ReadResult ReadWebBytesPlanned(std::string_view bytes, const std::string& name, Editor& ed,
+                               const ReadPlan& plan, std::size_t* piecesRead) {
   assert(ed.web().NodeTable.Count() == 0 && ed.web().LinkTable.Count() == 0);
-  Crew crew(HelpersFor(bytes.size()));
-  pugi::xml_document doc;
+  Crew crew(plan.Helpers);
+  const Checker checker(bytes);
+  std::deque<pugi::xml_document> docs;  // the texts of contents point into these
   Contents contents;
-  if (auto reason = Checker(bytes).Check(doc, contents, crew)) return Refuse(ed, name, *reason);
+  std::size_t pieces = 0;
+  if (plan.Pieces > 1) {
+    const std::optional<WebCuts> cuts = FindWebCuts(bytes, plan.Pieces);
+    if (cuts && !cuts->Cuts.empty()) {
+      if (checker.CheckInPieces(*cuts, docs, contents, crew)) {
+        pieces = cuts->Cuts.size() + 1;
+      } else {
+        contents = Contents{};
+        docs.clear();
+      }
+    }
+  }
+  if (piecesRead) *piecesRead = pieces;
+  if (pieces == 0) {
+    if (auto reason = checker.Check(docs.emplace_back(), contents, crew)) {
+      return Refuse(ed, name, *reason);
+    }
+  }
 
   CappedPrompts capped(ed.prompts());
   Filler(ed, capped, contents, crew).Fill();
