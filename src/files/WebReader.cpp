@@ -211,8 +211,9 @@ std::size_t PartStart(std::size_t n, std::size_t parts, std::size_t p) {
   return n * p / parts;
 }
 
+// The hash under which the web's tables file a key.
 std::size_t KeyHash(std::string_view key) {
-  return std::hash<std::string_view>()(key);
+  return KeyedTable<Node>::HashOf(key);
 }
 
 // ---- the check: the whole file, before the web takes anything ----
@@ -633,6 +634,9 @@ class KeyIndex {
     if (s.value >= 0) __builtin_prefetch(keys_[s.value].data());
   }
 
+  // The key at a place.
+  std::string_view KeyAt(int place) const { return keys_[place]; }
+
   // The place of the key with the given hash, or -1.
   int Find(std::string_view key, std::size_t hash) const {
     for (std::size_t i = hash & mask_;; i = (i + 1) & mask_) {
@@ -708,13 +712,8 @@ class Filler {
 
   void Fill() {
     IndexNodes();
-    // NodeTable files the nodes on a thread of its own while the links are made here.
-    {
-      Crew::Group beside(crew_);
-      beside.Post([this] { FillNodeTable(); });
-      AddLinks();
-      beside.Wait();
-    }
+    FillNodeTable();
+    AddLinks();
     // The nodes' messages come first, as if every node went in before any link. Filing the
     // entry again through InsertNode fails as it did and says why.
     for (const NodeRecord* r : refusedNodes_) {
@@ -739,6 +738,7 @@ class Filler {
   // numeric keys of the nodes taken.
   void IndexNodes() {
     nodes_.reserve(contents_.NodeCount());
+    nodeHashes_.reserve(contents_.NodeCount());
     constexpr std::size_t kAhead = 16;
     for (Part& p : contents_.Parts) {
       for (std::size_t i = 0; i < p.Nodes.size(); ++i) {
@@ -749,6 +749,7 @@ class Filler {
           continue;
         }
         nodes_.push_back(std::move(r.Made));
+        nodeHashes_.push_back(r.Hash);
         dashes_ = dashes_ || r.Dash;
         if (r.Value && *r.Value > web_.NodeCounter) {
           web_.NodeCounter = ToInt16(*r.Value).value_or(kMaxNodeCounter);
@@ -758,16 +759,22 @@ class Filler {
     if (!nodes_.empty()) MarkChanged();
   }
 
-  // NodeTable takes the nodes that the index took; it refuses none of them.
+  // NodeTable takes the nodes that the index took, which it refuses none of, in one batch
+  // made in parts side by side.
   void FillNodeTable() {
     // Room for the entries read and the start and finish nodes that the next rebuild adds.
-    web_.NodeTable.Reserve(contents_.NodeCount() + 2);
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < nodes_.size(); ++i) {
-      if (i + kAhead < nodes_.size()) web_.NodeTable.Prefetch(nodes_[i + kAhead]->Key);
-      [[maybe_unused]] const bool added = web_.NodeTable.Add(nodes_[i]->Key, nodes_[i]);
-      assert(added);
-    }
+    web_.NodeTable.Reserve(nodes_.size() + 2);
+    std::vector<KeyedTable<Node>::Entry> batch;
+    batch.reserve(nodes_.size() + 2);
+    batch.resize(nodes_.size());
+    const std::size_t parts = PartsFor(crew_, nodes_.size());
+    RunParts(crew_, parts, [&](std::size_t p) {
+      const std::size_t end = PartStart(nodes_.size(), parts, p + 1);
+      for (std::size_t i = PartStart(nodes_.size(), parts, p); i < end; ++i) {
+        batch[i] = {nodes_[i]->Key, nodes_[i], nodeHashes_[i]};
+      }
+    });
+    web_.NodeTable.AddDistinct(std::move(batch));
   }
 
   const NodePtr& NodeAt(int n) const { return nodes_[n]; }
@@ -876,11 +883,14 @@ class Filler {
   // Makes the links of the pairs as TryAddLink makes them. The nodes are cut into parts, and
   // each part makes the links that leave its nodes, node after node and each node's links in
   // file order, so that every node's Links is filled by one thread as AddLink fills it. Then
-  // LinkTable takes them all in file order.
+  // each part gives the links that enter its nodes their To node, so that a node's count of
+  // references only ever changes on one thread at a time; last, LinkTable takes them all in
+  // file order.
   void MakeLinks(const std::vector<std::pair<int, int>>& made) {
     if (made.empty()) return;
     const std::size_t nodes = nodes_.size();
-    // The links grouped by their From node: those of node n are byFrom[first[n] .. first[n+1]).
+    // The links grouped by their From node: those of node n are at first[n] .. first[n+1] in
+    // byFrom; toOf gives their To nodes, placeOf the place in byFrom of each link of made.
     std::vector<int> first(nodes + 1, 0);
     std::vector<char> entered(nodes, 0);
     for (const auto& [a, b] : made) {
@@ -888,34 +898,25 @@ class Filler {
       entered[b] = 1;
     }
     for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
-    std::vector<int> byFrom(made.size()), toOf(made.size());  // the link and its To node
+    std::vector<int> toOf(made.size()), placeOf(made.size());
     {
       std::vector<int> fill(first.begin(), first.end() - 1);
       for (std::size_t i = 0; i < made.size(); ++i) {
         const int j = fill[made[i].first]++;
-        byFrom[j] = static_cast<int>(i);
         toOf[j] = made[i].second;
+        placeOf[i] = j;
       }
     }
-    std::vector<LinkPtr> links(made.size());
+    std::vector<LinkPtr> byFrom(made.size());
     const std::size_t parts = PartsFor(crew_, made.size());
     RunParts(crew_, parts, [&](std::size_t p) {
       const int low = static_cast<int>(PartStart(nodes, parts, p));
       const int high = static_cast<int>(PartStart(nodes, parts, p + 1));
       const int end = first[high];
-      // The To nodes and the places in `links` are random reads: their references and places
-      // are fetched well ahead, the nodes with their counts (which the links change) nearer.
+      // The To keys are random reads of text that nothing writes: fetched ahead.
       constexpr int kAhead = 8;
-      auto fetchAhead = [&](int j) {
-        if (j + 2 * kAhead < end) {
-          __builtin_prefetch(&nodes_[toOf[j + 2 * kAhead]]);
-          __builtin_prefetch(&links[byFrom[j + 2 * kAhead]], 1);
-        }
-        if (j + kAhead < end) PrefetchNode(toOf[j + kAhead]);
-      };
-      for (int j = first[low]; j < std::min(end, first[low] + 2 * kAhead); ++j) {
-        if (j < first[low] + kAhead) PrefetchNode(toOf[j]);
-        __builtin_prefetch(&nodes_[toOf[j]]);
+      for (int j = first[low]; j < std::min(end, first[low] + kAhead); ++j) {
+        __builtin_prefetch(index_.KeyAt(toOf[j]).data());
       }
       for (int n = low; n < high; ++n) {
         Node& from = *NodeAt(n);
@@ -926,43 +927,48 @@ class Filler {
         if (count > 1) from.Links.Reserve(count);
         const int32_t length = LinkLength(from.Length);
         for (int j = first[n]; j < first[n + 1]; ++j) {
-          fetchAhead(j);
-          const NodePtr& to = NodeAt(toOf[j]);
+          if (j + kAhead < end) __builtin_prefetch(index_.KeyAt(toOf[j + kAhead]).data());
+          const std::string_view to = index_.KeyAt(toOf[j]);  // the To node's Key
           auto link = std::make_shared<Link>();
-          link->Key.reserve(from.Key.size() + 1 + to->Key.size());
-          link->Key.append(from.Key).append(1, '-').append(to->Key);
+          link->Key.reserve(from.Key.size() + 1 + to.size());
+          link->Key.append(from.Key).append(1, '-').append(to);
           link->Length = static_cast<float>(length);
           link->Nd1 = NodeAt(n);
-          link->Nd2 = to;
           [[maybe_unused]] const bool added = from.Links.Add(link->Key, link);
           assert(added);
-          links[byFrom[j]] = std::move(link);
+          byFrom[j] = std::move(link);
         }
       }
     });
-    FillLinkTable(links);
+    RunParts(crew_, parts, [&](std::size_t p) {
+      const int low = static_cast<int>(PartStart(nodes, parts, p));
+      const int high = static_cast<int>(PartStart(nodes, parts, p + 1));
+      for (std::size_t j = 0; j < byFrom.size(); ++j) {
+        if (toOf[j] >= low && toOf[j] < high) byFrom[j]->Nd2 = NodeAt(toOf[j]);
+      }
+    });
+    FillLinkTable(byFrom, placeOf);
     MarkChanged();
   }
 
-  // Brings a node's reference, and the node with its count of references, into the cache.
-  void PrefetchNode(int n) const {
-    const NodePtr& ref = NodeAt(n);
-    const char* node = reinterpret_cast<const char*>(ref.get());
-    __builtin_prefetch(node, 1);
-    __builtin_prefetch(node - 16, 1);  // where make_shared keeps the counts
-  }
-
-  // Files the links in LinkTable in file order; they move there from `links`.
-  void FillLinkTable(std::vector<LinkPtr>& links) {
-    web_.LinkTable.Reserve(links.size());
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < links.size(); ++i) {
-      if (i + 2 * kAhead < links.size()) __builtin_prefetch(links[i + 2 * kAhead].get());
-      if (i + kAhead < links.size()) web_.LinkTable.Prefetch(links[i + kAhead]->Key);
-      const std::string& key = links[i]->Key;  // the link's own, which the move leaves alone
-      [[maybe_unused]] const bool added = web_.LinkTable.Add(key, std::move(links[i]));
-      assert(added);
-    }
+  // Files the links in LinkTable in file order, the i-th of them at byFrom[placeOf[i]], in one
+  // batch made in parts side by side; the links move there from byFrom.
+  void FillLinkTable(std::vector<LinkPtr>& byFrom, const std::vector<int>& placeOf) {
+    web_.LinkTable.Reserve(byFrom.size());
+    std::vector<KeyedTable<Link>::Entry> batch(byFrom.size());
+    const std::size_t parts = PartsFor(crew_, batch.size());
+    RunParts(crew_, parts, [&](std::size_t p) {
+      const std::size_t end = PartStart(batch.size(), parts, p + 1);
+      constexpr std::size_t kAhead = 8;
+      for (std::size_t i = PartStart(batch.size(), parts, p); i < end; ++i) {
+        if (i + kAhead < end) __builtin_prefetch(byFrom[placeOf[i + kAhead]].get());
+        LinkPtr& link = byFrom[placeOf[i]];
+        batch[i].key = link->Key;
+        batch[i].hash = KeyHash(link->Key);
+        batch[i].item = std::move(link);
+      }
+    });
+    web_.LinkTable.AddDistinct(std::move(batch));
   }
 
   // Links go in without the loop test, then one depth-first pass checks them all. Only when a
@@ -1052,6 +1058,7 @@ class Filler {
   CappedPrompts& capped_;
   Contents& contents_;
   std::vector<NodePtr> nodes_;                   // the nodes read, in file order
+  std::vector<std::size_t> nodeHashes_;          // the hashes of their keys
   std::vector<const NodeRecord*> refusedNodes_;  // the Node entries refused, in file order
   KeyIndex index_;                               // their keys, into nodes_
   bool dashes_ = false;                          // some key of nodes_ holds a '-'

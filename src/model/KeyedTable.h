@@ -22,6 +22,16 @@ class KeyedTable {
  public:
   using ItemPtr = std::shared_ptr<T>;
 
+  // One entry of the table, as AddDistinct takes it ready made.
+  struct Entry {
+    std::string key;
+    ItemPtr item;      // empty: the entry was removed
+    std::size_t hash;  // of key (HashOf), while the table is indexed
+  };
+
+  // The hash the table files a key under.
+  static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
+
   KeyedTable() = default;
   KeyedTable(const KeyedTable&) = delete;
   KeyedTable& operator=(const KeyedTable&) = delete;
@@ -52,7 +62,35 @@ class KeyedTable {
     return true;
   }
 
-  bool Exists(std::string_view key) const { return Find(key) != kNone; }
+  // Appends ready-made entries in their order, as many Adds would but at once: each holds an
+  // item and its key's hash (HashOf), and no two keys, of the batch or of the table, are the
+  // same (a programmer error). Into an empty table the batch moves whole, so that entries made
+  // elsewhere, on any thread, are filed without a copy.
+  void AddDistinct(std::vector<Entry> batch) {
+    if (batch.empty()) return;
+    const std::size_t added = batch.size();
+    if (!indexed_) {
+      for (Entry& e : entries_) e.hash = HashOf(e.key);
+    }
+    if (entries_.empty() && entries_.capacity() <= batch.capacity()) {
+      entries_ = std::move(batch);
+    } else {
+      entries_.reserve(entries_.size() + added);
+      for (Entry& e : batch) entries_.push_back(std::move(e));
+    }
+    count_ += added;
+    if (indexed_ || entries_.size() > kLinearLimit) BuildIndex(std::max(count_, reserved_));
+#ifndef NDEBUG
+    for (std::size_t i = entries_.size() - added; i < entries_.size(); ++i) {
+      assert(entries_[i].item && entries_[i].hash == HashOf(entries_[i].key));
+      assert(Find(entries_[i].key) == i && "the keys are distinct");
+    }
+#endif
+  }
+
+  bool Exists(std::string_view key) const {
+    return Find(key) != kNone;
+  }
 
   // The item under the key, or an empty reference when the key is absent. Never adds an entry.
   ItemPtr Item(std::string_view key) const {
@@ -129,7 +167,9 @@ class KeyedTable {
     if (indexed_ && 2 * count > slots_.size()) BuildIndex(count);
   }
 
-  std::size_t Count() const { return count_; }
+  std::size_t Count() const {
+    return count_;
+  }
 
   // Brings what a lookup of the key reads first into the cache, ahead of the lookup itself:
   // its slot in a large table, the entries of a small one.
@@ -142,11 +182,6 @@ class KeyedTable {
   }
 
  private:
-  struct Entry {
-    std::string key;
-    ItemPtr item;      // empty: the entry was removed
-    std::size_t hash;  // of key, while the table is indexed
-  };
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
   // Small tables (most nodes' Links) are searched linearly; larger ones get a hash index.
   static constexpr std::size_t kLinearLimit = 8;
@@ -156,13 +191,16 @@ class KeyedTable {
   // so that a probe reads the slot array alone until a hash matches.
   using Slot = std::uint64_t;
 
-  static std::size_t HashOf(std::string_view key) { return std::hash<std::string_view>()(key); }
   static Slot SlotOf(std::size_t hash, std::size_t index) {
     assert(index < 0xFFFFFFFFu);
     return static_cast<Slot>(static_cast<std::uint32_t>(hash)) << 32 | (index + 1);
   }
-  static std::size_t IndexIn(Slot s) { return static_cast<std::uint32_t>(s) - std::size_t{1}; }
-  static std::uint32_t HashIn(Slot s) { return static_cast<std::uint32_t>(s >> 32); }
+  static std::size_t IndexIn(Slot s) {
+    return static_cast<std::uint32_t>(s) - std::size_t{1};
+  }
+  static std::uint32_t HashIn(Slot s) {
+    return static_cast<std::uint32_t>(s >> 32);
+  }
   bool Holds(Slot s, std::string_view key, std::size_t hash) const {
     return HashIn(s) == static_cast<std::uint32_t>(hash) && entries_[IndexIn(s)].key == key;
   }
