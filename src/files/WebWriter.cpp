@@ -158,34 +158,16 @@ RootText RootTextFor(float Height, float Width) {
   return text;
 }
 
-// The number of parts for a web of this many entries: one, on the calling thread alone, for a
-// small web, where starting threads would cost more than they save.
-std::size_t PartsFor(std::size_t entries) {
-  constexpr std::size_t kEntriesPerPart = 4096;
-  constexpr std::size_t kMostParts = 8;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(entries / kEntriesPerPart, 1, std::min(cores, kMostParts));
-}
-
-// The texts of one range of nodes and one range of links, printed on a thread of their own
-// while the caller joins the texts of the parts before them.
-struct Part {
-  static constexpr int kNodesPrinted = 1;
-  static constexpr int kAllPrinted = 2;  // also when printing failed
-  std::string nodes;
-  std::string links;
-  std::exception_ptr failure;
-  std::atomic<int> printed{0};
-};
-
-void AwaitAtLeast(const std::atomic<int>& value, int least) {
-  for (int seen = value.load(std::memory_order_acquire); seen < least;
+template <typename T>
+void AwaitAtLeast(const std::atomic<T>& value, T least) {
+  for (T seen = value.load(std::memory_order_acquire); seen < least;
        seen = value.load(std::memory_order_acquire)) {
     value.wait(seen, std::memory_order_acquire);
   }
 }
 
-void Publish(std::atomic<int>& value, int v) {
+template <typename T>
+void Publish(std::atomic<T>& value, T v) {
   value.store(v, std::memory_order_release);
   value.notify_all();
 }
@@ -219,82 +201,184 @@ class Threads {
   std::vector<std::thread> threads_;
 };
 
-}  // namespace
+// The entries of a web in order, listed by one thread while others already print the parts
+// listed so far.
+template <typename T>
+class Listing {
+ public:
+  explicit Listing(std::size_t room) : room_(room), items_(new const T*[room]) {}
 
-std::string WriteWebDocumentInParts(const Web& web, float Height, float Width, std::size_t count) {
-  assert(count > 0);
-  count = std::max<std::size_t>(count, 1);
-  // The entries in order, so that each part finds its range. The links are listed while the
-  // parts print their nodes; a part waits for the list only when its nodes are done.
-  std::vector<const Node*> nodes;
-  nodes.reserve(web.NodeTable.Count());
-  web.NodeTable.ForEach([&](const NodePtr& n) { nodes.push_back(n.get()); });
-  std::vector<const Link*> links;
-  links.reserve(web.LinkTable.Count());  // so that listing them throws nothing
-  std::atomic<int> linksListed{0};
+  // Lists the table's items, telling the readers every `step` items how far it has come.
+  template <typename Table>
+  void List(const Table& table, std::size_t step) {
+    std::size_t n = 0;
+    table.ForEach([&](const std::shared_ptr<T>& item) {
+      assert(n < room_);
+      if (n == room_) return;
+      items_[n++] = item.get();
+      if (n % step == 0) Publish(listed_, n);
+    });
+    Publish(listed_, kDone + n);
+  }
 
-  // Part i takes the i-th of `count` even ranges of the nodes and of the links.
-  auto range = [count](std::size_t i, const auto& all) {
-    return std::pair(all.data() + all.size() * i / count,
-                     all.data() + all.size() * (i + 1) / count);
+  // The items [first, first + count) or fewer when the table held fewer, once listed.
+  std::pair<const T* const*, const T* const*> Range(std::size_t first, std::size_t count) const {
+    const std::size_t end = std::min(first + count, room_);
+    AwaitAtLeast(listed_, end);
+    const std::size_t listed = listed_.load(std::memory_order_acquire);
+    const std::size_t last = listed >= kDone ? std::min(end, listed - kDone) : end;
+    return {items_.get() + std::min(first, last), items_.get() + last};
+  }
+
+  std::size_t Size() const { return room_; }
+
+ private:
+  // Added to the count once the whole table is listed, so that a reader never waits for more.
+  static constexpr std::size_t kDone = std::size_t{1} << (sizeof(std::size_t) * 8 - 1);
+  std::size_t room_;
+  std::unique_ptr<const T*[]> items_;
+  std::atomic<std::size_t> listed_{0};
+};
+
+// A web's document printed in parts of partSize nodes or links, which the calling thread and
+// its helpers take one after another, each printing its part's text in its own DOM. The
+// calling thread lists the entries first and then, between parts of its own, joins the parts'
+// texts in order as they come.
+class SideBySideWriter {
+ public:
+  SideBySideWriter(const Web& web, std::size_t partSize)
+      : web_(web),
+        partSize_(std::max<std::size_t>(partSize, 1)),
+        nodes_(web.NodeTable.Count()),
+        links_(web.LinkTable.Count()),
+        nodeParts_((nodes_.Size() + partSize_ - 1) / partSize_),
+        partCount_(nodeParts_ + (links_.Size() + partSize_ - 1) / partSize_),
+        parts_(new Part[partCount_]) {}
+
+  std::string Write(float Height, float Width, std::size_t threads) {
+    Threads helpers(threads);
+    for (std::size_t i = 1; i < threads; ++i) {
+      if (!helpers.Start([this] { Serve(); })) break;  // fewer helpers: more parts here
+    }
+    // Listing throws nothing, so that every helper finds all it waits for.
+    nodes_.List(web_.NodeTable, partSize_);
+    links_.List(web_.LinkTable, partSize_);
+
+    const RootText root = RootTextFor(Height, Width);
+    std::string out;
+    // Room for a typical entry, so that the text grows without copying itself over and over.
+    out.reserve(root.start.size() + 96 * nodes_.Size() + 48 * links_.Size() + root.end.size());
+    out += root.start;
+    EntryPrinter printer;
+    if (threads == 1) {
+      PrintAll(printer, out);
+    } else {
+      JoinParts(printer, out);
+    }
+    helpers.JoinAll();
+    for (std::size_t p = 0; p < partCount_; ++p) {
+      if (parts_[p].failure) std::rethrow_exception(parts_[p].failure);
+    }
+    if (out.size() == root.start.size()) return root.empty;  // no entry
+    out += root.end;
+    return out;
+  }
+
+ private:
+  // A cache line of its own: a thread filling its text does not slow down those filling others.
+  struct alignas(64) Part {
+    std::string text;
+    std::exception_ptr failure;
+    std::atomic<int> printed{0};  // 1 once printed, or failed
   };
-  const std::unique_ptr<Part[]> parts(new Part[count]);
-  auto print = [&](std::size_t i) {
-    Part& part = parts[i];
+
+  // The entries straight into the document, on this thread alone.
+  void PrintAll(EntryPrinter& printer, std::string& out) {
+    const auto [n0, n1] = nodes_.Range(0, nodes_.Size());
+    printer.Nodes(n0, n1, out);
+    const auto [l0, l1] = links_.Range(0, links_.Size());
+    printer.Links(l0, l1, out);
+  }
+
+  // The parts' texts in order, each as soon as it is printed; while the next is not, this
+  // thread prints a part itself.
+  void JoinParts(EntryPrinter& printer, std::string& out) {
+    for (std::size_t p = 0; p < partCount_; ++p) {
+      Part& part = parts_[p];
+      while (part.printed.load(std::memory_order_acquire) == 0 && PrintNext(printer)) {
+      }
+      AwaitAtLeast(part.printed, 1);
+      out += part.text;
+      std::string().swap(part.text);  // its memory is no longer needed
+    }
+  }
+
+  // A helper thread's work: parts until none is left.
+  void Serve() {
     try {
       EntryPrinter printer;
-      const auto [n0, n1] = range(i, nodes);
-      // Room for a typical entry, so that the text grows without copying itself over and over.
-      part.nodes.reserve(96 * static_cast<std::size_t>(n1 - n0));
-      printer.Nodes(n0, n1, part.nodes);
-      Publish(part.printed, Part::kNodesPrinted);
-      AwaitAtLeast(linksListed, 1);
-      const auto [l0, l1] = range(i, links);
-      part.links.reserve(48 * static_cast<std::size_t>(l1 - l0));
-      printer.Links(l0, l1, part.links);
+      while (PrintNext(printer)) {
+      }
+    } catch (...) {
+      // No printer: the parts are left to the others.
+    }
+  }
+
+  // Takes the next part no thread has taken and prints it; false when none is left.
+  bool PrintNext(EntryPrinter& printer) {
+    const std::size_t p = next_.fetch_add(1, std::memory_order_relaxed);
+    if (p >= partCount_) return false;
+    Part& part = parts_[p];
+    try {
+      if (p < nodeParts_) {
+        const auto [first, last] = nodes_.Range(p * partSize_, partSize_);
+        part.text.reserve(96 * static_cast<std::size_t>(last - first));
+        printer.Nodes(first, last, part.text);
+      } else {
+        const auto [first, last] = links_.Range((p - nodeParts_) * partSize_, partSize_);
+        part.text.reserve(48 * static_cast<std::size_t>(last - first));
+        printer.Links(first, last, part.text);
+      }
     } catch (...) {
       part.failure = std::current_exception();
     }
-    Publish(part.printed, Part::kAllPrinted);
-  };
+    Publish(part.printed, 1);
+    return true;
+  }
 
-  // A small web is printed on this thread alone; the parts of a large one each on a thread of
-  // their own, and on this thread those that no thread could be started for.
-  Threads threads(count);
-  std::vector<std::size_t> here;
-  here.reserve(count);
-  for (std::size_t i = 0; i < count; ++i) {
-    if (count == 1 || !threads.Start([&print, i] { print(i); })) here.push_back(i);
-  }
-  web.LinkTable.ForEach([&](const LinkPtr& l) { links.push_back(l.get()); });
-  Publish(linksListed, 1);  // before anything here can throw, so that every thread finishes
-  for (std::size_t i : here) print(i);
+  const Web& web_;
+  std::size_t partSize_;
+  Listing<Node> nodes_;
+  Listing<Link> links_;
+  std::size_t nodeParts_;
+  std::size_t partCount_;
+  std::unique_ptr<Part[]> parts_;
+  std::atomic<std::size_t> next_{0};
+};
 
-  // The texts are joined in order as they come.
-  const RootText root = RootTextFor(Height, Width);
-  std::string out;
-  out.reserve(root.start.size() + 96 * nodes.size() + 48 * links.size() + root.end.size());
-  out += root.start;
-  for (std::size_t i = 0; i < count; ++i) {
-    AwaitAtLeast(parts[i].printed, Part::kNodesPrinted);
-    out += parts[i].nodes;
-  }
-  for (std::size_t i = 0; i < count; ++i) {
-    AwaitAtLeast(parts[i].printed, Part::kAllPrinted);
-    out += parts[i].links;
-  }
-  threads.JoinAll();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (parts[i].failure) std::rethrow_exception(parts[i].failure);
-  }
-  if (out.size() == root.start.size()) return root.empty;  // no entry
-  out += root.end;
-  return out;
+// Nodes or links in one part, and entries enough to keep one more thread busy.
+constexpr std::size_t kPartSize = 1024;
+constexpr std::size_t kEntriesPerThread = 4096;
+constexpr std::size_t kMostThreads = 8;
+
+// The threads for a web of this many entries: one, the calling thread alone, for a small web,
+// where starting threads would cost more than they save.
+std::size_t ThreadsFor(std::size_t entries) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(entries / kEntriesPerThread, 1, std::min(cores, kMostThreads));
+}
+
+}  // namespace
+
+std::string WriteWebDocumentSideBySide(const Web& web, float Height, float Width,
+                                       std::size_t threads, std::size_t partSize) {
+  assert(threads > 0 && partSize > 0);
+  return SideBySideWriter(web, partSize).Write(Height, Width, std::max<std::size_t>(threads, 1));
 }
 
 std::string WriteWebDocument(const Web& web, float Height, float Width) {
-  return WriteWebDocumentInParts(web, Height, Width,
-                                 PartsFor(web.NodeTable.Count() + web.LinkTable.Count()));
+  return WriteWebDocumentSideBySide(
+      web, Height, Width, ThreadsFor(web.NodeTable.Count() + web.LinkTable.Count()), kPartSize);
 }
 
 SaveResult WriteWeb(const Web& web, float Height, float Width, const std::string& path) {

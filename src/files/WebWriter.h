@@ -7,10 +7,11 @@
 
 namespace tarnel {
 
-// WriteWebDocument with the entries split into `parts` ranges of nodes and of links, each
-// range printed on a thread of its own (the calling thread takes the first) and the texts
-// joined in order. The document is the same for every number of parts; 1 prints everything on
-// the calling thread. WriteWebDocument chooses the parts from the web's size and the machine.
-std::string WriteWebDocumentInParts(const Web& web, float Height, float Width, std::size_t parts);
+// WriteWebDocument printed in parts of partSize nodes or links by the calling thread and
+// threads - 1 helpers side by side, the parts' texts joined in order. The document is the same
+// for every number of threads and every part size. WriteWebDocument chooses the threads from
+// the web's size and the machine.
+std::string WriteWebDocumentSideBySide(const Web& web, float Height, float Width,
+                                       std::size_t threads, std::size_t partSize);
 
 }  // namespace tarnel

@@ -96,8 +96,8 @@ std::string WholeTreeDocument(const Web& web, float height, float width) {
 
 // A web of several thousand entries, St and Fn among the task nodes and their links among the
 // task links, keys of every length that need escaping or are not ASCII, and numbers on both
-// sides of the whole-number forms: the document is the whole tree's, however many parts print
-// it side by side.
+// sides of the whole-number forms: the document is the whole tree's, on any number of threads
+// and in parts of any size.
 TEST_F(FilesTest, LargeWebWritesAsItsWholeTreeSaves) {
   const float numbers[] = {
       0.0f,    -0.0f,    1,     -1,         2.5f,     -0.75f,
@@ -120,14 +120,17 @@ TEST_F(FilesTest, LargeWebWritesAsItsWholeTreeSaves) {
 
   const std::string whole = WholeTreeDocument(web, 7410.5f, 8265);
   EXPECT_TRUE(SameDocument(Write(7410.5f, 8265), whole));
-  for (std::size_t parts : {1, 2, 3, 8, 13}) {
-    EXPECT_TRUE(SameDocument(WriteWebDocumentInParts(web, 7410.5f, 8265, parts), whole))
-        << parts << " parts";
+  const std::pair<std::size_t, std::size_t> splits[] = {{1, 1024}, {2, 1024}, {3, 1},
+                                                        {8, 7},    {8, 256},  {13, 1000}};
+  for (const auto& [threads, partSize] : splits) {
+    EXPECT_TRUE(
+        SameDocument(WriteWebDocumentSideBySide(web, 7410.5f, 8265, threads, partSize), whole))
+        << threads << " threads, parts of " << partSize;
   }
 }
 
-// Small webs split into more parts than they have entries, so that ranges are empty or hold
-// only what is not stored.
+// Small webs in parts of a few entries, some holding only what is not stored, on more threads
+// than there are parts.
 TEST_F(FilesTest, SmallWebsWriteTheSameInAnyNumberOfParts) {
   struct Case {
     const char* name;
@@ -167,9 +170,11 @@ TEST_F(FilesTest, SmallWebsWriteTheSameInAnyNumberOfParts) {
     web.Clear();
     c.build();
     const std::string whole = WholeTreeDocument(web, 7410, 8265);
-    for (std::size_t parts = 1; parts <= 12; ++parts) {
-      EXPECT_EQ(WriteWebDocumentInParts(web, 7410, 8265, parts), whole)
-          << c.name << ", " << parts << " parts";
+    for (std::size_t threads : {1, 2, 3, 5}) {
+      for (std::size_t partSize : {1, 2, 3, 1024}) {
+        EXPECT_EQ(WriteWebDocumentSideBySide(web, 7410, 8265, threads, partSize), whole)
+            << c.name << ", " << threads << " threads, parts of " << partSize;
+      }
     }
   }
 }
