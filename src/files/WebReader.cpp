@@ -384,7 +384,8 @@ std::optional<std::string> Checker::CheckNode(pugi::xml_node e, Part& part) cons
   n.Value = KeyValue(n.Key);
   n.Dash = n.Key.find('-') != std::string_view::npos;
   std::string key(n.Key);
-  n.Reserved = IsReservedTaskKey(key);
+  // Every reserved key holds "St" or "Fn"; most keys hold neither letter.
+  n.Reserved = key.find_first_of("SF") != std::string::npos && IsReservedTaskKey(key);
   // The node as InsertNode makes it.
   if (!n.Reserved) {
     n.Made = std::make_shared<Node>();
@@ -499,9 +500,16 @@ std::optional<std::string> Checker::Check(pugi::xml_document& doc, Contents& c, 
 // piece to the whole document's reading.
 bool Checker::CheckPiece(std::string_view piece, pugi::xml_document& doc, Part& part) const {
   if (std::memchr(piece.data(), '\0', piece.size())) return false;
-  for (std::size_t i = 0; i + 1 < piece.size(); ++i) {
-    if (piece[i] == '<' && (piece[i + 1] == '!' || piece[i + 1] == '?')) return false;
+  std::size_t nodes = 0, links = 0;  // about as many as the piece holds, for room ahead
+  for (std::size_t i = 0; i + 2 < piece.size(); ++i) {
+    if (piece[i] != '<') continue;
+    const char next = piece[i + 1];
+    if (next == '!' || next == '?') return false;
+    nodes += next == 'N' && piece[i + 2] == 'o';
+    links += next == 'L' && piece[i + 2] == 'i';
   }
+  part.Nodes.reserve(nodes);
+  part.Links.reserve(links);
   if (!doc.load_buffer(piece.data(), piece.size(), kParseFlags | pugi::parse_fragment,
                        pugi::encoding_utf8)) {
     return false;
