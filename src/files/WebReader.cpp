@@ -28,6 +28,7 @@
 #include "files/WebFile.h"
 #include "files/WebReaderPieces.h"
 #include "model/Numbers.h"
+#include "model/Web.h"
 
 namespace tarnel {
 
@@ -384,8 +385,9 @@ std::optional<std::string> Checker::CheckNode(pugi::xml_node e, Part& part) cons
   n.Value = KeyValue(n.Key);
   n.Dash = n.Key.find('-') != std::string_view::npos;
   std::string key(n.Key);
-  // Every reserved key holds "St" or "Fn"; most keys hold neither letter.
-  n.Reserved = key.find_first_of("SF") != std::string::npos && IsReservedTaskKey(key);
+  // Every reserved key holds the start or the finish key; most keys hold neither first letter.
+  const char firsts[] = {kStartKey[0], kFinishKey[0], '\0'};
+  n.Reserved = key.find_first_of(firsts) != std::string::npos && IsReservedTaskKey(key);
   // The node as InsertNode makes it.
   if (!n.Reserved) {
     n.Made = std::make_shared<Node>();
