@@ -1,7 +1,9 @@
 #include "ui/QtSurface.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include <QGuiApplication>
@@ -11,6 +13,7 @@
 #include <QString>
 
 #include "display/SideBySide.h"
+#include "ui/CoveredSteps.h"
 
 namespace tarnel {
 
@@ -115,19 +118,30 @@ void NarrowSteps(const Op& op, int64_t& from, int64_t& to, int64_t lo, int64_t h
 // ---- the rasteriser: every pixel depends on its call alone, so a band of rows can be drawn
 // without the others ----
 
+// A band of rows of the picture. Solid ops write one byte a pixel, an index into the band's
+// own palette of the colours drawn so far, and the indices become colours when the band is
+// finished: long lines across the picture hit a new row at nearly every step, and a quarter of
+// the memory keeps the band in the cache. Index 0 stands for the picture's pixel as it is;
+// a text blends with what lies under it and writes the picture directly.
 class Band {
  public:
-  Band(uint32_t* bits, int stride, int width, int top, int bottom)
-      : bits_(bits), stride_(stride), width_(width), top_(top), bottom_(bottom) {}
+  Band(uint32_t* bits, int stride, int width, int top, int bottom, uint8_t* inks)
+      : bits_(bits), stride_(stride), width_(width), top_(top), bottom_(bottom), inks_(inks) {
+    std::fill_n(inks_, static_cast<std::size_t>(bottom_ - top_) * width_, uint8_t{0});
+  }
+  Band(const Band&) = delete;
+  Band& operator=(const Band&) = delete;
 
-  void Draw(const Op& op) const {
+  void Draw(const Op& op) {
+    // Every op needs at most two colours: keep room for them.
+    if (count_ >= kInks - 2) Finish();
     switch (op.kind) {
       case Op::kFill:
-        Span(top_, bottom_, 0, width_, op.colour);
+        Span(top_, bottom_, 0, width_, Ink(op.colour));
         break;
       case Op::kRect:
         Span(static_cast<int>(op.shape.b), static_cast<int>(op.shape.d),
-             static_cast<int>(op.shape.a), static_cast<int>(op.shape.c), op.colour);
+             static_cast<int>(op.shape.a), static_cast<int>(op.shape.c), Ink(op.colour));
         break;
       case Op::kLine:
         Line(op);
@@ -141,32 +155,83 @@ class Band {
     }
   }
 
+  // Puts the colours of everything drawn so far into the picture; the palette starts anew.
+  void Finish(bool last = false) {
+    if (count_ == 1) return;
+    const int width = width_;
+    const std::array<uint32_t, kInks> palette = palette_;
+    for (int y = top_; y < bottom_; ++y) {
+      uint8_t* ink = InkRow(y);
+      uint32_t* row = Row(y);
+      int x = 0;
+      for (; x + 8 <= width; x += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, ink + x, 8);
+        if (eight == 0) continue;
+        for (int i = x; i < x + 8; ++i) {
+          if (ink[i] != 0) row[i] = palette[ink[i]];
+        }
+      }
+      for (; x < width; ++x) {
+        if (ink[x] != 0) row[x] = palette[ink[x]];
+      }
+      if (!last) std::fill_n(ink, width, uint8_t{0});
+    }
+    count_ = 1;
+    lastColour_ = 0;
+    lastInk_ = 0;
+  }
+
  private:
+  static constexpr int kInks = 256;
+
   uint32_t* Row(int y) const { return bits_ + static_cast<std::ptrdiff_t>(y) * stride_; }
+  uint8_t* InkRow(int y) const { return inks_ + static_cast<std::ptrdiff_t>(y - top_) * width_; }
+
+  // The palette index of a colour, added when new (Draw keeps room for it).
+  uint8_t Ink(uint32_t colour) {
+    if (lastInk_ != 0 && colour == lastColour_) return lastInk_;
+    int k = 1;
+    while (k < count_ && palette_[k] != colour) ++k;
+    if (k == count_) palette_[count_++] = colour;
+    lastColour_ = colour;
+    lastInk_ = static_cast<uint8_t>(k);
+    return lastInk_;
+  }
 
   // Rows y0 ... y1 - 1, columns x0 ... x1 - 1, cut to the band.
-  void Span(int y0, int y1, int x0, int x1, uint32_t colour) const {
+  void Span(int y0, int y1, int x0, int x1, uint8_t ink) const {
     y0 = std::max(y0, top_);
     y1 = std::min(y1, bottom_);
     x0 = std::max(x0, 0);
     x1 = std::min(x1, width_);
     if (x1 <= x0) return;
-    for (int y = y0; y < y1; ++y) std::fill(Row(y) + x0, Row(y) + x1, colour);
+    for (int y = y0; y < y1; ++y) std::fill(InkRow(y) + x0, InkRow(y) + x1, ink);
   }
 
   // A line w pixels thick: a level line covers, in every column whose centre lies between its
   // ends, the w rows nearest to it; an upright one the w columns in every row. The steps whose
   // pixels all lie in the band are drawn without a test each.
-  void Line(const Op& op) const {
+  void Line(const Op& op) {
+    const uint8_t ink = Ink(op.colour);
+    if (op.line.skipFrom > op.line.skipTo) {
+      Steps(op, op.first, op.last, ink);
+      return;
+    }
+    if (op.line.skipFrom > op.first) Steps(op, op.first, op.line.skipFrom - 1, ink);
+    if (op.line.skipTo < op.last) Steps(op, op.line.skipTo + 1, op.last, ink);
+  }
+
+  // Steps lo ... hi of the line.
+  void Steps(const Op& op, int64_t lo, int64_t hi, uint8_t ink) const {
     const int w = op.width;
-    const uint32_t colour = op.colour;
     const int64_t step = op.line.step;
     const auto fixedAt = [&op, step](int64_t k) { return op.line.base + (k - op.first) * step; };
     if (op.level) {
       // Steps along the columns; the rows of a step start at fixed >> 32.
       // The columns are within the picture already.
-      int64_t from = op.first;
-      int64_t to = op.last;
+      int64_t from = lo;
+      int64_t to = hi;
       NarrowSteps(op, from, to, top_ - (w - 1), bottom_ - 1);
       if (to < from) return;
       int64_t a = from;
@@ -177,26 +242,37 @@ class Band {
         const auto row = static_cast<int>(fixedAt(i) >> 32);
         const int r0 = std::max(row, top_);
         const int r1 = std::min(row + w, bottom_);
-        for (int r = r0; r < r1; ++r) Row(r)[i] = colour;
+        for (int r = r0; r < r1; ++r) InkRow(r)[i] = ink;
       };
       for (int64_t i = from; i < a; ++i) cut(i);
       int64_t fixed = fixedAt(a);
+      // The ink row of row r is base + r * width. The stores are bytes, which may alias
+      // anything, so the loops read no member.
+      const int64_t width = width_;
+      uint8_t* const base = inks_ - static_cast<std::ptrdiff_t>(top_) * width;
+      const int64_t end = std::min(b, to);
       if (w == 1) {
-        for (int64_t i = a; i <= b && i <= to; ++i, fixed += step) {
-          Row(static_cast<int>(fixed >> 32))[i] = colour;
+        for (int64_t i = a; i <= end; ++i, fixed += step) {
+          base[(fixed >> 32) * width + i] = ink;
+        }
+      } else if (w == 2) {
+        for (int64_t i = a; i <= end; ++i, fixed += step) {
+          uint8_t* p = base + (fixed >> 32) * width + i;
+          p[0] = ink;
+          p[width] = ink;
         }
       } else {
-        for (int64_t i = a; i <= b && i <= to; ++i, fixed += step) {
-          uint32_t* p = Row(static_cast<int>(fixed >> 32)) + i;
-          for (int r = 0; r < w; ++r, p += stride_) *p = colour;
+        for (int64_t i = a; i <= end; ++i, fixed += step) {
+          uint8_t* p = base + (fixed >> 32) * width + i;
+          for (int r = 0; r < w; ++r, p += width) *p = ink;
         }
       }
       for (int64_t i = std::max(b + 1, a); i <= to; ++i) cut(i);
     } else {
       // Steps along the rows; the columns of a step start at fixed >> 32.
       // Every step shows some of its columns already.
-      const int64_t from = std::max<int64_t>(op.first, top_);
-      const int64_t to = std::min<int64_t>(op.last, bottom_ - 1);
+      const int64_t from = std::max<int64_t>(lo, top_);
+      const int64_t to = std::min<int64_t>(hi, bottom_ - 1);
       if (to < from) return;
       int64_t a = from;
       int64_t b = to;
@@ -204,23 +280,24 @@ class Band {
       if (b < a) a = b = to + 1;
       const auto cut = [&](int64_t j) {
         const auto col = static_cast<int>(fixedAt(j) >> 32);
-        uint32_t* row = Row(static_cast<int>(j));
+        uint8_t* row = InkRow(static_cast<int>(j));
         const int c0 = std::max(col, 0);
         const int c1 = std::min(col + w, width_);
-        for (int c = c0; c < c1; ++c) row[c] = colour;
+        for (int c = c0; c < c1; ++c) row[c] = ink;
       };
       for (int64_t j = from; j < a; ++j) cut(j);
       if (a <= b && a <= to) {
         int64_t fixed = fixedAt(a);
-        uint32_t* row = Row(static_cast<int>(a));
+        uint8_t* row = InkRow(static_cast<int>(a));
+        const int64_t width = width_;
         if (w == 1) {
-          for (int64_t j = a; j <= b; ++j, fixed += step, row += stride_) {
-            row[fixed >> 32] = colour;
+          for (int64_t j = a; j <= b; ++j, fixed += step, row += width) {
+            row[fixed >> 32] = ink;
           }
         } else {
-          for (int64_t j = a; j <= b; ++j, fixed += step, row += stride_) {
-            uint32_t* p = row + (fixed >> 32);
-            for (int c = 0; c < w; ++c) p[c] = colour;
+          for (int64_t j = a; j <= b; ++j, fixed += step, row += width) {
+            uint8_t* p = row + (fixed >> 32);
+            for (int c = 0; c < w; ++c) p[c] = ink;
           }
         }
       }
@@ -238,40 +315,102 @@ class Band {
     const double l = std::ceil(cx - half - 0.5);
     const double h = std::floor(cx + half - 0.5);
     if (h < l) return false;
-    lo = static_cast<int>(std::max(l, -1.0));
+    lo = static_cast<int>(std::max(l, -1.0e9));
     hi = static_cast<int>(std::min(h, 1.0e9));
     return true;
   }
 
-  // A disc: the pixels whose centres lie inside the ellipse, in the fill colour; with an
-  // outline of width w, those within w / 2 of the edge in the outline colour.
-  void Disc(const Op& op) const {
-    const double cx = op.shape.a, cy = op.shape.b, rx = op.shape.c, ry = op.shape.d;
-    const double half = op.width / 2.0;
-    const double orx = rx + half, ory = ry + half;
-    const double irx = rx - half, iry = ry - half;
-    const int j0 = std::max(static_cast<int>(std::floor(cy - ory)) - 1, top_);
-    const int j1 = std::min(static_cast<int>(std::ceil(cy + ory)) + 1, bottom_);
-    for (int j = j0; j < j1; ++j) {
-      int ol = 0, oh = -1;
-      if (!Chord(cx, cy, orx, ory, j, ol, oh)) continue;
-      if (op.width == 0) {
-        Span(j, j + 1, ol, oh + 1, op.colour);
-        continue;
-      }
-      int il = 0, ih = -1;
-      if (Chord(cx, cy, irx, iry, j, il, ih)) {
-        Span(j, j + 1, ol, il, op.outline);
-        Span(j, j + 1, il, ih + 1, op.colour);
-        Span(j, j + 1, ih + 1, oh + 1, op.outline);
-      } else {
-        Span(j, j + 1, ol, oh + 1, op.outline);
-      }
+  // The chords of a disc's rows: outer ol ... oh (none when ol > oh) and, with an outline,
+  // inner il ... ih (none when il > ih).
+  struct Chords {
+    int ol, oh, il, ih;
+  };
+  static Chords RowOf(double cx, double cy, double rx, double ry, int w, int j) {
+    const double half = w / 2.0;
+    Chords c{0, -1, 0, -1};
+    if (!Chord(cx, cy, rx + half, ry + half, j, c.ol, c.oh)) return c;
+    if (w != 0) Chord(cx, cy, rx - half, ry - half, j, c.il, c.ih);
+    return c;
+  }
+
+  // A small disc's rows relative to the whole pixel under its centre: discs alike up to a
+  // shift by whole pixels share them, and most discs of a view are alike.
+  struct DiscShape {
+    double fx = -1, fy = -1, rx = 0, ry = 0;  // the centre within its pixel, the radii
+    int w = -1;
+    int first = 0;  // the first row, relative to the centre's
+    std::vector<Chords> rows;
+  };
+  static constexpr double kSmallDisc = 64;  // radii in device pixels
+
+  static const DiscShape& ShapeOf(double fx, double fy, double rx, double ry, int w) {
+    thread_local std::array<DiscShape, 64> shapes;
+    uint64_t h = 0;
+    for (const double v : {fx, fy, rx, ry}) {
+      uint64_t bits = 0;
+      std::memcpy(&bits, &v, sizeof bits);
+      h = (h ^ bits) * 0x9E3779B97F4A7C15ull;
+    }
+    DiscShape& d = shapes[((h ^ static_cast<uint64_t>(w)) >> 58) & 63];
+    if (d.fx == fx && d.fy == fy && d.rx == rx && d.ry == ry && d.w == w) return d;
+    d.fx = fx;
+    d.fy = fy;
+    d.rx = rx;
+    d.ry = ry;
+    d.w = w;
+    const double ory = ry + w / 2.0;
+    d.first = static_cast<int>(std::floor(fy - ory)) - 1;
+    const int end = static_cast<int>(std::ceil(fy + ory)) + 1;
+    d.rows.clear();
+    for (int j = d.first; j < end; ++j) d.rows.push_back(RowOf(fx, fy, rx, ry, w, j));
+    return d;
+  }
+
+  // One row of a disc: the outer chord in the outline colour, the inner one in the fill.
+  void DiscRow(int j, const Chords& c, int dx, bool outline, uint8_t fill, uint8_t edge) const {
+    if (c.ol > c.oh) return;
+    if (!outline) {
+      Span(j, j + 1, dx + c.ol, dx + c.oh + 1, fill);
+    } else if (c.il <= c.ih) {
+      Span(j, j + 1, dx + c.ol, dx + c.il, edge);
+      Span(j, j + 1, dx + c.il, dx + c.ih + 1, fill);
+      Span(j, j + 1, dx + c.ih + 1, dx + c.oh + 1, edge);
+    } else {
+      Span(j, j + 1, dx + c.ol, dx + c.oh + 1, edge);
     }
   }
 
+  // A disc: the pixels whose centres lie inside the ellipse, in the fill colour; with an
+  // outline of width w, those within w / 2 of the edge in the outline colour. A small disc is
+  // worked out relative to the whole pixel under its centre.
+  void Disc(const Op& op) {
+    const double cx = op.shape.a, cy = op.shape.b, rx = op.shape.c, ry = op.shape.d;
+    const int w = op.width;
+    const double ory = ry + w / 2.0;
+    const int j0 = std::max(static_cast<int>(std::floor(cy - ory)) - 1, top_);
+    const int j1 = std::min(static_cast<int>(std::ceil(cy + ory)) + 1, bottom_);
+    if (j1 <= j0) return;
+    const uint8_t fill = Ink(op.colour);
+    const uint8_t edge = w == 0 ? fill : Ink(op.outline);
+    if (rx + w / 2.0 <= kSmallDisc && ory <= kSmallDisc) {
+      // A small disc that shows lies near the picture, so its whole pixels fit an int.
+      const double ix = std::floor(cx), iy = std::floor(cy);
+      const double fx = cx - ix, fy = cy - iy;  // exact
+      const auto dx = static_cast<int>(ix);
+      const auto dy = static_cast<int>(iy);
+      const DiscShape& d = ShapeOf(fx, fy, rx, ry, w);
+      const int from = std::max(j0, dy + d.first);
+      const int to = std::min(j1, dy + d.first + static_cast<int>(d.rows.size()));
+      for (int j = from; j < to; ++j) {
+        DiscRow(j, d.rows[static_cast<std::size_t>(j - dy - d.first)], dx, w != 0, fill, edge);
+      }
+      return;
+    }
+    for (int j = j0; j < j1; ++j) DiscRow(j, RowOf(cx, cy, rx, ry, w, j), 0, w != 0, fill, edge);
+  }
+
   // A text: its mask's coverage blends the text colour over the picture.
-  void Text(const Op& op) const {
+  void Text(const Op& op) {
     const QtSurface::TextMask& m = *op.text.mask;
     const int left = static_cast<int>(op.text.x) + m.Left;
     const int top = static_cast<int>(op.text.y) + m.Top;
@@ -279,23 +418,33 @@ class Band {
     const int j1 = std::min(top + m.Height, bottom_);
     const int i0 = std::max(left, 0);
     const int i1 = std::min(left + m.Width, width_);
+    if (j1 <= j0 || i1 <= i0) return;
     const uint32_t c = op.colour;
+    const uint8_t solid = Ink(c);
     const uint32_t cr = (c >> 16) & 0xFF, cg = (c >> 8) & 0xFF, cb = c & 0xFF;
+    const uint32_t* const palette = palette_.data();
+    const uint8_t* const mask = m.Alpha.data();
+    const int maskWidth = m.Width;
     for (int j = j0; j < j1; ++j) {
-      const uint8_t* alpha = m.Alpha.data() + static_cast<std::size_t>(j - top) * m.Width;
+      const uint8_t* alpha = mask + static_cast<std::size_t>(j - top) * maskWidth;
       uint32_t* row = Row(j);
-      for (int i = i0; i < i1; ++i) {
+      uint8_t* ink = InkRow(j);
+      const std::pair<uint16_t, uint16_t> span = m.Spans[static_cast<std::size_t>(j - top)];
+      const int from = std::max(i0, left + span.first);
+      const int to = std::min(i1, left + span.second);
+      for (int i = from; i < to; ++i) {
         const uint32_t a = alpha[i - left];
         if (a == 0) continue;
         if (a == 255) {
-          row[i] = c;
+          ink[i] = solid;
           continue;
         }
-        const uint32_t d = row[i];
+        const uint32_t d = ink[i] != 0 ? palette[ink[i]] : row[i];
         const uint32_t na = 255 - a;
         const auto mix = [a, na](uint32_t s, uint32_t t) { return (s * a + t * na + 127) / 255; };
         row[i] = 0xFF000000u | (mix(cr, (d >> 16) & 0xFF) << 16) | (mix(cg, (d >> 8) & 0xFF) << 8) |
                  mix(cb, d & 0xFF);
+        ink[i] = 0;
       }
     }
   }
@@ -305,6 +454,11 @@ class Band {
   int width_;
   int top_;
   int bottom_;
+  uint8_t* inks_;  // (bottom_ - top_) rows of width_ indices
+  std::array<uint32_t, kInks> palette_{};
+  int count_ = 1;  // palette_[0] is unused: index 0 keeps the picture's pixel
+  uint32_t lastColour_ = 0;
+  uint8_t lastInk_ = 0;
 };
 
 // Fills in how the line from (x1, y1) to (x2, y2), device pixels within kFarAway, steps.
@@ -325,6 +479,10 @@ bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int width, 
   op.first = static_cast<int32_t>(std::ceil(x1 - 0.5));
   op.last = static_cast<int32_t>(std::floor(x2 - 0.5));
   if (op.last < op.first) return false;
+  op.firstEnd = LineEndKey(x1, y1, w, op.level, false);
+  op.lastEnd = LineEndKey(x2, y2, w, op.level, true);
+  op.line.skipFrom = 1;
+  op.line.skipTo = 0;
   const double slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0;
   // The first covered pixel across the line at step k: floor(y(k) + 0.5 - w / 2).
   const double start = y1 + (static_cast<double>(op.first) + 0.5 - x1) * slope + 0.5 - w / 2.0;
@@ -624,6 +782,16 @@ void QtSurface::Flush() const {
     DropCalls();
     return;
   }
+  if (skipCovered_) {
+    thread_local std::vector<Op*> lines;
+    lines.clear();
+    for (Ops& segment : segments_) {
+      for (Op& op : segment.List) {
+        if (op.kind == Op::kLine) lines.push_back(&op);
+      }
+    }
+    SkipCoveredSteps(lines);
+  }
   auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
   const int stride = static_cast<int>(image_.bytesPerLine() / 4);
   const int width = image_.width();
@@ -646,7 +814,9 @@ void QtSurface::Flush() const {
         if (rows[i].first < bottom && rows[i].second > top) bin.push_back(ops + i);
       }
     }
-    const Band on(bits, stride, width, top, bottom);
+    thread_local std::vector<uint8_t> inks;
+    inks.resize(static_cast<std::size_t>(bandRows) * width);
+    Band on(bits, stride, width, top, bottom, inks.data());
     // The ops of a band lie scattered over the list: fetch a few ahead.
     constexpr std::size_t kAhead = 8;
     for (std::size_t k = 0; k < bin.size(); ++k) {
@@ -657,6 +827,7 @@ void QtSurface::Flush() const {
       }
       on.Draw(*bin[k]);
     }
+    on.Finish(true);
   };
   if (count < 512) {
     for (int band = 0; band < bandCount; ++band) drawBand(band);
@@ -832,10 +1003,36 @@ const QtSurface::TextMask& QtSurface::MaskOf(const std::string& text, TextEntry&
                Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
                ToQString(text));
   }
-  mask->Alpha.resize(static_cast<std::size_t>(mask->Width) * mask->Height);
+  // Only the box of the covered pixels is kept.
+  int left = mask->Width, right = 0, top = mask->Height, bottom = 0;
   for (int j = 0; j < mask->Height; ++j) {
-    std::copy_n(coverage.constScanLine(j), mask->Width,
-                mask->Alpha.data() + static_cast<std::size_t>(j) * mask->Width);
+    const uchar* line = coverage.constScanLine(j);
+    for (int i = 0; i < mask->Width; ++i) {
+      if (line[i] == 0) continue;
+      left = std::min(left, i);
+      right = std::max(right, i + 1);
+      top = std::min(top, j);
+      bottom = std::max(bottom, j + 1);
+    }
+  }
+  if (right <= left || right - left > 0xFFFF) {
+    left = right = top = bottom = 0;
+  }
+  mask->Left += left;
+  mask->Top += top;
+  mask->Width = right - left;
+  mask->Height = bottom - top;
+  mask->Alpha.resize(static_cast<std::size_t>(mask->Width) * mask->Height);
+  mask->Spans.resize(static_cast<std::size_t>(mask->Height));
+  for (int j = 0; j < mask->Height; ++j) {
+    const uchar* line = coverage.constScanLine(top + j) + left;
+    std::copy_n(line, mask->Width, mask->Alpha.data() + static_cast<std::size_t>(j) * mask->Width);
+    int first = 0;
+    int last = mask->Width;
+    while (first < last && line[first] == 0) ++first;
+    while (last > first && line[last - 1] == 0) --last;
+    mask->Spans[static_cast<std::size_t>(j)] = {static_cast<uint16_t>(first),
+                                                static_cast<uint16_t>(last)};
   }
   entry.Mask = std::move(mask);
   return *entry.Mask;

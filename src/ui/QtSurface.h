@@ -64,31 +64,43 @@ class QtSurface : public Surface {
 
   // Whether Parts hands out parts (it does unless told otherwise).
   void SetSideBySide(bool on) { sideBySide_ = on; }
+  // Whether the rasteriser skips the steps of lines that later lines cover (it does unless
+  // told otherwise; the picture is the same either way).
+  void SetSkipCovered(bool on) { skipCovered_ = on; }
 
-  // A text's coverage: one byte a device pixel, the text's top-left corner at (Left, Top).
+  // A text's coverage: one byte a device pixel, the text's top-left corner at (Left, Top). The
+  // mask is cut to the pixels the text covers; Spans holds, for each row, the columns from its
+  // first covered pixel to past its last.
   struct TextMask {
     int Width = 0;
     int Height = 0;
     int Left = 0;  // offset of the mask from the text's top-left corner, device pixels
     int Top = 0;
     std::vector<uint8_t> Alpha;
+    std::vector<std::pair<uint16_t, uint16_t>> Spans;
   };
   // One collected call in device pixels.
   struct Op {
     enum Kind : uint8_t { kFill, kRect, kLine, kDisc, kText } kind = kFill;
-    bool level = false;    // a line closer to level than upright
-    int16_t width = 0;     // line width; a disc's outline width, 0 for none
-    uint32_t colour = 0;   // the fill, line or text colour (premultiplied ARGB, opaque)
-    uint32_t outline = 0;  // a disc's outline colour
-    int32_t top = 0;       // the rows the op can touch: top ... bottom - 1
+    bool level = false;   // a line closer to level than upright
+    int16_t width = 0;    // line width; a disc's outline width, 0 for none
+    uint32_t colour = 0;  // the fill, line or text colour (premultiplied ARGB, opaque)
+    union {
+      uint32_t outline = 0;  // a disc's outline colour
+      uint32_t firstEnd;     // a line's key of its first end (see LineEndKey)
+    };
+    int32_t top = 0;  // the rows the op can touch: top ... bottom - 1
     int32_t bottom = 0;
     // A line steps from its first to its last column (level) or row (upright); the other
     // coordinate of its first covered pixel is base + (k - first) * step, in 32.32 fixed point.
     int32_t first = 0;
     int32_t last = 0;
+    uint32_t lastEnd = 0;  // a line's key of its last end
     struct LineData {
       int64_t base, step;
       double inverse;  // steps per unit of the other coordinate: 2^32 / step (0 when level)
+      // Steps skipped because later lines cover their pixels; none when skipFrom > skipTo.
+      int32_t skipFrom, skipTo;
     };
     struct ShapeData {
       double a, b, c, d;  // disc cx cy rx ry; rect l t r b
@@ -173,6 +185,7 @@ class QtSurface : public Surface {
   int width_ = 0;                   // image_'s size in device pixels
   int height_ = 0;
   bool sideBySide_ = true;
+  bool skipCovered_ = true;
   std::vector<std::unique_ptr<Part>> parts_;
   int partsOut_ = 0;               // handed out by the last Parts, not yet joined
   uint32_t systemPixels_[4] = {};  // window text, active border, workspace, info background

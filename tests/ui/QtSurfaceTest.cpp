@@ -1,10 +1,13 @@
 #include <cmath>
 #include <limits>
+#include <random>
 #include <string>
 
 #include <QColor>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -146,6 +149,131 @@ TEST_F(QtSurfaceTest, TextIsDrawnInsideItsMeasuredBox) {
     }
   }
   EXPECT_GT(inked, 10);
+}
+
+TEST_F(QtSurfaceTest, DiscsCoverThePixelsWhoseCentresLieInside) {
+  // Small and large discs, whole and cut by the picture's edges, with and without an outline:
+  // each pixel against the ellipse itself (pixels too close to an edge to call are left out).
+  struct Case {
+    float x, y, radius;  // twips
+    int outline;         // DrawWidth, 0 for none
+  };
+  const Case cases[] = {{1507, 1493, 160, 0},   {1512.5f, 1502, 160, 1}, {-37, 1440, 160, 1},
+                        {3000, -101, 333, 2},   {5995, 2993, 32, 0},     {3000, 1500, 1300, 1},
+                        {-4000, 1000, 4350, 3}, {4500.7f, 2999.3f, 7, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.radius);
+    surface.Clear();
+    surface.FillColor = kGreen;
+    surface.ForeColor = kRed;
+    surface.DrawWidth = c.outline == 0 ? 1 : c.outline;
+    surface.DrawStyle = c.outline == 0 ? kInvisible : kSolid;
+    surface.DrawCircle(c.x, c.y, c.radius);
+    surface.DrawStyle = kSolid;
+    const double cx = c.x / kTwipsPerPixel, cy = c.y / kTwipsPerPixel;
+    const double r = c.radius / kTwipsPerPixel, half = c.outline / 2.0;
+    const auto where = [&](int i, int j, double radius) {
+      const double dx = (i + 0.5 - cx) / radius, dy = (j + 0.5 - cy) / radius;
+      return dx * dx + dy * dy - 1;  // < 0 inside
+    };
+    for (int j = 0; j < 200; ++j) {
+      for (int i = 0; i < 400; ++i) {
+        const double outer = where(i, j, r + half);
+        const double inner = c.outline == 0 ? outer : where(i, j, r - half);
+        if (std::fabs(outer) < 1e-6 || std::fabs(inner) < 1e-6) continue;
+        const QColor want = inner < 0   ? QColor(Qt::green)
+                            : outer < 0 ? QColor(Qt::red)
+                                        : QColor(Qt::white);
+        ASSERT_EQ(At(i, j), want) << i << ", " << j;
+      }
+    }
+  }
+}
+
+TEST_F(QtSurfaceTest, TextCoversWhatTheFontCoversAndNothingElse) {
+  // The same text drawn by a plain painter with the surface's font: the surface inks exactly
+  // the pixels the painter covers, wherever it stands and however the edges cut it.
+  QFont font(QStringLiteral("Verdana"));
+  font.setPointSizeF(6.75);
+  QImage reference(400, 200, QImage::Format_Alpha8);
+  reference.setDotsPerMeterX(3780);
+  reference.setDotsPerMeterY(3780);
+  for (const QPoint at : {QPoint(100, 100), QPoint(-7, 50), QPoint(300, -4), QPoint(390, 195)}) {
+    SCOPED_TRACE(at.x());
+    surface.Clear();
+    surface.ForeColor = kBlack;
+    surface.PrintText(at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel, "Wg Fn 37");
+    reference.fill(Qt::transparent);
+    {
+      QPainter p(&reference);
+      p.setFont(font);
+      p.drawText(QRectF(at.x(), at.y(), 300, 100),
+                 Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
+                 QStringLiteral("Wg Fn 37"));
+    }
+    int inked = 0;
+    for (int j = 0; j < 200; ++j) {
+      for (int i = 0; i < 400; ++i) {
+        const int alpha = reference.constScanLine(j)[i];
+        ASSERT_EQ(At(i, j) != QColor(Qt::white), alpha != 0) << i << ", " << j;
+        if (alpha == 255) {
+          ASSERT_EQ(At(i, j), QColor(Qt::black));
+        }
+        inked += alpha != 0 ? 1 : 0;
+      }
+    }
+    if (at.x() == 100) {
+      EXPECT_GT(inked, 40);
+    }
+  }
+}
+
+TEST_F(QtSurfaceTest, LinesThroughOneEndGiveThePictureOfEachDrawnInFull) {
+  // Fans of lines through shared ends, as the links from the start node and into the finish
+  // node make them: the rasteriser skips the steps that later lines cover. Ends inside and
+  // outside the picture, both directions, widths 1 to 3, colours that change between lines,
+  // and discs drawn between them.
+  QtSurface skipping;
+  QtSurface full;
+  for (QtSurface* s : {&skipping, &full}) {
+    s->SetSize(QSize(640, 360), 1, 96, 96);
+    s->BackColor = kWhite;
+  }
+  full.SetSkipCovered(false);
+  std::mt19937 random(7);
+  const auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  const Colour colours[] = {kBlack, kBlue, kRed, kGreen};
+  for (int round = 0; round < 6; ++round) {
+    SCOPED_TRACE(round);
+    for (QtSurface* s : {&skipping, &full}) s->Clear();
+    for (int fan = 0; fan < 5; ++fan) {
+      const float hx = uniform(-3000, 12600), hy = uniform(-3000, 8400);
+      const int lines = 40 + 100 * fan;
+      for (int k = 0; k < lines; ++k) {
+        const float x = uniform(-6000, 16000), y = uniform(-6000, 12000);
+        const int width = 1 + static_cast<int>(random() % 3);
+        const Colour colour = colours[random() % 4];
+        const bool fromHub = random() % 2 == 0;
+        const bool disc = random() % 16 == 0;
+        for (QtSurface* s : {&skipping, &full}) {
+          s->ForeColor = colour;
+          s->DrawWidth = width;
+          if (fromHub) {
+            s->DrawLine(hx, hy, x, y);
+          } else {
+            s->DrawLine(x, y, hx, hy);
+          }
+          if (disc) {
+            s->FillColor = colour;
+            s->DrawCircle((hx + x) / 2, (hy + y) / 2, 160);
+          }
+        }
+      }
+    }
+    EXPECT_TRUE(skipping.Image() == full.Image());
+  }
 }
 
 TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
