@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <condition_variable>
@@ -548,12 +549,16 @@ bool Checker::CheckInPieces(const WebCuts& cuts, std::deque<pugi::xml_document>&
     parts.push_back(&c.Parts.emplace_back());
   }
   {
+    std::atomic<bool> givenUp{false};  // a piece failed: the others need not start
     Crew::Group group(crew);
     for (std::size_t p = 0; p < pieces; ++p) {
       const std::size_t start = p == 0 ? cuts.Body : cuts.Cuts[p - 1];
       const std::size_t end = p + 1 == pieces ? cuts.End : cuts.Cuts[p];
-      group.Post([this, &sound, &pieceDocs, &parts, p, piece = bytes_.substr(start, end - start)] {
+      group.Post([this, &sound, &pieceDocs, &parts, &givenUp, p,
+                  piece = bytes_.substr(start, end - start)] {
+        if (givenUp.load(std::memory_order_relaxed)) return;
         sound[p] = CheckPiece(piece, *pieceDocs[p], *parts[p]);
+        if (!sound[p]) givenUp.store(true, std::memory_order_relaxed);
       });
     }
     group.Wait();
