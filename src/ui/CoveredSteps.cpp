@@ -4,8 +4,6 @@
 #include <cstring>
 #include <utility>
 
-#include "display/SideBySide.h"
-
 namespace tarnel {
 
 namespace {
@@ -95,8 +93,7 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
   const std::size_t n = lines.size();
   if (n < kFanSize) return;
   // The buffers are kept, since fresh memory is slow to touch, and every pass but the sorting
-  // walks its memory in order. The jobs below run on other threads, so they reach the buffers
-  // through references.
+  // walks its memory in order.
   thread_local std::vector<uint32_t> keysKept;
   std::vector<uint32_t>& keys = keysKept;  // a line's first end, then its last
   keys.resize(2 * n);
@@ -138,6 +135,9 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
         keys[end], static_cast<uint32_t>(end), op.line.base, op.line.step, op.first, op.last, 1, 0};
   }
 
+  thread_local std::vector<Steps> coveredKept;
+  std::vector<Steps>& covered = coveredKept;  // by end
+  covered.assign(2 * n, Steps{1, 0});
   const auto solve = [&](int fan) {
     Member* const all = members.data() + fans[static_cast<std::size_t>(fan)].first;
     Member* const stop = all + fans[static_cast<std::size_t>(fan)].second;
@@ -178,18 +178,15 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
       m += c;
     }
   };
-  if (total < 4096) {
-    for (std::size_t fan = 0; fan < fans.size(); ++fan) solve(static_cast<int>(fan));
-  } else {
-    RunSideBySide(static_cast<int>(fans.size()), solve);
-  }
-  // A line through two fans keeps both ranges when they meet, else the longer.
-  for (const Member& m : members) {
-    if (m.skipFrom > m.skipTo) continue;
-    Op& op = *lines[m.end >> 1];
-    const Steps s = Combine({op.line.skipFrom, op.line.skipTo}, {m.skipFrom, m.skipTo});
-    op.line.skipFrom = static_cast<int32_t>(s.first);
-    op.line.skipTo = static_cast<int32_t>(s.second);
+  for (std::size_t fan = 0; fan < fans.size(); ++fan) solve(static_cast<int>(fan));
+  // A line through two fans keeps both ranges when they meet, else the longer. The results
+  // are gathered by end first, so that the ops are written in order.
+  for (const Member& m : members) covered[m.end] = {m.skipFrom, m.skipTo};
+  for (std::size_t i = 0; i < n; ++i) {
+    const Steps s = Combine(covered[2 * i], covered[2 * i + 1]);
+    if (Count(s) == 0) continue;
+    lines[i]->line.skipFrom = static_cast<int32_t>(s.first);
+    lines[i]->line.skipTo = static_cast<int32_t>(s.second);
   }
 }
 

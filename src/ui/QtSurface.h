@@ -145,17 +145,21 @@ class QtSurface : public Surface {
     }
     std::array<TextItem*, 16> slots_{};
   };
-  // The collected calls: ops and, for the binning, the rows each can touch.
+  // The collected calls: ops and, for the binning, the rows each can touch; where the lines
+  // are among them.
   struct Ops {
     std::vector<Op> List;
     std::vector<std::pair<int, int>> Rows;
+    std::vector<uint32_t> Lines;
     void Push(const Op& op) {
+      if (op.kind == Op::kLine) Lines.push_back(static_cast<uint32_t>(List.size()));
       List.push_back(op);
       Rows.emplace_back(op.top, op.bottom);
     }
     void Clear() {
       List.clear();
       Rows.clear();
+      Lines.clear();
     }
   };
 
