@@ -828,14 +828,20 @@ class Filler {
   }
 
   void AddLinks() {
-    for (const Part& p : contents_.Parts)
-      links_.insert(links_.end(), p.Links.begin(), p.Links.end());
-    // The two ends of every link, as places in nodes_; -1 for a key that is not in the web.
-    // The lookups are random reads of the index: their slots are fetched a few links ahead.
-    std::vector<std::pair<int, int>> ends(links_.size());
-    const std::size_t parts = PartsFor(crew_, links_.size());
-    RunParts(crew_, parts, [&](std::size_t p) {
-      FindEnds(PartStart(links_.size(), parts, p), PartStart(links_.size(), parts, p + 1), ends);
+    // The Link entries of all parts in one list, each part's copied by the thread that then
+    // finds their two ends, as places in nodes_; -1 for a key that is not in the web.
+    std::vector<std::size_t> firstOf;
+    std::size_t count = 0;
+    for (const Part& p : contents_.Parts) {
+      firstOf.push_back(count);
+      count += p.Links.size();
+    }
+    links_.resize(count);
+    std::vector<std::pair<int, int>> ends(count);
+    RunParts(crew_, contents_.Parts.size(), [&](std::size_t p) {
+      const std::vector<LinkRecord>& mine = contents_.Parts[p].Links;
+      std::copy(mine.begin(), mine.end(), links_.begin() + firstOf[p]);
+      FindEnds(firstOf[p], firstOf[p] + mine.size(), ends);
     });
     if (dashes_) {
       AddLinksOneByOne(ends);
