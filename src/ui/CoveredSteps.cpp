@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <utility>
+
+#include "display/SideBySide.h"
 
 namespace tarnel {
 
@@ -92,101 +95,156 @@ uint32_t LineEndKey(double x, double y, int width, bool level, bool last) {
 void SkipCoveredSteps(const std::vector<Op*>& lines) {
   const std::size_t n = lines.size();
   if (n < kFanSize) return;
-  // The buffers are kept, since fresh memory is slow to touch, and every pass but the sorting
-  // walks its memory in order.
-  thread_local std::vector<uint32_t> keysKept;
-  std::vector<uint32_t>& keys = keysKept;  // a line's first end, then its last
-  keys.resize(2 * n);
-  for (std::size_t i = 0; i < n; ++i) {
-    keys[2 * i] = lines[i]->firstEnd;
-    keys[2 * i + 1] = lines[i]->lastEnd;
-  }
-  // Ends by the top bits of their key: ends that many lines share fall into a heavy bucket.
-  constexpr int kBucketBits = 16;
-  const auto bucketOf = [](uint32_t key) { return key >> (32 - kBucketBits); };
-  thread_local std::vector<uint32_t> bucketsKept;
-  std::vector<uint32_t>& buckets = bucketsKept;  // counts, then the heavy ones' places
-  buckets.assign(std::size_t{1} << kBucketBits, 0);
-  for (const uint32_t key : keys) ++buckets[bucketOf(key)];
-  constexpr uint32_t kLight = 0xFFFFFFFFu;
-  thread_local std::vector<std::pair<uint32_t, uint32_t>> fansKept;
-  std::vector<std::pair<uint32_t, uint32_t>>& fans = fansKept;  // start, count
-  fans.clear();
-  uint32_t total = 0;
-  for (uint32_t& b : buckets) {
-    if (b < kFanSize) {
-      b = kLight;
-      continue;
+  const auto keyOf = [&lines](std::size_t end) {
+    const Op& op = *lines[end >> 1];
+    return (end & 1) != 0 ? op.lastEnd : op.firstEnd;
+  };
+
+  // The fans: ends that many lines share, found in a sample of the lines (all of them when
+  // there are few). The buffers are kept, since fresh memory is slow to touch; the jobs below
+  // run on other threads and reach them through references.
+  const std::size_t stride = std::max<std::size_t>(1, n / 8192);
+  const uint32_t heavy =
+      std::max<uint32_t>(2, static_cast<uint32_t>((kFanSize + stride - 1) / stride));
+  struct Slot {
+    uint32_t key;
+    uint32_t count;  // in the sample, then the fan's number plus one
+  };
+  constexpr std::size_t kSlots = 1u << 15;
+  thread_local std::vector<Slot> tableKept;
+  std::vector<Slot>& table = tableKept;
+  table.assign(kSlots, Slot{});
+  const auto slotOf = [&table](uint32_t key) -> Slot& {
+    std::size_t i = key & (kSlots - 1);
+    while (table[i].key != 0 && table[i].key != key) i = (i + 1) & (kSlots - 1);
+    return table[i];
+  };
+  for (std::size_t i = 0; i < n; i += stride) {
+    for (std::size_t end = 2 * i; end < 2 * i + 2; ++end) {
+      Slot& slot = slotOf(keyOf(end));
+      slot.key = keyOf(end);
+      ++slot.count;
     }
-    fans.emplace_back(total, b);
-    const uint32_t count = b;
-    b = total;
-    total += count;
   }
-  if (fans.empty()) return;
+  constexpr std::size_t kMostFans = 255;
+  std::size_t fans = 0;
+  for (Slot& slot : table) {
+    if (slot.key != 0 && slot.count >= heavy && fans < kMostFans) {
+      slot.count = static_cast<uint32_t>(++fans);
+    } else {
+      slot.count = 0;
+    }
+  }
+  if (fans == 0) return;
+  const auto fanOf = [&slotOf](uint32_t key) -> std::size_t {
+    const Slot& slot = slotOf(key);
+    return slot.key == key ? slot.count : 0;  // 0: no fan
+  };
+
+  // Few lines are not worth waking the threads for.
+  const bool sideBySide = n >= 4096;
+  const auto run = [sideBySide](std::size_t jobs, const std::function<void(int)>& job) {
+    if (sideBySide) {
+      RunSideBySide(static_cast<int>(jobs), job);
+    } else {
+      for (std::size_t k = 0; k < jobs; ++k) job(static_cast<int>(k));
+    }
+  };
+
+  // Each fan's ends in drawing order, gathered side by side over runs of lines.
+  const std::size_t chunks = std::min<std::size_t>(64, n / 2048 + 1);
+  const auto chunkBegin = [n, chunks](std::size_t c) { return n * c / chunks; };
+  thread_local std::vector<uint32_t> placesKept;
+  std::vector<uint32_t>& places = placesKept;  // [chunk][fan]: counts, then where they go
+  places.assign(chunks * (fans + 1), 0);
+  const auto count = [&](int c) {
+    uint32_t* mine = places.data() + static_cast<std::size_t>(c) * (fans + 1);
+    for (std::size_t end = 2 * chunkBegin(c); end < 2 * chunkBegin(c + 1); ++end) {
+      ++mine[fanOf(keyOf(end))];
+    }
+  };
+  run(chunks, count);
+  thread_local std::vector<std::pair<uint32_t, uint32_t>> spansKept;
+  std::vector<std::pair<uint32_t, uint32_t>>& spans = spansKept;  // each fan's start, count
+  spans.assign(fans + 1, {0, 0});
+  uint32_t total = 0;
+  for (std::size_t fan = 1; fan <= fans; ++fan) {
+    spans[fan].first = total;
+    for (std::size_t c = 0; c < chunks; ++c) {
+      uint32_t& place = places[c * (fans + 1) + fan];
+      const uint32_t here = place;
+      place = total;
+      total += here;
+    }
+    spans[fan].second = total - spans[fan].first;
+  }
   thread_local std::vector<Member> membersKept;
   std::vector<Member>& members = membersKept;
   members.resize(total);
-  for (std::size_t end = 0; end < 2 * n; ++end) {
-    uint32_t& place = buckets[bucketOf(keys[end])];
-    if (place == kLight) continue;
-    const Op& op = *lines[end >> 1];
-    members[place++] = {
-        keys[end], static_cast<uint32_t>(end), op.line.base, op.line.step, op.first, op.last, 1, 0};
-  }
+  const auto gather = [&](int c) {
+    uint32_t* mine = places.data() + static_cast<std::size_t>(c) * (fans + 1);
+    for (std::size_t end = 2 * chunkBegin(c); end < 2 * chunkBegin(c + 1); ++end) {
+      const uint32_t key = keyOf(end);
+      const std::size_t fan = fanOf(key);
+      if (fan == 0) continue;
+      const Op& op = *lines[end >> 1];
+      members[mine[fan]++] = {
+          key, static_cast<uint32_t>(end), op.line.base, op.line.step, op.first, op.last, 1, 0};
+    }
+  };
+  run(chunks, gather);
 
-  thread_local std::vector<Steps> coveredKept;
-  std::vector<Steps>& covered = coveredKept;  // by end
-  covered.assign(2 * n, Steps{1, 0});
+  // For each line of a fan, in order of slope, the lines drawn later than it that lie
+  // nearest to it on either side.
   const auto solve = [&](int fan) {
-    Member* const all = members.data() + fans[static_cast<std::size_t>(fan)].first;
-    Member* const stop = all + fans[static_cast<std::size_t>(fan)].second;
-    // By key, then in order of slope; for each line, the lines through the same end drawn
-    // later than it that lie nearest to it on either side.
-    std::sort(all, stop, [](const Member& a, const Member& b) {
-      if (a.key != b.key) return a.key < b.key;
+    Member* const m = members.data() + spans[static_cast<std::size_t>(fan) + 1].first;
+    const std::size_t c = spans[static_cast<std::size_t>(fan) + 1].second;
+    std::sort(m, m + c, [](const Member& a, const Member& b) {
       return a.step != b.step ? a.step < b.step : a.end < b.end;
     });
     thread_local std::vector<int64_t> below, above, stack;
-    for (Member* m = all; m != stop;) {
-      std::size_t c = 1;
-      while (m + c != stop && m[c].key == m->key) ++c;
-      below.assign(c, -1);
-      above.assign(c, -1);
-      stack.clear();
-      for (std::size_t t = 0; t < c; ++t) {
-        while (!stack.empty() && m[stack.back()].end < m[t].end) stack.pop_back();
-        if (!stack.empty()) below[t] = stack.back();
-        stack.push_back(static_cast<int64_t>(t));
-      }
-      stack.clear();
-      for (std::size_t t = c; t-- > 0;) {
-        while (!stack.empty() && m[stack.back()].end < m[t].end) stack.pop_back();
-        if (!stack.empty()) above[t] = stack.back();
-        stack.push_back(static_cast<int64_t>(t));
-      }
-      for (std::size_t t = 0; t < c; ++t) {
-        if (below[t] < 0 || above[t] < 0) continue;
-        const Member& p = m[below[t]];
-        const Member& q = m[above[t]];
-        const Steps a = Covered(m[t], p, q);
-        const Steps b = Covered(m[t], q, p);
-        const Steps best = Count(a) >= Count(b) ? a : b;
-        m[t].skipFrom = best.first;
-        m[t].skipTo = best.second;
-      }
-      m += c;
+    below.assign(c, -1);
+    above.assign(c, -1);
+    stack.clear();
+    for (std::size_t t = 0; t < c; ++t) {
+      while (!stack.empty() && m[stack.back()].end < m[t].end) stack.pop_back();
+      if (!stack.empty()) below[t] = stack.back();
+      stack.push_back(static_cast<int64_t>(t));
+    }
+    stack.clear();
+    for (std::size_t t = c; t-- > 0;) {
+      while (!stack.empty() && m[stack.back()].end < m[t].end) stack.pop_back();
+      if (!stack.empty()) above[t] = stack.back();
+      stack.push_back(static_cast<int64_t>(t));
+    }
+    for (std::size_t t = 0; t < c; ++t) {
+      if (below[t] < 0 || above[t] < 0) continue;
+      const Member& p = m[below[t]];
+      const Member& q = m[above[t]];
+      const Steps a = Covered(m[t], p, q);
+      const Steps b = Covered(m[t], q, p);
+      const Steps best = Count(a) >= Count(b) ? a : b;
+      m[t].skipFrom = best.first;
+      m[t].skipTo = best.second;
     }
   };
-  for (std::size_t fan = 0; fan < fans.size(); ++fan) solve(static_cast<int>(fan));
-  // A line through two fans keeps both ranges when they meet, else the longer. The results
-  // are gathered by end first, so that the ops are written in order.
-  for (const Member& m : members) covered[m.end] = {m.skipFrom, m.skipTo};
-  for (std::size_t i = 0; i < n; ++i) {
-    const Steps s = Combine(covered[2 * i], covered[2 * i + 1]);
-    if (Count(s) == 0) continue;
-    lines[i]->line.skipFrom = static_cast<int32_t>(s.first);
-    lines[i]->line.skipTo = static_cast<int32_t>(s.second);
+  run(fans, solve);
+
+  // A line through two fans keeps both ranges when they meet, else the longer: first ends
+  // first, then last ends, so that no two jobs write one op at once.
+  for (const uint32_t side : {0u, 1u}) {
+    const auto write = [&, side](int fan) {
+      const Member* const m = members.data() + spans[static_cast<std::size_t>(fan) + 1].first;
+      const std::size_t c = spans[static_cast<std::size_t>(fan) + 1].second;
+      for (std::size_t t = 0; t < c; ++t) {
+        if ((m[t].end & 1) != side || m[t].skipFrom > m[t].skipTo) continue;
+        Op& op = *lines[m[t].end >> 1];
+        const Steps s = Combine({op.line.skipFrom, op.line.skipTo}, {m[t].skipFrom, m[t].skipTo});
+        op.line.skipFrom = static_cast<int32_t>(s.first);
+        op.line.skipTo = static_cast<int32_t>(s.second);
+      }
+    };
+    run(fans, write);
   }
 }
 

@@ -17,8 +17,8 @@ uint32_t LineEndKey(double x, double y, int width, bool level, bool last);
 // cover a pixel decides its colour. For lines given in drawing order, this sets each line's
 // skipFrom ... skipTo to steps where two lines drawn later, of the same width and direction
 // and through the same end, lie on either side of it less than a pixel apart: there its
-// pixels are theirs, so the picture is the same without them. Lines drawn later than all of
-// them do not take part, so separate runs of lines can be worked on side by side.
+// pixels are theirs, so the picture is the same without them. The ends shared by many lines
+// are found in a sample of the lines; the work is shared out over threads.
 void SkipCoveredSteps(const std::vector<QtSurface::Op*>& lines);
 
 }  // namespace tarnel

@@ -783,20 +783,12 @@ void QtSurface::Flush() const {
     return;
   }
   if (skipCovered_) {
-    // Each segment on its own: a line is covered by lines of its own segment only, which
-    // holds most of what covers it, and the segments are worked on side by side.
-    const auto skip = [this](int k) {
-      Ops& segment = segments_[static_cast<std::size_t>(k)];
-      thread_local std::vector<Op*> lines;
-      lines.clear();
-      for (const uint32_t i : segment.Lines) lines.push_back(&segment.List[i]);
-      SkipCoveredSteps(lines);
-    };
-    if (count < 512) {
-      for (std::size_t k = 0; k < segments_.size(); ++k) skip(static_cast<int>(k));
-    } else {
-      RunSideBySide(static_cast<int>(segments_.size()), skip);
+    thread_local std::vector<Op*> lines;
+    lines.clear();
+    for (Ops& segment : segments_) {
+      for (const uint32_t k : segment.Lines) lines.push_back(&segment.List[k]);
     }
+    SkipCoveredSteps(lines);
   }
   auto* bits = reinterpret_cast<uint32_t*>(image_.bits());
   const int stride = static_cast<int>(image_.bytesPerLine() / 4);

@@ -250,7 +250,8 @@ TEST_F(QtSurfaceTest, LinesThroughOneEndGiveThePictureOfEachDrawnInFull) {
     for (QtSurface* s : {&skipping, &full}) s->Clear();
     for (int fan = 0; fan < 5; ++fan) {
       const float hx = uniform(-3000, 12600), hy = uniform(-3000, 8400);
-      const int lines = 40 + 100 * fan;
+      // The last rounds are large enough to be sampled and shared out over threads.
+      const int lines = round < 4 ? 40 + 100 * fan : 4000;
       for (int k = 0; k < lines; ++k) {
         const float x = uniform(-6000, 16000), y = uniform(-6000, 12000);
         const int width = 1 + static_cast<int>(random() % 3);
