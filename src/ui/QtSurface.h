@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -124,8 +125,8 @@ class QtSurface : public Surface {
   };
   using TextCache = std::unordered_map<std::string, TextEntry>;
   using TextItem = TextCache::value_type;
-  // The texts looked up lately, by a cheap sum of their length and ends: link labels repeat
-  // a few texts thousands of times.
+  // The texts looked up lately, by a cheap hash of their length and first characters: link
+  // labels repeat a few texts thousands of times, between keys that are each met once.
   class RecentTexts {
    public:
     TextItem* Find(const std::string& text) const {
@@ -136,14 +137,16 @@ class QtSurface : public Surface {
     void Forget() { slots_.fill(nullptr); }
 
    private:
+    static constexpr std::size_t kSlots = 256;
     static std::size_t Slot(const std::string& t) {
-      std::size_t h = t.size();
-      if (!t.empty())
-        h = h * 31 + static_cast<unsigned char>(t.front()) * 7u +
-            static_cast<unsigned char>(t.back());
-      return h & 15;
+      uint64_t h = 0xCBF29CE484222325ull ^ t.size();
+      const std::size_t n = std::min<std::size_t>(t.size(), 8);
+      for (std::size_t i = 0; i < n; ++i) {
+        h = (h ^ static_cast<unsigned char>(t[i])) * 0x100000001B3ull;
+      }
+      return static_cast<std::size_t>(h ^ (h >> 29)) & (kSlots - 1);
     }
-    std::array<TextItem*, 16> slots_{};
+    std::array<TextItem*, kSlots> slots_{};
   };
   // The collected calls: ops and, for the binning, the rows each can touch; where the lines
   // are among them.
