@@ -34,15 +34,13 @@ void KeepNonNegative(int64_t a, int64_t b, int64_t k0, int64_t& lo, int64_t& hi)
 // One end of a line in a fan, with what the search needs of the line: the ops themselves lie
 // far apart in memory.
 struct Member {
-  uint32_t key;
-  uint32_t end;  // the line's index times two, plus one for its last end
+  uint64_t end;  // the line's index times two, plus one for its last end
   int64_t base, step;
   int64_t first, last;
   int64_t skipFrom, skipTo;
 };
-using Stepping = Member;
 
-int64_t FixedAt(const Stepping& o, int64_t k) {
+int64_t FixedAt(const Member& o, int64_t k) {
   return o.base + (k - o.first) * o.step;
 }
 
@@ -50,7 +48,7 @@ int64_t FixedAt(const Stepping& o, int64_t k) {
 // 32.32 fixed point: there j's first covered row (or column) is p's or q's, and with the same
 // width so are all its pixels. Each difference is linear in the step, so the steps form one
 // range, found exactly in integers.
-Steps Covered(const Stepping& j, const Stepping& p, const Stepping& q) {
+Steps Covered(const Member& j, const Member& p, const Member& q) {
   int64_t lo = std::max({j.first, p.first, q.first});
   int64_t hi = std::min({j.last, p.last, q.last});
   if (hi < lo) return {1, 0};
@@ -184,12 +182,10 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
   const auto gather = [&](int c) {
     uint32_t* mine = places.data() + static_cast<std::size_t>(c) * (fans + 1);
     for (std::size_t end = 2 * chunkBegin(c); end < 2 * chunkBegin(c + 1); ++end) {
-      const uint32_t key = keyOf(end);
-      const std::size_t fan = fanOf(key);
+      const std::size_t fan = fanOf(keyOf(end));
       if (fan == 0) continue;
       const Op& op = *lines[end >> 1];
-      members[mine[fan]++] = {
-          key, static_cast<uint32_t>(end), op.line.base, op.line.step, op.first, op.last, 1, 0};
+      members[mine[fan]++] = {end, op.line.base, op.line.step, op.first, op.last, 1, 0};
     }
   };
   run(chunks, gather);
