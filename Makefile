@@ -34,14 +34,15 @@ bench:
 	@cmake --build build-bench -j $(JOBS) --target tarnel_bench
 	QT_QPA_PLATFORM=offscreen build-bench/bench/tarnel_bench $(BENCH_ARGS)
 
-# make fuzz SECONDS=60
+# make fuzz SECONDS=60 [FUZZ=fuzz_read_web_pieces]
 SECONDS ?= 60
+FUZZ ?= fuzz_read_web
 fuzz:
 	@bash scripts/install-deps.sh clang libclang-rt-14-dev
 	@CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=Debug -DTARNEL_FUZZ=ON > /dev/null
-	@cmake --build build-fuzz -j $(JOBS) --target fuzz_read_web
-	mkdir -p build-fuzz/corpus
-	build-fuzz/fuzz/fuzz_read_web -max_total_time=$(SECONDS) build-fuzz/corpus tests/data/fuzz_corpus
+	@cmake --build build-fuzz -j $(JOBS) --target $(FUZZ)
+	mkdir -p build-fuzz/corpus-$(FUZZ)
+	build-fuzz/fuzz/$(FUZZ) -max_total_time=$(SECONDS) build-fuzz/corpus-$(FUZZ) tests/data/fuzz_corpus
 
 snapshots: build
 	QT_QPA_PLATFORM=offscreen $(BUILD)/tarnel_snapshots $(BUILD)/snapshots
