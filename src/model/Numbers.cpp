@@ -7,10 +7,14 @@
 namespace tarnel {
 
 double RoundHalfEven(double v) {
-  if (!std::isfinite(v)) return v;
-  const double r = std::round(v);  // halves away from zero
-  if (std::fabs(v - std::trunc(v)) == 0.5) return 2.0 * std::round(v / 2.0);
-  return r;
+  // From 2^52 on every double is a whole number. Below, adding 2^52 leaves no fraction bits,
+  // so the addition itself rounds: to the nearest, an exact half to even (the default mode,
+  // which nothing here changes). The sign comes back for -0.4 -> -0.
+  constexpr double kWhole = 4503599627370496.0;  // 2^52
+  if (!(std::fabs(v) < kWhole)) return v;        // also infinities and NaN
+  const double big = std::copysign(kWhole, v);
+  const double sum = v + big;
+  return std::copysign(sum - big, v);
 }
 
 namespace {

@@ -14,6 +14,28 @@ TEST(Numbers, RoundHalfEven) {
                                              {2.4, 2},  {2.6, 3},   {0.5, 0},   {1.5, 2},
                                              {-0.5, 0}, {-2.6, -3}, {7, 7},     {0, 0}};
   for (auto [in, out] : cases) EXPECT_EQ(RoundHalfEven(in), out) << in;
+
+  // Against rounding done the long way, on halves, near-halves, large values and the sign of
+  // zero: every whole number below 2^52 and its neighbours.
+  const auto longWay = [](double v) {
+    if (!std::isfinite(v)) return v;
+    if (std::fabs(v - std::trunc(v)) == 0.5) return 2.0 * std::round(v / 2.0);
+    return std::round(v);
+  };
+  for (double base : {0.0, 1.0, 2.0, 1e6, 4503599627370494.0, 4503599627370495.0,
+                      4503599627370496.0, 9007199254740993.0, 1e300}) {
+    for (double offset : {0.0, 0.25, 0.5, 0.75, 1.5}) {
+      for (const double v : {base + offset, -(base + offset), std::nextafter(base + offset, 0.0),
+                             std::nextafter(base + offset, 1e308)}) {
+        const double got = RoundHalfEven(v);
+        EXPECT_EQ(got, longWay(v)) << v;
+        EXPECT_EQ(std::signbit(got), std::signbit(longWay(v))) << v;
+      }
+    }
+  }
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::numeric_limits<double>::quiet_NaN())));
+  EXPECT_EQ(RoundHalfEven(-std::numeric_limits<double>::infinity()),
+            -std::numeric_limits<double>::infinity());
 }
 
 TEST(Numbers, CheckedConversionsFailOutsideTheirRange) {
