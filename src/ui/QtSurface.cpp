@@ -815,13 +815,23 @@ void QtSurface::Flush() const {
     thread_local std::vector<uint8_t> inks;
     inks.resize(static_cast<std::size_t>(bandRows) * width);
     Band on(bits, stride, width, top, bottom, inks.data());
-    // The ops of a band lie scattered over the list: fetch a few ahead.
+    // The ops of a band lie scattered over the list: fetch a few ahead, and a text's mask
+    // once its op has come in.
     constexpr std::size_t kAhead = 8;
-    for (std::size_t k = 0; k < bin.size(); ++k) {
-      if (k + kAhead < bin.size()) {
+    const std::size_t size = bin.size();
+    for (std::size_t k = 0; k < size; ++k) {
+      if (k + kAhead < size) {
         const char* next = reinterpret_cast<const char*>(bin[k + kAhead]);
         __builtin_prefetch(next);
         __builtin_prefetch(next + 63);
+      }
+      if (k + kAhead / 2 < size && bin[k + kAhead / 2]->kind == Op::kText) {
+        __builtin_prefetch(bin[k + kAhead / 2]->text.mask);
+      }
+      if (k + 2 < size && bin[k + 2]->kind == Op::kText) {
+        const TextMask* mask = bin[k + 2]->text.mask;
+        __builtin_prefetch(mask->Alpha.data());
+        __builtin_prefetch(mask->Spans.data());
       }
       on.Draw(*bin[k]);
     }
