@@ -573,8 +573,8 @@ class alignas(64) QtSurface::Part : public Surface {
     owner_.RectOp(ops_, *this, left, top, width, height);
   }
   TextSize MeasureText(const std::string& text) override {
-    const TextItem* item = Text(text);
-    const qreal width = item != nullptr ? item->second.Width : 0;
+    qreal width = 0;
+    Text(text, width);
     return TextSize{static_cast<float>(width * kTwipsPerInch / owner_.dpiX_),
                     static_cast<float>(owner_.textHeight_ * kTwipsPerInch / owner_.dpiY_)};
   }
@@ -582,7 +582,8 @@ class alignas(64) QtSurface::Part : public Surface {
     const double px = std::round(x * owner_.scaleX_);
     const double py = std::round(y * owner_.scaleY_);
     if (!owner_.TextMayShow(px, py)) return;
-    TextItem* item = Text(text);
+    qreal width = 0;
+    TextItem* item = Text(text, width);
     if (item == nullptr) return;  // this part's calls will not be used
     TextEntry* e = &item->second;
     if (text.empty()) return;
@@ -618,16 +619,21 @@ class alignas(64) QtSurface::Part : public Surface {
     TextEntry* entry;
   };
 
-  // The surface's entry for the text; its texts do not change while the parts draw.
-  TextItem* Text(const std::string& text) {
-    if (TextItem* item = recent_.Find(text)) return item;
-    const auto known = owner_.texts_.find(text);
-    if (known == owner_.texts_.end()) {
+  // The surface's entry for the text and its width (0 when it has not been measured); the
+  // surface's texts do not change while the parts draw.
+  TextItem* Text(const std::string& text, qreal& width) {
+    const uint64_t hash = TextHash(text);
+    if (TextItem* item = recent_.Find(text, hash)) {
+      width = item->second.Width;
+      return item;
+    }
+    TextItem* item = owner_.index_.Find(text, hash, width);
+    if (item == nullptr) {
       if (unknown_.size() < 64) unknown_.push_back(text);
       return nullptr;
     }
-    recent_.Put(&*known);
-    return &*known;
+    recent_.Put(hash, item);
+    return item;
   }
 
   QtSurface& owner_;
@@ -661,8 +667,7 @@ void QtSurface::SetResolution(double dpiX, double dpiY) {
   if (dpiX == dpiX_ && dpiY == dpiY_ && metrics_) return;
   dpiX_ = dpiX;
   dpiY_ = dpiY;
-  texts_.clear();
-  recent_.Forget();
+  ForgetTexts();
   // The font's points become pixels by the picture's resolution; measure on a device of the
   // same resolution.
   QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
@@ -678,10 +683,7 @@ void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logi
   ReadPalette();
   const qreal ratio =
       devicePixelRatio > 0 && std::isfinite(devicePixelRatio) ? devicePixelRatio : 1;
-  if (ratio != ratio_) {
-    texts_.clear();  // the masks are in device pixels
-    recent_.Forget();
-  }
+  if (ratio != ratio_) ForgetTexts();  // the masks are in device pixels
   ratio_ = ratio;
   SetResolution(logicalDpiX, logicalDpiY);
   scaleX_ = dpiX_ / kTwipsPerInch * ratio_;
@@ -965,23 +967,83 @@ void QtSurface::FillPixelRect(int left, int top, int width, int height) {
   RectOp(Open(), *this, left, top, width, height);
 }
 
+uint64_t QtSurface::TextHash(const std::string& text) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (const char c : text) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001B3ull;
+  h ^= h >> 29;
+  return h != 0 ? h : 1;
+}
+
+QtSurface::TextItem* QtSurface::TextIndex::Find(const std::string& text, uint64_t hash,
+                                                qreal& width) const {
+  if (slots_.empty()) return nullptr;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.hash == 0) return nullptr;
+    if (slot.hash != hash || slot.length != text.size()) continue;
+    const bool same = text.size() <= sizeof slot.head
+                          ? std::memcmp(slot.head, text.data(), text.size()) == 0
+                          : slot.item->first == text;
+    if (same) {
+      width = slot.width;
+      return slot.item;
+    }
+  }
+}
+
+void QtSurface::TextIndex::Add(uint64_t hash, TextItem* item) {
+  if (2 * (count_ + 1) > slots_.size()) {
+    std::vector<Slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, 2 * old.size()), Slot{});
+    count_ = 0;
+    for (const Slot& slot : old) {
+      if (slot.hash != 0) Add(slot.hash, slot.item);
+    }
+  }
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = hash & mask;
+  while (slots_[i].hash != 0) i = (i + 1) & mask;
+  Slot& slot = slots_[i];
+  slot.hash = hash;
+  slot.item = item;
+  slot.width = item->second.Width;
+  slot.length = static_cast<uint32_t>(item->first.size());
+  if (item->first.size() <= sizeof slot.head) {
+    std::memcpy(slot.head, item->first.data(), item->first.size());
+  }
+  ++count_;
+}
+
+void QtSurface::TextIndex::Clear() {
+  slots_.clear();
+  count_ = 0;
+}
+
+void QtSurface::ForgetTexts() {
+  texts_.clear();
+  index_.Clear();
+  recent_.Forget();
+}
+
 QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
   // A view measures a text and then prints it: the second look-up is the first one again.
-  if (TextItem* item = recent_.Find(text)) return item->second;
-  auto it = texts_.find(text);
-  if (it != texts_.end()) {
-    recent_.Put(&*it);
-    return it->second;
+  const uint64_t hash = TextHash(text);
+  if (TextItem* item = recent_.Find(text, hash)) return item->second;
+  qreal width = 0;
+  if (TextItem* item = index_.Find(text, hash, width)) {
+    recent_.Put(hash, item);
+    return item->second;
   }
   if (texts_.size() >= kTextCacheLimit) {
     Flush();  // the collected calls refer to the masks
-    texts_.clear();
-    recent_.Forget();
+    ForgetTexts();
   }
   TextEntry entry;
   entry.Width = metrics_->horizontalAdvance(ToQString(text));
   TextItem* item = &*texts_.emplace(text, std::move(entry)).first;
-  recent_.Put(item);
+  index_.Add(hash, item);
+  recent_.Put(hash, item);
   return item->second;
 }
 

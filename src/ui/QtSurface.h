@@ -125,28 +125,46 @@ class QtSurface : public Surface {
   };
   using TextCache = std::unordered_map<std::string, TextEntry>;
   using TextItem = TextCache::value_type;
-  // The texts looked up lately, by a cheap hash of their length and first characters: link
-  // labels repeat a few texts thousands of times, between keys that are each met once.
+  // A hash of a text, never 0.
+  static uint64_t TextHash(const std::string& text);
+  // The texts looked up lately, by hash: link labels repeat a few texts thousands of times,
+  // between keys that are each met once.
   class RecentTexts {
    public:
-    TextItem* Find(const std::string& text) const {
-      TextItem* item = slots_[Slot(text)];
-      return item != nullptr && item->first == text ? item : nullptr;
+    TextItem* Find(const std::string& text, uint64_t hash) const {
+      const Slot& slot = slots_[hash & (kSlots - 1)];
+      return slot.hash == hash && slot.item->first == text ? slot.item : nullptr;
     }
-    void Put(TextItem* item) { slots_[Slot(item->first)] = item; }
-    void Forget() { slots_.fill(nullptr); }
+    void Put(uint64_t hash, TextItem* item) { slots_[hash & (kSlots - 1)] = {hash, item}; }
+    void Forget() { slots_.fill(Slot{}); }
 
    private:
     static constexpr std::size_t kSlots = 256;
-    static std::size_t Slot(const std::string& t) {
-      uint64_t h = 0xCBF29CE484222325ull ^ t.size();
-      const std::size_t n = std::min<std::size_t>(t.size(), 8);
-      for (std::size_t i = 0; i < n; ++i) {
-        h = (h ^ static_cast<unsigned char>(t[i])) * 0x100000001B3ull;
-      }
-      return static_cast<std::size_t>(h ^ (h >> 29)) & (kSlots - 1);
-    }
-    std::array<TextItem*, kSlots> slots_{};
+    struct Slot {
+      uint64_t hash = 0;
+      TextItem* item = nullptr;
+    };
+    std::array<Slot, kSlots> slots_{};
+  };
+  // The measured texts by hash, for the parts. A slot holds the text's width and, for a short
+  // text, its bytes: measuring a text that never shows reads that one slot.
+  class TextIndex {
+   public:
+    // The text's item, nullptr when it has not been measured; width is set when found.
+    TextItem* Find(const std::string& text, uint64_t hash, qreal& width) const;
+    void Add(uint64_t hash, TextItem* item);
+    void Clear();
+
+   private:
+    struct Slot {
+      uint64_t hash = 0;  // 0: empty
+      TextItem* item = nullptr;
+      qreal width = 0;
+      uint32_t length = 0;
+      char head[12] = {};
+    };
+    std::vector<Slot> slots_;
+    std::size_t count_ = 0;
   };
   // The collected calls: ops and, for the binning, the rows each can touch; where the lines
   // are among them.
@@ -173,6 +191,7 @@ class QtSurface : public Surface {
   void SetResolution(double dpiX, double dpiY);
   void ReadPalette();
   TextEntry& Text(const std::string& text);
+  void ForgetTexts();  // every measured text and its mask
   const TextMask& MaskOf(const std::string& text, TextEntry& entry);
   uint32_t Pixel(Colour c) const;
   int DeviceWidth(int pixels) const;
@@ -206,6 +225,7 @@ class QtSurface : public Surface {
   std::optional<QFontMetricsF> metrics_;  // at the picture's resolution
   qreal textHeight_ = 0;                  // logical pixels, the same for every text
   TextCache texts_;
+  TextIndex index_;  // of texts_
   RecentTexts recent_;
 };
 
