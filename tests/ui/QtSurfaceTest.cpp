@@ -2,6 +2,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include <QColor>
 #include <QFont>
@@ -226,6 +227,29 @@ TEST_F(QtSurfaceTest, TextCoversWhatTheFontCoversAndNothingElse) {
       EXPECT_GT(inked, 40);
     }
   }
+}
+
+TEST_F(QtSurfaceTest, PartsMeasureTheTextsTheSurfaceHasMeasured) {
+  // Short texts, and long ones alike in their first characters, many enough for the index to
+  // grow: a part finds each with the surface's width, and a text the surface never measured
+  // with none, which makes the join fail.
+  std::vector<std::string> texts;
+  for (int k = 0; k < 3000; ++k) {
+    texts.push_back(std::to_string(k));
+    texts.push_back("A rather long key " + std::to_string(k));
+  }
+  std::vector<float> widths;
+  for (const std::string& t : texts) widths.push_back(surface.MeasureText(t).Width);
+  const std::vector<Surface*> parts = surface.Parts(2);
+  ASSERT_EQ(parts.size(), 2u);
+  for (std::size_t k = 0; k < texts.size(); ++k) {
+    ASSERT_EQ(parts[k % 2]->MeasureText(texts[k]).Width, widths[k]) << texts[k];
+  }
+  EXPECT_TRUE(surface.Join());
+  const std::vector<Surface*> again = surface.Parts(2);
+  EXPECT_EQ(again[0]->MeasureText("A rather long key 3000").Width, 0);
+  EXPECT_FALSE(surface.Join());
+  EXPECT_GT(surface.MeasureText("A rather long key 3000").Width, 0);
 }
 
 TEST_F(QtSurfaceTest, LinesThroughOneEndGiveThePictureOfEachDrawnInFull) {
