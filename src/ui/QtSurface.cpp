@@ -429,7 +429,7 @@ class Band {
       const uint8_t* alpha = mask + static_cast<std::size_t>(j - top) * maskWidth;
       uint32_t* row = Row(j);
       uint8_t* ink = InkRow(j);
-      const std::pair<uint16_t, uint16_t> span = m.Spans[static_cast<std::size_t>(j - top)];
+      const std::pair<int, int> span = m.Spans[static_cast<std::size_t>(j - top)];
       const int from = std::max(i0, left + span.first);
       const int to = std::min(i1, left + span.second);
       for (int i = from; i < to; ++i) {
@@ -1085,7 +1085,7 @@ const QtSurface::TextMask& QtSurface::MaskOf(const std::string& text, TextEntry&
       bottom = std::max(bottom, j + 1);
     }
   }
-  if (right <= left || right - left > 0xFFFF) {
+  if (right <= left) {
     left = right = top = bottom = 0;
   }
   mask->Left += left;
@@ -1101,8 +1101,7 @@ const QtSurface::TextMask& QtSurface::MaskOf(const std::string& text, TextEntry&
     int last = mask->Width;
     while (first < last && line[first] == 0) ++first;
     while (last > first && line[last - 1] == 0) --last;
-    mask->Spans[static_cast<std::size_t>(j)] = {static_cast<uint16_t>(first),
-                                                static_cast<uint16_t>(last)};
+    mask->Spans[static_cast<std::size_t>(j)] = {first, last};
   }
   entry.Mask = std::move(mask);
   return *entry.Mask;

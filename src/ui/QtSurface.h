@@ -78,7 +78,7 @@ class QtSurface : public Surface {
     int Left = 0;  // offset of the mask from the text's top-left corner, device pixels
     int Top = 0;
     std::vector<uint8_t> Alpha;
-    std::vector<std::pair<uint16_t, uint16_t>> Spans;
+    std::vector<std::pair<int, int>> Spans;
   };
   // One collected call in device pixels.
   struct Op {
