@@ -407,6 +407,26 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
   EXPECT_TRUE(together.Image() == single.Image());
 }
 
+TEST_F(QtSurfaceTest, ManyColoursInOneBandKeepTheirOwn) {
+  // A band keeps a palette of the colours drawn on it: 700 colours, each a one-pixel square
+  // over a red disc and under a text, overflow it several times.
+  surface.FillColor = kRed;
+  surface.DrawCircle(100 * kTwipsPerPixel, 10 * kTwipsPerPixel, 600);
+  for (int k = 0; k < 700; ++k) {
+    surface.FillColor = static_cast<Colour>(0x010203 * (k + 1) & 0xFFFFFF);
+    surface.FillPixelRect(k % 350, 3 + k / 350, 1, 1);
+  }
+  surface.ForeColor = kBlack;
+  surface.PrintText(300 * kTwipsPerPixel, 0, "Fn");
+  for (int k = 0; k < 700; ++k) {
+    const int x = k % 350, y = 3 + k / 350;
+    if (x >= 295) continue;  // the text lies over these
+    ASSERT_EQ(At(x, y), surface.ToQColor(static_cast<Colour>(0x010203 * (k + 1) & 0xFFFFFF))) << k;
+  }
+  EXPECT_EQ(At(100, 20), QColor(Qt::red));
+  EXPECT_EQ(At(360, 3), QColor(Qt::white));
+}
+
 TEST_F(QtSurfaceTest, ResizeKeepsThePictureAndFillsTheRestWithTheBackground) {
   surface.FillColor = kGreen;
   surface.DrawCircle(1500, 1500, 160);
