@@ -38,9 +38,11 @@ namespace {
 // Whitespace-only text between elements is dropped; whitespace that is an element's whole
 // content (a Key of blanks) is kept. Line ends are not rewritten, so every text reads back
 // character for character as it was written. DOCTYPE nodes are kept, only to be refused.
+// The text that opens an element is kept as the element's value rather than as a node of its
+// own, which halves the nodes of a web file.
 constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_escapes |
                                  pugi::parse_wconv_attribute | pugi::parse_doctype |
-                                 pugi::parse_ws_pcdata_single;
+                                 pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
 
 constexpr int kShownSkips = 5;
 
@@ -315,16 +317,20 @@ bool ElementChildren(pugi::xml_node e, pugi::xml_node* kids, int count) {
   return found == count;
 }
 
-// The text of an element: all the character data inside it, in document order.
+// The text of an element: all the character data inside it, in document order. An element's
+// value is the text that opens it, ahead of its children.
 std::string_view Checker::TextOf(pugi::xml_node e, Part& part) const {
   pugi::xml_node first = e.first_child();
-  if (!first) return {};
+  if (!first) return e.value();
   const bool plain = first.type() == pugi::node_pcdata || first.type() == pugi::node_cdata;
-  if (plain && !first.next_sibling()) return first.value();
-  std::string joined;
+  if (plain && !first.next_sibling() && !*e.value()) return first.value();
+  std::string joined = e.value();
   // A walk without recursion, so that deep nesting can't exhaust the stack.
   for (pugi::xml_node n = first; n && n != e;) {
-    if (n.type() == pugi::node_pcdata || n.type() == pugi::node_cdata) joined += n.value();
+    const pugi::xml_node_type type = n.type();
+    if (type == pugi::node_pcdata || type == pugi::node_cdata || type == pugi::node_element) {
+      joined += n.value();
+    }
     if (n.first_child()) {
       n = n.first_child();
       continue;

@@ -186,6 +186,23 @@ TEST_F(FilesTest, ReadsByPosition) {
   EXPECT_EQ(LinkKeys(), Strings{"K-L"});
 }
 
+TEST_F(FilesTest, TextsMadeOfSeveralPiecesReadInDocumentOrder) {
+  // Plain text, CDATA and the texts of nested elements join in the order they stand.
+  const ReadResult r =
+      Read(WebXml("<Node><Key>a<![CDATA[b]]>c<i>d<i>e</i></i>f</Key><X>1<i/>2</X><Y><i>3</i></Y>"
+                  "<Length><![CDATA[4]]>5</Length></Node>"
+                  "<Node><Key>g</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
+                  "<Link><Nd1>a<i>bcdef</i></Nd1><Nd2><i>g</i></Nd2></Link>"));
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(prompts.Texts(), Strings{});
+  EXPECT_EQ(NodeKeys(), (Strings{"abcdef", "g"}));
+  const NodePtr n = web.NodeTable.Item("abcdef");
+  EXPECT_EQ(n->X, 12);
+  EXPECT_EQ(n->Y, 3);
+  EXPECT_EQ(n->Length, 45);
+  EXPECT_EQ(LinkKeys(), Strings{"abcdef-g"});
+}
+
 TEST_F(FilesTest, OtherRootChildrenAreIgnoredWhereverTheyStand) {
   ASSERT_TRUE(
       Read(WebXml("<Other/>" + LinkXml("A", "B") + NodeXml("A") + "<Group>" + NodeXml("C") +
