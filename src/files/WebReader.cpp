@@ -733,7 +733,6 @@ class Filler {
 
   void Fill() {
     IndexNodes();
-    FillNodeTable();
     AddLinks();
     // The nodes' messages come first, as if every node went in before any link. Filing the
     // entry again through InsertNode fails as it did and says why.
@@ -833,7 +832,10 @@ class Filler {
     return quiet_.TryAddLink(NodeAt(a), NodeAt(b), LinkLength(NodeAt(a)->Length), false);
   }
 
+  // NodeTable is filled beside the making of the links, which only the loop test waits for.
   void AddLinks() {
+    Crew::Group nodeTable(crew_);
+    nodeTable.Post([this] { FillNodeTable(); });
     // The Link entries of all parts in one list, each part's copied by the thread that then
     // finds their two ends, as places in nodes_; -1 for a key that is not in the web.
     std::vector<std::size_t> firstOf;
@@ -850,10 +852,12 @@ class Filler {
       FindEnds(firstOf[p], firstOf[p] + mine.size(), ends);
     });
     if (dashes_) {
+      nodeTable.Wait();
       AddLinksOneByOne(ends);
     } else {
-      AddLinksByPlaces(ends);
+      AddLinksByPlaces(ends, nodeTable);
     }
+    nodeTable.Wait();
   }
 
   void FindEnds(std::size_t first, std::size_t last, std::vector<std::pair<int, int>>& ends) const {
@@ -875,7 +879,7 @@ class Filler {
   // When no key holds a '-', a link key names one pair of nodes, and the pair alone tells
   // whether AddLink takes the link: it refuses a pair whose reverse is linked, then a pair
   // already linked. The links are then made in one go, while the loop test runs beside.
-  void AddLinksByPlaces(const std::vector<std::pair<int, int>>& ends) {
+  void AddLinksByPlaces(const std::vector<std::pair<int, int>>& ends, Crew::Group& nodeTable) {
     PairSet linked(ends.size());
     std::vector<std::pair<int, int>> made;
     made.reserve(ends.size());
@@ -904,7 +908,10 @@ class Filler {
       MakeLinks(made);
       beside.Wait();
     }
-    if (loop) refused_ = AddLinksTestingLoops(ends, std::move(order));
+    if (loop) {
+      nodeTable.Wait();
+      refused_ = AddLinksTestingLoops(ends, std::move(order));
+    }
   }
 
   // Makes the links of the pairs as TryAddLink makes them. The nodes are cut into parts, and
