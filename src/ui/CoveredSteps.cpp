@@ -191,7 +191,8 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
   run(chunks, gather);
 
   // For each line of a fan, in order of slope, the lines drawn later than it that lie
-  // nearest to it on either side.
+  // nearest to it on either side. Lines are compared by their index: should both ends of a
+  // line fall into one fan (keys are hashes), the line is never its own later line.
   const auto solve = [&](int fan) {
     Member* const m = members.data() + spans[static_cast<std::size_t>(fan) + 1].first;
     const std::size_t c = spans[static_cast<std::size_t>(fan) + 1].second;
@@ -203,13 +204,13 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
     above.assign(c, -1);
     stack.clear();
     for (std::size_t t = 0; t < c; ++t) {
-      while (!stack.empty() && m[stack.back()].end < m[t].end) stack.pop_back();
+      while (!stack.empty() && (m[stack.back()].end >> 1) <= (m[t].end >> 1)) stack.pop_back();
       if (!stack.empty()) below[t] = stack.back();
       stack.push_back(static_cast<int64_t>(t));
     }
     stack.clear();
     for (std::size_t t = c; t-- > 0;) {
-      while (!stack.empty() && m[stack.back()].end < m[t].end) stack.pop_back();
+      while (!stack.empty() && (m[stack.back()].end >> 1) <= (m[t].end >> 1)) stack.pop_back();
       if (!stack.empty()) above[t] = stack.back();
       stack.push_back(static_cast<int64_t>(t));
     }
