@@ -588,7 +588,7 @@ class alignas(64) QtSurface::Part : public Surface {
     TextEntry* e = &item->second;
     if (text.empty()) return;
     Op op;
-    if (!owner_.TextOp(op, *this, px, py, e->Width)) return;
+    if (!owner_.TextOp(op, *this, px, py, width)) return;
     op.text.mask = e->Mask.get();
     // Without a mask yet, it is made when the parts are joined.
     if (op.text.mask == nullptr) pending_.push_back({ops_.List.size(), &item->first, e});
@@ -1041,7 +1041,7 @@ QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
   }
   TextEntry entry;
   entry.Width = metrics_->horizontalAdvance(ToQString(text));
-  TextItem* item = &*texts_.emplace(text, std::move(entry)).first;
+  TextItem* item = &texts_.emplace_back(text, std::move(entry));
   index_.Add(hash, item);
   recent_.Put(hash, item);
   return item->second;

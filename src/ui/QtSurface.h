@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -123,8 +123,9 @@ class QtSurface : public Surface {
     qreal Width = 0;                 // logical pixels
     std::unique_ptr<TextMask> Mask;  // made when the text is first drawn
   };
-  using TextCache = std::unordered_map<std::string, TextEntry>;
-  using TextItem = TextCache::value_type;
+  // The measured texts; their places never move, and TextIndex finds them.
+  using TextItem = std::pair<const std::string, TextEntry>;
+  using TextCache = std::deque<TextItem>;
   // A hash of a text, never 0.
   static uint64_t TextHash(const std::string& text);
   // The texts looked up lately, by hash: link labels repeat a few texts thousands of times,
