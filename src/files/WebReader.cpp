@@ -916,15 +916,15 @@ class Filler {
 
   // Makes the links of the pairs as TryAddLink makes them. The nodes are cut into parts, and
   // each part makes the links that leave its nodes, node after node and each node's links in
-  // file order, so that every node's Links is filled by one thread as AddLink fills it. Then
-  // each part gives the links that enter its nodes their To node, so that a node's count of
-  // references only ever changes on one thread at a time; last, LinkTable takes them all in
-  // file order.
+  // file order, so that every node's Links is filled by one thread as AddLink fills it; each
+  // link's LinkTable entry is made there too, at its place in file order. Then each part gives
+  // the links that enter its nodes their To node, so that a node's count of references only
+  // ever changes on one thread at a time; last, LinkTable takes the entries in one batch.
   void MakeLinks(const std::vector<std::pair<int, int>>& made) {
     if (made.empty()) return;
     const std::size_t nodes = nodes_.size();
-    // The links grouped by their From node: those of node n are at first[n] .. first[n+1] in
-    // byFrom; toOf gives their To nodes, placeOf the place in byFrom of each link of made.
+    // The links grouped by their From node: those of node n are the places first[n] ..
+    // first[n+1] of the grouping; toOf gives their To nodes, fileOf their places in made.
     std::vector<int> first(nodes + 1, 0);
     std::vector<char> entered(nodes, 0);
     for (const auto& [a, b] : made) {
@@ -932,22 +932,23 @@ class Filler {
       entered[b] = 1;
     }
     for (std::size_t n = 0; n < nodes; ++n) first[n + 1] += first[n];
-    std::vector<int> toOf(made.size()), placeOf(made.size());
+    std::vector<int> toOf(made.size()), fileOf(made.size());
     {
       std::vector<int> fill(first.begin(), first.end() - 1);
       for (std::size_t i = 0; i < made.size(); ++i) {
         const int j = fill[made[i].first]++;
         toOf[j] = made[i].second;
-        placeOf[i] = j;
+        fileOf[j] = static_cast<int>(i);
       }
     }
-    std::vector<LinkPtr> byFrom(made.size());
+    std::vector<KeyedTable<Link>::Entry> batch(made.size());
     const std::size_t parts = PartsFor(crew_, made.size());
     RunParts(crew_, parts, [&](std::size_t p) {
       const int low = static_cast<int>(PartStart(nodes, parts, p));
       const int high = static_cast<int>(PartStart(nodes, parts, p + 1));
       const int end = first[high];
-      // The To keys are random reads of text that nothing writes: fetched ahead.
+      // The To keys are random reads of text that nothing writes: fetched ahead, and so are
+      // the batch's entries, which are written in file order's stead.
       constexpr int kAhead = 8;
       for (int j = first[low]; j < std::min(end, first[low] + kAhead); ++j) {
         __builtin_prefetch(index_.KeyAt(toOf[j]).data());
@@ -961,7 +962,10 @@ class Filler {
         if (count > 1) from.Links.Reserve(count);
         const int32_t length = LinkLength(from.Length);
         for (int j = first[n]; j < first[n + 1]; ++j) {
-          if (j + kAhead < end) __builtin_prefetch(index_.KeyAt(toOf[j + kAhead]).data());
+          if (j + kAhead < end) {
+            __builtin_prefetch(index_.KeyAt(toOf[j + kAhead]).data());
+            __builtin_prefetch(&batch[fileOf[j + kAhead]], 1);
+          }
           const std::string_view to = index_.KeyAt(toOf[j]);  // the To node's Key
           auto link = std::make_shared<Link>();
           link->Key.reserve(from.Key.size() + 1 + to.size());
@@ -970,39 +974,23 @@ class Filler {
           link->Nd1 = NodeAt(n);
           [[maybe_unused]] const bool added = from.Links.Add(link->Key, link);
           assert(added);
-          byFrom[j] = std::move(link);
+          KeyedTable<Link>::Entry& entry = batch[fileOf[j]];
+          entry.key = link->Key;
+          entry.hash = KeyHash(entry.key);
+          entry.item = std::move(link);
         }
       }
     });
     RunParts(crew_, parts, [&](std::size_t p) {
       const int low = static_cast<int>(PartStart(nodes, parts, p));
       const int high = static_cast<int>(PartStart(nodes, parts, p + 1));
-      for (std::size_t j = 0; j < byFrom.size(); ++j) {
-        if (toOf[j] >= low && toOf[j] < high) byFrom[j]->Nd2 = NodeAt(toOf[j]);
-      }
-    });
-    FillLinkTable(byFrom, placeOf);
-    MarkChanged();
-  }
-
-  // Files the links in LinkTable in file order, the i-th of them at byFrom[placeOf[i]], in one
-  // batch made in parts side by side; the links move there from byFrom.
-  void FillLinkTable(std::vector<LinkPtr>& byFrom, const std::vector<int>& placeOf) {
-    web_.LinkTable.Reserve(byFrom.size());
-    std::vector<KeyedTable<Link>::Entry> batch(byFrom.size());
-    const std::size_t parts = PartsFor(crew_, batch.size());
-    RunParts(crew_, parts, [&](std::size_t p) {
-      const std::size_t end = PartStart(batch.size(), parts, p + 1);
-      constexpr std::size_t kAhead = 8;
-      for (std::size_t i = PartStart(batch.size(), parts, p); i < end; ++i) {
-        if (i + kAhead < end) __builtin_prefetch(byFrom[placeOf[i + kAhead]].get());
-        LinkPtr& link = byFrom[placeOf[i]];
-        batch[i].key = link->Key;
-        batch[i].hash = KeyHash(link->Key);
-        batch[i].item = std::move(link);
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        const int to = made[i].second;
+        if (to >= low && to < high) batch[i].item->Nd2 = NodeAt(to);
       }
     });
     web_.LinkTable.AddDistinct(std::move(batch));
+    MarkChanged();
   }
 
   // Links go in without the loop test, then one depth-first pass checks them all. Only when a

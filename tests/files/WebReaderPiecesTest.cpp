@@ -199,8 +199,10 @@ struct Generated {
   }
 };
 
-Generated Shaped(bool loops, bool dashes, const std::string& between, unsigned seed = 5) {
+Generated Shaped(bool loops, bool dashes, const std::string& between, unsigned seed = 5,
+                 int nodes = 3000) {
   Generated g;
+  g.nodes = nodes;
   g.loops = loops;
   g.dashes = dashes;
   g.between = between;
@@ -216,6 +218,9 @@ TEST(WebReaderPiecesTest, PlainFilesReadInPiecesAsTheyReadWhole) {
   } cases[] = {
       {"loop-free", {}, "<Web Height=\"7410\" Width=\"8265\">"},
       {"loops", Shaped(true, false, ""), "<Web Height=\"7410\" Width=\"8265\">"},
+      // Enough nodes and links for the tables to be filled in several parts side by side.
+      {"large", Shaped(false, false, "", 7, 12000), "<Web Height=\"7410\" Width=\"8265\">"},
+      {"large with loops", Shaped(true, false, "", 8, 12000), "<Web Height=\"1\" Width=\"2\">"},
       {"dashes", Shaped(false, true, "", 9), "<Web Height=\"7410.5\" Width=\"8265\">"},
       {"indented", Shaped(false, false, "\r\n  "),
        "<?xml version=\"1.0\"?>\n<Web Height=\"1\" Width=\"2\">"},
