@@ -918,8 +918,9 @@ class Filler {
   // each part makes the links that leave its nodes, node after node and each node's links in
   // file order, so that every node's Links is filled by one thread as AddLink fills it; each
   // link's LinkTable entry is made there too, at its place in file order. Then each part gives
-  // the links that enter its nodes their To node, so that a node's count of references only
-  // ever changes on one thread at a time; last, LinkTable takes the entries in one batch.
+  // the links that enter its nodes, as the parts that made them list them, their To node, so
+  // that a node's count of references only ever changes on one thread at a time; last,
+  // LinkTable takes the entries in one batch.
   void MakeLinks(const std::vector<std::pair<int, int>>& made) {
     if (made.empty()) return;
     const std::size_t nodes = nodes_.size();
@@ -943,10 +944,26 @@ class Filler {
     }
     std::vector<KeyedTable<Link>::Entry> batch(made.size());
     const std::size_t parts = PartsFor(crew_, made.size());
+    // The part whose nodes a place of nodes_ falls in.
+    auto partOf = [nodes, parts](int n) {
+      std::size_t q = static_cast<std::size_t>(n) * parts / nodes;
+      while (PartStart(nodes, parts, q + 1) <= static_cast<std::size_t>(n)) ++q;
+      while (PartStart(nodes, parts, q) > static_cast<std::size_t>(n)) --q;
+      return q;
+    };
+    // The links that part p made, for the To nodes of part q at p * parts + q.
+    struct Entering {
+      Link* Made;
+      int To;
+    };
+    std::vector<std::vector<Entering>> entering(parts * parts);
     RunParts(crew_, parts, [&](std::size_t p) {
       const int low = static_cast<int>(PartStart(nodes, parts, p));
       const int high = static_cast<int>(PartStart(nodes, parts, p + 1));
       const int end = first[high];
+      for (std::size_t q = 0; q < parts; ++q) {
+        entering[p * parts + q].reserve((end - first[low]) / parts + (end - first[low]) / 8);
+      }
       // The To keys are random reads of text that nothing writes: fetched ahead, and so are
       // the batch's entries, which are written in file order's stead.
       constexpr int kAhead = 8;
@@ -974,6 +991,7 @@ class Filler {
           link->Nd1 = NodeAt(n);
           [[maybe_unused]] const bool added = from.Links.Add(link->Key, link);
           assert(added);
+          entering[p * parts + partOf(toOf[j])].push_back({link.get(), toOf[j]});
           KeyedTable<Link>::Entry& entry = batch[fileOf[j]];
           entry.key = link->Key;
           entry.hash = KeyHash(entry.key);
@@ -981,12 +999,20 @@ class Filler {
         }
       }
     });
-    RunParts(crew_, parts, [&](std::size_t p) {
-      const int low = static_cast<int>(PartStart(nodes, parts, p));
-      const int high = static_cast<int>(PartStart(nodes, parts, p + 1));
-      for (std::size_t i = 0; i < made.size(); ++i) {
-        const int to = made[i].second;
-        if (to >= low && to < high) batch[i].item->Nd2 = NodeAt(to);
+    RunParts(crew_, parts, [&](std::size_t q) {
+      constexpr std::size_t kAhead = 8;
+      for (std::size_t p = 0; p < parts; ++p) {
+        const std::vector<Entering>& mine = entering[p * parts + q];
+        for (std::size_t k = 0; k < mine.size(); ++k) {
+          if (k + 2 * kAhead < mine.size()) __builtin_prefetch(&nodes_[mine[k + 2 * kAhead].To]);
+          if (k + kAhead < mine.size()) {
+            __builtin_prefetch(mine[k + kAhead].Made, 1);
+            // The node's count of references stands just ahead of the node.
+            __builtin_prefetch(
+                reinterpret_cast<const char*>(NodeAt(mine[k + kAhead].To).get()) - 16, 1);
+          }
+          mine[k].Made->Nd2 = NodeAt(mine[k].To);
+        }
       }
     });
     web_.LinkTable.AddDistinct(std::move(batch));
