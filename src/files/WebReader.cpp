@@ -742,6 +742,7 @@ class Filler {
       assert(!added);
     }
     for (const Refusal& r : refused_) Show(r);
+    ReleaseNodes();
   }
 
  private:
@@ -798,6 +799,17 @@ class Filler {
   }
 
   const NodePtr& NodeAt(int n) const { return nodes_[n]; }
+
+  // Drops the reader's own references to the nodes, side by side: one by one they cost a
+  // fetch of every node.
+  void ReleaseNodes() {
+    const std::size_t parts = PartsFor(crew_, nodes_.size());
+    RunParts(crew_, parts, [&](std::size_t p) {
+      const std::size_t end = PartStart(nodes_.size(), parts, p + 1);
+      for (std::size_t i = PartStart(nodes_.size(), parts, p); i < end; ++i) nodes_[i].reset();
+    });
+    nodes_ = {};
+  }
 
   void MarkChanged() {
     web_.WebModified = true;
@@ -1201,6 +1213,11 @@ ReadResult ReadWebBytesPlanned(std::string_view bytes, const std::string& name, 
   Filler(ed, capped, contents, crew).Fill();
   capped.ShowDropped();
   ed.state().SetDirtyWeb(true);
+  // The trees and the entries go side by side, each freed by one thread.
+  RunParts(crew, std::max(docs.size(), contents.Parts.size()), [&](std::size_t i) {
+    if (i < docs.size()) docs[i].reset();
+    if (i < contents.Parts.size()) contents.Parts[i] = Part{};
+  });
   return ReadResult{true, contents.Height, contents.Width};
 }
 
