@@ -848,20 +848,19 @@ class Filler {
   void AddLinks() {
     Crew::Group nodeTable(crew_);
     nodeTable.Post([this] { FillNodeTable(); });
-    // The Link entries of all parts in one list, each part's copied by the thread that then
-    // finds their two ends, as places in nodes_; -1 for a key that is not in the web.
-    std::vector<std::size_t> firstOf;
+    // The two ends of every Link entry, as places in nodes_; -1 for a key that is not in the
+    // web. The entries are cut evenly into parts, whichever parts of the file hold them.
+    firstLink_.clear();
     std::size_t count = 0;
     for (const Part& p : contents_.Parts) {
-      firstOf.push_back(count);
+      firstLink_.push_back(count);
       count += p.Links.size();
     }
-    links_.resize(count);
+    firstLink_.push_back(count);
     std::vector<std::pair<int, int>> ends(count);
-    RunParts(crew_, contents_.Parts.size(), [&](std::size_t p) {
-      const std::vector<LinkRecord>& mine = contents_.Parts[p].Links;
-      std::copy(mine.begin(), mine.end(), links_.begin() + firstOf[p]);
-      FindEnds(firstOf[p], firstOf[p] + mine.size(), ends);
+    const std::size_t parts = PartsFor(crew_, count);
+    RunParts(crew_, parts, [&](std::size_t p) {
+      FindEnds(PartStart(count, parts, p), PartStart(count, parts, p + 1), ends);
     });
     if (dashes_) {
       nodeTable.Wait();
@@ -872,19 +871,44 @@ class Filler {
     nodeTable.Wait();
   }
 
+  // The part of the file that holds Link entry i.
+  std::size_t PartOfLink(std::size_t i) const {
+    const auto after = std::upper_bound(firstLink_.begin(), firstLink_.end(), i);
+    return static_cast<std::size_t>(after - firstLink_.begin()) - 1;
+  }
+
+  // Link entry i, in file order.
+  const LinkRecord& LinkEntry(std::size_t i) const {
+    const std::size_t p = PartOfLink(i);
+    return contents_.Parts[p].Links[i - firstLink_[p]];
+  }
+
+  // The ends of the Link entries first .. last, which the parts of the file hold in turn.
   void FindEnds(std::size_t first, std::size_t last, std::vector<std::pair<int, int>>& ends) const {
-    constexpr std::size_t kAhead = 16;
-    for (std::size_t i = first; i < last; ++i) {
-      if (i + kAhead < last) {
-        index_.Prefetch(links_[i + kAhead].FromHash);
-        index_.Prefetch(links_[i + kAhead].ToHash);
+    for (std::size_t i = first, p = first < last ? PartOfLink(first) : 0; i < last; ++p) {
+      const std::vector<LinkRecord>& links = contents_.Parts[p].Links;
+      const std::size_t from = i - firstLink_[p];
+      const std::size_t to = std::min(links.size(), last - firstLink_[p]);
+      FindEndsIn(links.data() + from, links.data() + to, ends.data() + i);
+      i += to - from;
+    }
+  }
+
+  void FindEndsIn(const LinkRecord* first, const LinkRecord* last,
+                  std::pair<int, int>* ends) const {
+    constexpr std::ptrdiff_t kAhead = 16;
+    const std::ptrdiff_t n = last - first;
+    for (std::ptrdiff_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) {
+        index_.Prefetch(first[i + kAhead].FromHash);
+        index_.Prefetch(first[i + kAhead].ToHash);
       }
-      if (i + kAhead / 2 < last) {
-        index_.PrefetchKey(links_[i + kAhead / 2].FromHash);
-        index_.PrefetchKey(links_[i + kAhead / 2].ToHash);
+      if (i + kAhead / 2 < n) {
+        index_.PrefetchKey(first[i + kAhead / 2].FromHash);
+        index_.PrefetchKey(first[i + kAhead / 2].ToHash);
       }
-      ends[i] = {index_.Find(links_[i].From, links_[i].FromHash),
-                 index_.Find(links_[i].To, links_[i].ToHash)};
+      ends[i] = {index_.Find(first[i].From, first[i].FromHash),
+                 index_.Find(first[i].To, first[i].ToHash)};
     }
   }
 
@@ -1103,7 +1127,7 @@ class Filler {
 
   void Show(const Refusal& r) const {
     if (r.Result == LinkResult::MissingNode) {
-      const LinkRecord& e = links_[r.Entry];
+      const LinkRecord& e = LinkEntry(r.Entry);
       ShowError(capped_, "The Link ' " + std::string(e.From) + "-" + std::string(e.To) +
                              " ' names a node that is not in the file");
     } else {
@@ -1122,7 +1146,7 @@ class Filler {
   std::vector<const NodeRecord*> refusedNodes_;  // the Node entries refused, in file order
   KeyIndex index_;                               // their keys, into nodes_
   bool dashes_ = false;                          // some key of nodes_ holds a '-'
-  std::vector<LinkRecord> links_;                // the Link entries, in file order
+  std::vector<std::size_t> firstLink_;           // each part's first Link entry; then all
   std::vector<Refusal> refused_;                 // the links not made, in file order
   std::string scratch_;                          // a link key being built
 };
