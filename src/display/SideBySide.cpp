@@ -40,6 +40,9 @@ class Pool {
 
   int Limit() const { return limit_; }
 
+  // The caller waits for the threads that took part in its round, never for one that has
+  // not come in yet: on a busy machine a thread may be held up for a long while, and it then
+  // finds the round closed and leaves it alone.
   void Run(int count, const std::function<void(int)>& job) {
     if (count <= 0) return;
     if (count == 1 || limit_ == 1 || insideJob) {
@@ -55,19 +58,24 @@ class Pool {
     }
     job_ = &job;
     count_ = count;
-    next_.store(0, std::memory_order_relaxed);
     helpers_ = helpers;
     error_ = nullptr;
-    busy_.store(helpers, std::memory_order_relaxed);
-    generation_.fetch_add(1, std::memory_order_release);
-    {
-      const std::lock_guard<std::mutex> lock(mutex_);  // a thread about to sleep sees the news
+    next_.store(0, std::memory_order_relaxed);
+    open_.store(true, std::memory_order_seq_cst);
+    generation_.fetch_add(1, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) > 0) {
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);  // a thread about to sleep sees the news
+      }
+      wake_.notify_all();
     }
-    wake_.notify_all();
     Take();
-    if (!SpinUntil([this] { return busy_.load(std::memory_order_acquire) == 0; })) {
+    // Every job is taken: no thread that comes in from now on finds one. Wait for those
+    // inside to finish theirs.
+    open_.store(false, std::memory_order_seq_cst);
+    if (!SpinUntil([this] { return inside_.load(std::memory_order_seq_cst) == 0; })) {
       std::unique_lock<std::mutex> lock(mutex_);
-      done_.wait(lock, [this] { return busy_.load(std::memory_order_acquire) == 0; });
+      done_.wait(lock, [this] { return inside_.load(std::memory_order_seq_cst) == 0; });
     }
     job_ = nullptr;
     if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
@@ -111,13 +119,17 @@ class Pool {
       };
       if (!SpinUntil(news)) {
         std::unique_lock<std::mutex> lock(mutex_);
+        sleepers_.fetch_add(1, std::memory_order_seq_cst);
         wake_.wait(lock, news);
+        sleepers_.fetch_sub(1, std::memory_order_seq_cst);
       }
       if (stop_.load(std::memory_order_acquire)) return;
       seen = generation_.load(std::memory_order_acquire);
-      if (id >= helpers_) continue;  // not needed this time
-      Take();
-      if (busy_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+      // Come in first, then look: a caller that closed its round before sees this thread
+      // inside and waits for it, or this thread sees the round closed.
+      inside_.fetch_add(1, std::memory_order_seq_cst);
+      if (open_.load(std::memory_order_seq_cst) && id < helpers_) Take();
+      if (inside_.fetch_sub(1, std::memory_order_seq_cst) == 1) {
         const std::lock_guard<std::mutex> lock(mutex_);
         done_.notify_one();
       }
@@ -130,12 +142,15 @@ class Pool {
   std::condition_variable wake_;
   std::condition_variable done_;
   std::vector<std::thread> threads_;
-  // Set before generation_ moves on, read by the threads after they see it move.
+  // Set while no thread is inside, before the round opens; read by the threads inside an
+  // open round.
   const std::function<void(int)>* job_ = nullptr;
   int count_ = 0;
   int helpers_ = 0;
   std::atomic<int> next_{0};
-  std::atomic<int> busy_{0};
+  std::atomic<bool> open_{false};
+  std::atomic<int> inside_{0};    // threads that have come into the round
+  std::atomic<int> sleepers_{0};  // threads waiting on wake_
   std::atomic<uint64_t> generation_{0};
   std::atomic<bool> stop_{false};
   std::exception_ptr error_;
