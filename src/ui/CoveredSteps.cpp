@@ -1,6 +1,8 @@
 #include "ui/CoveredSteps.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -18,16 +20,27 @@ using Steps = std::pair<int64_t, int64_t>;  // first, last; none when first > la
 constexpr std::size_t kFanSize = 8;
 constexpr int64_t kOnePixel = int64_t{1} << 32;
 
-// Narrows lo ... hi to the k where a + (k - k0) * b >= 0 (k0 <= lo).
+// Narrows lo ... hi to the k where a + (k - k0) * b >= 0 (k0 <= lo). The bound is estimated
+// in floating point, a division in integers being slow, and then made exact by a step or two.
 void KeepNonNegative(int64_t a, int64_t b, int64_t k0, int64_t& lo, int64_t& hi) {
+  const auto holds = [a, b](int64_t d) { return a + d * b >= 0; };
   if (b == 0) {
     if (a < 0) hi = lo - 1;
   } else if (b > 0) {
-    if (a < 0) lo = std::max(lo, k0 + (-a + b - 1) / b);
+    if (a >= 0) return;
+    // The least d with a + d * b >= 0.
+    auto d = static_cast<int64_t>(std::ceil(static_cast<double>(-a) / static_cast<double>(b)));
+    while (d > 0 && holds(d - 1)) --d;
+    while (!holds(d)) ++d;
+    lo = std::max(lo, k0 + d);
   } else if (a < 0) {
     hi = lo - 1;
   } else {
-    hi = std::min(hi, k0 + a / -b);
+    // The greatest d with a + d * b >= 0.
+    auto d = static_cast<int64_t>(std::floor(static_cast<double>(a) / static_cast<double>(-b)));
+    while (d > 0 && !holds(d)) --d;
+    while (holds(d + 1)) ++d;
+    hi = std::min(hi, k0 + d);
   }
 }
 
@@ -38,6 +51,13 @@ struct Member {
   int64_t base, step;
   int64_t first, last;
   int64_t skipFrom, skipTo;
+};
+
+// Where a member goes when a fan is sorted by slope.
+struct Order {
+  int64_t step;
+  uint64_t end;
+  uint32_t at;  // the member's place before sorting
 };
 
 int64_t FixedAt(const Member& o, int64_t k) {
@@ -93,51 +113,6 @@ uint32_t LineEndKey(double x, double y, int width, bool level, bool last) {
 void SkipCoveredSteps(const std::vector<Op*>& lines) {
   const std::size_t n = lines.size();
   if (n < kFanSize) return;
-  const auto keyOf = [&lines](std::size_t end) {
-    const Op& op = *lines[end >> 1];
-    return (end & 1) != 0 ? op.lastEnd : op.firstEnd;
-  };
-
-  // The fans: ends that many lines share, found in a sample of the lines (all of them when
-  // there are few). The buffers are kept, since fresh memory is slow to touch; the jobs below
-  // run on other threads and reach them through references.
-  const std::size_t stride = std::max<std::size_t>(1, n / 8192);
-  const uint32_t heavy =
-      std::max<uint32_t>(2, static_cast<uint32_t>((kFanSize + stride - 1) / stride));
-  struct Slot {
-    uint32_t key;
-    uint32_t count;  // in the sample, then the fan's number plus one
-  };
-  constexpr std::size_t kSlots = 1u << 15;
-  thread_local std::vector<Slot> tableKept;
-  std::vector<Slot>& table = tableKept;
-  table.assign(kSlots, Slot{});
-  const auto slotOf = [&table](uint32_t key) -> Slot& {
-    std::size_t i = key & (kSlots - 1);
-    while (table[i].key != 0 && table[i].key != key) i = (i + 1) & (kSlots - 1);
-    return table[i];
-  };
-  for (std::size_t i = 0; i < n; i += stride) {
-    for (std::size_t end = 2 * i; end < 2 * i + 2; ++end) {
-      Slot& slot = slotOf(keyOf(end));
-      slot.key = keyOf(end);
-      ++slot.count;
-    }
-  }
-  constexpr std::size_t kMostFans = 255;
-  std::size_t fans = 0;
-  for (Slot& slot : table) {
-    if (slot.key != 0 && slot.count >= heavy && fans < kMostFans) {
-      slot.count = static_cast<uint32_t>(++fans);
-    } else {
-      slot.count = 0;
-    }
-  }
-  if (fans == 0) return;
-  const auto fanOf = [&slotOf](uint32_t key) -> std::size_t {
-    const Slot& slot = slotOf(key);
-    return slot.key == key ? slot.count : 0;  // 0: no fan
-  };
 
   // Few lines are not worth waking the threads for.
   const bool sideBySide = n >= 4096;
@@ -148,20 +123,82 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
       for (std::size_t k = 0; k < jobs; ++k) job(static_cast<int>(k));
     }
   };
+  // Runs of lines, and of fan members below, that jobs take one by one.
+  const auto chunksOf = [](std::size_t count) {
+    return std::min<std::size_t>(64, count / 2048 + 1);
+  };
+  const std::size_t chunks = chunksOf(n);
+  const auto chunkBegin = [n, chunks](std::size_t c) { return n * c / chunks; };
+
+  // What the search needs of each line, copied side by side into one array: the ops lie far
+  // apart in memory, and the passes below read every line more than once. The buffers are
+  // kept, since fresh memory is slow to touch; the jobs run on other threads and reach them
+  // through references.
+  thread_local std::vector<Member> allKept;
+  std::vector<Member>& all = allKept;
+  all.resize(n);
+  thread_local std::vector<uint32_t> keysKept;
+  std::vector<uint32_t>& keys = keysKept;  // the key of end e (see Member::end)
+  keys.resize(2 * n);
+  run(chunks, [&](int c) {
+    for (std::size_t i = chunkBegin(c); i < chunkBegin(c + 1); ++i) {
+      const Op& op = *lines[i];
+      all[i] = {2 * i, op.line.base, op.line.step, op.first, op.last, 1, 0};
+      keys[2 * i] = op.firstEnd;
+      keys[2 * i + 1] = op.lastEnd;
+    }
+  });
+
+  // The fans: ends that many lines share, found in a sample of the lines (all of them when
+  // there are few).
+  const std::size_t stride = std::max<std::size_t>(1, n / 4096);
+  const uint32_t heavy =
+      std::max<uint32_t>(2, static_cast<uint32_t>((kFanSize + stride - 1) / stride));
+  struct Slot {
+    uint32_t key;
+    uint32_t count;  // in the sample; in the fans' table, the fan's number plus one
+  };
+  constexpr std::size_t kSlots = 1u << 15;  // at least twice the ends sampled
+  thread_local std::vector<Slot> sampleKept;
+  std::vector<Slot>& sample = sampleKept;
+  sample.assign(kSlots, Slot{});
+  for (std::size_t end = 0; end < 2 * n; end += 2 * stride) {
+    for (const std::size_t e : {end, end + 1}) {
+      std::size_t i = keys[e] & (kSlots - 1);
+      while (sample[i].key != 0 && sample[i].key != keys[e]) i = (i + 1) & (kSlots - 1);
+      sample[i].key = keys[e];
+      ++sample[i].count;
+    }
+  }
+  // The fans alone in a table small enough to stay in the cache of every thread.
+  constexpr std::size_t kMostFans = 255;
+  constexpr std::size_t kFanSlots = 1024;
+  std::array<Slot, kFanSlots> fanTable{};
+  std::size_t fans = 0;
+  for (const Slot& slot : sample) {
+    if (slot.key == 0 || slot.count < heavy || fans == kMostFans) continue;
+    std::size_t i = slot.key & (kFanSlots - 1);
+    while (fanTable[i].key != 0) i = (i + 1) & (kFanSlots - 1);
+    fanTable[i] = {slot.key, static_cast<uint32_t>(++fans)};
+  }
+  if (fans == 0) return;
+  const auto fanOf = [&fanTable](uint32_t key) -> std::size_t {
+    for (std::size_t i = key & (kFanSlots - 1);; i = (i + 1) & (kFanSlots - 1)) {
+      if (fanTable[i].key == key) return fanTable[i].count;
+      if (fanTable[i].key == 0) return 0;  // no fan
+    }
+  };
 
   // Each fan's ends in drawing order, gathered side by side over runs of lines.
-  const std::size_t chunks = std::min<std::size_t>(64, n / 2048 + 1);
-  const auto chunkBegin = [n, chunks](std::size_t c) { return n * c / chunks; };
   thread_local std::vector<uint32_t> placesKept;
   std::vector<uint32_t>& places = placesKept;  // [chunk][fan]: counts, then where they go
   places.assign(chunks * (fans + 1), 0);
-  const auto count = [&](int c) {
+  run(chunks, [&](int c) {
     uint32_t* mine = places.data() + static_cast<std::size_t>(c) * (fans + 1);
     for (std::size_t end = 2 * chunkBegin(c); end < 2 * chunkBegin(c + 1); ++end) {
-      ++mine[fanOf(keyOf(end))];
+      ++mine[fanOf(keys[end])];
     }
-  };
-  run(chunks, count);
+  });
   thread_local std::vector<std::pair<uint32_t, uint32_t>> spansKept;
   std::vector<std::pair<uint32_t, uint32_t>>& spans = spansKept;  // each fan's start, count
   spans.assign(fans + 1, {0, 0});
@@ -179,26 +216,34 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
   thread_local std::vector<Member> membersKept;
   std::vector<Member>& members = membersKept;
   members.resize(total);
-  const auto gather = [&](int c) {
+  run(chunks, [&](int c) {
     uint32_t* mine = places.data() + static_cast<std::size_t>(c) * (fans + 1);
     for (std::size_t end = 2 * chunkBegin(c); end < 2 * chunkBegin(c + 1); ++end) {
-      const std::size_t fan = fanOf(keyOf(end));
+      const std::size_t fan = fanOf(keys[end]);
       if (fan == 0) continue;
-      const Op& op = *lines[end >> 1];
-      members[mine[fan]++] = {end, op.line.base, op.line.step, op.first, op.last, 1, 0};
+      Member& m = members[mine[fan]++];
+      m = all[end >> 1];
+      m.end = end;
     }
-  };
-  run(chunks, gather);
+  });
 
   // For each line of a fan, in order of slope, the lines drawn later than it that lie
   // nearest to it on either side. Lines are compared by their index: should both ends of a
   // line fall into one fan (keys are hashes), the line is never its own later line.
-  const auto solve = [&](int fan) {
+  run(fans, [&](int fan) {
     Member* const m = members.data() + spans[static_cast<std::size_t>(fan) + 1].first;
     const std::size_t c = spans[static_cast<std::size_t>(fan) + 1].second;
-    std::sort(m, m + c, [](const Member& a, const Member& b) {
+    // Sorted through small keys: a member is large to move.
+    thread_local std::vector<Order> order;
+    thread_local std::vector<Member> sorted;
+    order.resize(c);
+    for (std::size_t t = 0; t < c; ++t) order[t] = {m[t].step, m[t].end, static_cast<uint32_t>(t)};
+    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
       return a.step != b.step ? a.step < b.step : a.end < b.end;
     });
+    sorted.resize(c);
+    for (std::size_t t = 0; t < c; ++t) sorted[t] = m[order[t].at];
+    std::copy(sorted.begin(), sorted.end(), m);
     thread_local std::vector<int64_t> below, above, stack;
     below.assign(c, -1);
     above.assign(c, -1);
@@ -224,24 +269,25 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
       m[t].skipFrom = best.first;
       m[t].skipTo = best.second;
     }
-  };
-  run(fans, solve);
+  });
 
   // A line through two fans keeps both ranges when they meet, else the longer: first ends
-  // first, then last ends, so that no two jobs write one op at once.
-  for (const uint32_t side : {0u, 1u}) {
-    const auto write = [&, side](int fan) {
-      const Member* const m = members.data() + spans[static_cast<std::size_t>(fan) + 1].first;
-      const std::size_t c = spans[static_cast<std::size_t>(fan) + 1].second;
-      for (std::size_t t = 0; t < c; ++t) {
-        if ((m[t].end & 1) != side || m[t].skipFrom > m[t].skipTo) continue;
-        Op& op = *lines[m[t].end >> 1];
-        const Steps s = Combine({op.line.skipFrom, op.line.skipTo}, {m[t].skipFrom, m[t].skipTo});
+  // first, then last ends. A line has one end of each kind, so within a pass no two members
+  // name one op, and runs of members can be written side by side.
+  const std::size_t memberChunks = chunksOf(total);
+  for (const uint64_t side : {0u, 1u}) {
+    run(memberChunks, [&, side](int c) {
+      const std::size_t from = total * static_cast<std::size_t>(c) / memberChunks;
+      const std::size_t to = total * (static_cast<std::size_t>(c) + 1) / memberChunks;
+      for (std::size_t t = from; t < to; ++t) {
+        const Member& m = members[t];
+        if ((m.end & 1) != side || m.skipFrom > m.skipTo) continue;
+        Op& op = *lines[m.end >> 1];
+        const Steps s = Combine({op.line.skipFrom, op.line.skipTo}, {m.skipFrom, m.skipTo});
         op.line.skipFrom = static_cast<int32_t>(s.first);
         op.line.skipTo = static_cast<int32_t>(s.second);
       }
-    };
-    run(fans, write);
+    });
   }
 }
 
