@@ -1,7 +1,10 @@
 #include "display/Views.h"
 
+#include <array>
 #include <cassert>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -33,6 +36,26 @@ std::optional<float> LabelCoordinate(float a, float b) {
   const auto sum = ToInt32(b + a);
   if (!sum) return std::nullopt;
   return static_cast<float>(DivToZero(*sum, 2));
+}
+
+// The text of a link's length. Lengths repeat across a web (they are whole numbers more often
+// than not), so each thread keeps the texts it made lately.
+const std::string& LengthText(float v) {
+  struct Made {
+    uint32_t bits = 0;
+    bool set = false;
+    std::string text;
+  };
+  thread_local std::array<Made, 64> made;
+  uint32_t bits = 0;
+  std::memcpy(&bits, &v, sizeof bits);
+  Made& m = made[(bits * 0x9E3779B1u) >> 26];
+  if (!m.set || m.bits != bits) {
+    m.bits = bits;
+    m.set = true;
+    m.text = FormatNumber(v);
+  }
+  return m.text;
 }
 
 // Writes text centred on (x, y).
@@ -107,7 +130,7 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
         p.DrawStyle = kInvisible;
         p.DrawCircle(*MX, *MY, kNodeRadius);
         p.DrawStyle = kSolid;
-        PrintCentred(p, *MX, *MY, FormatNumber(L->Length));
+        PrintCentred(p, *MX, *MY, LengthText(L->Length));
       }
 
       const float dx = to.X - from.X;

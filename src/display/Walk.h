@@ -23,19 +23,29 @@ std::vector<const T*> Walk(const KeyedTable<T>& table) {
   return items;
 }
 
-// On a large web nearly every node and link misses the cache: the walks fetch a few ahead.
+// On a large web nearly every node and link misses the cache: the walks fetch a few ahead,
+// the fields they read rather than the objects' first bytes, which may lie a line before.
 inline constexpr std::size_t kFetchAhead = 8;
 
 inline void FetchAhead(const std::vector<const Link*>& links, std::size_t k) {
-  if (k + 2 * kFetchAhead < links.size()) __builtin_prefetch(links[k + 2 * kFetchAhead]);
+  if (k + 2 * kFetchAhead < links.size()) {
+    const Link* later = links[k + 2 * kFetchAhead];
+    __builtin_prefetch(&later->Nd1);
+    __builtin_prefetch(&later->Length);
+  }
   if (k + kFetchAhead < links.size()) {
-    __builtin_prefetch(links[k + kFetchAhead]->Nd1.get());
-    __builtin_prefetch(links[k + kFetchAhead]->Nd2.get());
+    const Link* next = links[k + kFetchAhead];
+    __builtin_prefetch(&next->Nd1->X);
+    __builtin_prefetch(&next->Nd2->X);
   }
 }
 
 inline void FetchAhead(const std::vector<const Node*>& nodes, std::size_t k) {
-  if (k + kFetchAhead < nodes.size()) __builtin_prefetch(nodes[k + kFetchAhead]);
+  if (k + kFetchAhead < nodes.size()) {
+    const Node* next = nodes[k + kFetchAhead];
+    __builtin_prefetch(next);
+    __builtin_prefetch(&next->Y);
+  }
 }
 
 // Items a part must have at least before a walk is split over parts of the surface.
