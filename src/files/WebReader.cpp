@@ -1199,7 +1199,10 @@ std::string FileNameOf(const std::string& path) {
 ReadPlan DefaultReadPlan(std::size_t bytes) {
   ReadPlan plan;
   plan.Helpers = HelpersFor(bytes);
-  plan.Pieces = plan.Helpers == 0 ? 0 : 2 * (plan.Helpers + 1);
+  // Many small pieces rather than one or two a thread: a piece's tree is then mostly still in
+  // the cache when its check walks it, and the threads finish closer together.
+  constexpr std::size_t kPiecesPerThread = 8;
+  plan.Pieces = plan.Helpers == 0 ? 0 : kPiecesPerThread * (plan.Helpers + 1);
   return plan;
 }
 
