@@ -32,6 +32,10 @@ constexpr int kMaskPad = 2;
 using Op = QtSurface::Op;
 static_assert(sizeof(Op) <= 64, "one op to a cache line");
 
+// Sixteen ink indices, worked on at once.
+constexpr int kBlock = 16;
+typedef uint8_t Block __attribute__((vector_size(kBlock)));
+
 QString ToQString(const std::string& s) {
   return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
 }
@@ -340,7 +344,9 @@ class Band {
     int w = -1;
     int first = 0;  // the first row, relative to the centre's
     std::vector<Chords> rows;
+    int left = 0, right = 0;  // its columns, relative to the centre's: left ... right - 1
   };
+  static constexpr int kMostBlocks = 4;
   static constexpr double kSmallDisc = 64;  // radii in device pixels
 
   static const DiscShape& ShapeOf(double fx, double fy, double rx, double ry, int w) {
@@ -363,6 +369,14 @@ class Band {
     const int end = static_cast<int>(std::ceil(fy + ory)) + 1;
     d.rows.clear();
     for (int j = d.first; j < end; ++j) d.rows.push_back(RowOf(fx, fy, rx, ry, w, j));
+    d.left = std::numeric_limits<int>::max();
+    d.right = std::numeric_limits<int>::min();
+    for (const Chords& c : d.rows) {
+      if (c.ol > c.oh) continue;
+      d.left = std::min(d.left, c.ol);
+      d.right = std::max(d.right, c.oh + 1);
+    }
+    if (d.right <= d.left) d.left = d.right = 0;
     return d;
   }
 
@@ -401,6 +415,43 @@ class Band {
       const DiscShape& d = ShapeOf(fx, fy, rx, ry, w);
       const int from = std::max(j0, dy + d.first);
       const int to = std::min(j1, dy + d.first + static_cast<int>(d.rows.size()));
+      const int x0 = dx + d.left;
+      const int blocks = (d.right - d.left + kBlock - 1) / kBlock;
+      if (blocks <= kMostBlocks && x0 >= 0 && x0 + blocks * kBlock <= width_) {
+        // Whole blocks of a row at once, from the disc's first column: the pixels of the outer
+        // chord take the outline colour, those of the inner one the fill (the inner chord lies
+        // within the outer); the others keep their index.
+        Block e{}, f{}, at{};
+        for (int i = 0; i < kBlock; ++i) {
+          e[i] = edge;
+          f[i] = fill;
+          at[i] = static_cast<uint8_t>(i);
+        }
+        const bool outline = w != 0;
+        for (int j = from; j < to; ++j) {
+          const Chords& c = d.rows[static_cast<std::size_t>(j - dy - d.first)];
+          if (c.ol > c.oh) continue;
+          // Columns from the disc's first, all within 0 ... kMostBlocks * kBlock.
+          const auto ol = static_cast<uint8_t>(c.ol - d.left);
+          const auto oh = static_cast<uint8_t>(c.oh - d.left);
+          const bool inner = outline && c.il <= c.ih;
+          const auto il = static_cast<uint8_t>(inner ? c.il - d.left : 0);
+          const auto ih = static_cast<uint8_t>(inner ? c.ih - d.left : 0);
+          uint8_t* p = InkRow(j) + x0;
+          Block column = at;
+          for (int b = 0; b < blocks; ++b, p += kBlock, column += kBlock) {
+            const Block out = (Block)((column >= ol) & (column <= oh));
+            const Block in = inner ? (Block)((column >= il) & (column <= ih)) : Block{};
+            const Block fills = outline ? in : out;
+            const Block edges = outline ? out & ~in : Block{};
+            Block v;
+            std::memcpy(&v, p, kBlock);
+            v = (v & ~(fills | edges)) | (f & fills) | (e & edges);
+            std::memcpy(p, &v, kBlock);
+          }
+        }
+        return;
+      }
       for (int j = from; j < to; ++j) {
         DiscRow(j, d.rows[static_cast<std::size_t>(j - dy - d.first)], dx, w != 0, fill, edge);
       }
