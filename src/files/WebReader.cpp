@@ -189,7 +189,7 @@ class Crew {
 // Helpers for a file of this many bytes: none for a small one, which then starts no thread.
 std::size_t HelpersFor(std::size_t bytes) {
   constexpr std::size_t kBytesForHelpers = 256 * 1024;
-  constexpr std::size_t kMostHelpers = 7;
+  constexpr std::size_t kMostHelpers = 11;  // the pieces' parses gain up to about a dozen threads
   if (bytes < kBytesForHelpers) return 0;
   const std::size_t cores = std::thread::hardware_concurrency();
   return std::min(cores > 1 ? cores - 1 : 0, kMostHelpers);
