@@ -960,6 +960,10 @@ class Filler {
   void MakeLinks(const std::vector<std::pair<int, int>>& made) {
     if (made.empty()) return;
     const std::size_t nodes = nodes_.size();
+    // The batch for LinkTable is made ready beside the grouping.
+    std::vector<KeyedTable<Link>::Entry> batch;
+    Crew::Group room(crew_);
+    room.Post([&batch, count = made.size()] { batch.resize(count); });
     // The links grouped by their From node: those of node n are the places first[n] ..
     // first[n+1] of the grouping; toOf gives their To nodes, fileOf their places in made.
     std::vector<int> first(nodes + 1, 0);
@@ -978,7 +982,7 @@ class Filler {
         fileOf[j] = static_cast<int>(i);
       }
     }
-    std::vector<KeyedTable<Link>::Entry> batch(made.size());
+    room.Wait();
     const std::size_t parts = PartsFor(crew_, made.size());
     // The part whose nodes a place of nodes_ falls in.
     auto partOf = [nodes, parts](int n) {
