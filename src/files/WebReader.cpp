@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cassert>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -111,6 +112,7 @@ class Crew {
         const std::lock_guard<std::mutex> lock(crew_.mutex_);
         ++pending_;
         crew_.queue_.push_back({this, std::move(task)});
+        crew_.queued_.store(crew_.queue_.size(), std::memory_order_relaxed);
       }
       crew_.work_.notify_one();
     }
@@ -127,6 +129,7 @@ class Crew {
         }
         Task task = std::move(*mine);
         crew_.queue_.erase(mine);
+        crew_.queued_.store(crew_.queue_.size(), std::memory_order_relaxed);
         lock.unlock();
         crew_.RunTask(task);
         lock.lock();
@@ -163,13 +166,31 @@ class Crew {
     done_.notify_all();
   }
 
+  // A reading posts its next tasks soon after its last ones finish: watching the queue a
+  // little while before sleeping spares a helper a wake-up.
+  void WatchForWork() const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+    for (unsigned i = 1; queued_.load(std::memory_order_relaxed) == 0; ++i) {
+      if (i % 64 == 0 && std::chrono::steady_clock::now() > until) return;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+  }
+
   void Serve() {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
+      if (queue_.empty() && !stopping_) {
+        lock.unlock();
+        WatchForWork();
+        lock.lock();
+      }
       work_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
       if (queue_.empty()) return;  // stopping, and nothing left
       Task task = std::move(queue_.front());
       queue_.pop_front();
+      queued_.store(queue_.size(), std::memory_order_relaxed);
       lock.unlock();
       RunTask(task);
       lock.lock();
@@ -180,6 +201,7 @@ class Crew {
   std::condition_variable work_;  // a task was posted, or the crew stops
   std::condition_variable done_;  // a task finished
   std::deque<Task> queue_;
+  std::atomic<std::size_t> queued_{0};  // queue_.size(), for a look without the mutex
   bool stopping_ = false;
   std::size_t planned_ = 0;
   std::thread starter_;
