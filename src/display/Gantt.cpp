@@ -63,7 +63,7 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
   assert(F >= 0);
 
   // Both passes walk the same NodeTable order; nothing changes it in between.
-  const std::vector<const Node*> nodes = Walk(web.NodeTable);
+  const std::vector<const Node*>& nodes = Walk(web.NodeTable);
   // The widest key, found range by range: a range's running maximum only ever takes a rounded
   // key width, and rounding keeps order, so the largest of the ranges' maxima is the maximum
   // the walk in one go finds.

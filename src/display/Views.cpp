@@ -68,7 +68,7 @@ void PrintCentred(Surface& s, float x, float y, const std::string& text) {
 // sets FillColor and ForeColor for the node first.
 template <typename Paint>
 void DrawNodes(Surface& s, const Web& web, Paint paint) {
-  const std::vector<const Node*> nodes = Walk(web.NodeTable);
+  const std::vector<const Node*>& nodes = Walk(web.NodeTable);
   DrawInParts(s, nodes.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
       FetchAhead(nodes, k);
@@ -114,7 +114,7 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
   s.DrawWidth = 1;
 
   // The walks change no table, so they need no snapshot of shared references.
-  const std::vector<const Link*> links = Walk(web.LinkTable);
+  const std::vector<const Link*>& links = Walk(web.LinkTable);
   DrawInParts(s, links.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
       FetchAhead(links, k);
@@ -164,7 +164,7 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
 
 void DrawCriticalTree(Surface& s, const Web& web) {
   s.ForeColor = kBlack;
-  const std::vector<const Link*> links = Walk(web.LinkTable);
+  const std::vector<const Link*>& links = Walk(web.LinkTable);
   DrawInParts(s, links.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
     for (std::size_t k = begin; k < end; ++k) {
       FetchAhead(links, k);

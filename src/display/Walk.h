@@ -14,12 +14,16 @@
 namespace tarnel {
 
 // The items of a table that nothing changes meanwhile, as plain pointers in insertion order:
-// the views walk them without taking shared references.
+// the views walk them without taking shared references. The list is the calling thread's own
+// and is kept from one walk to the next of the same kind of item, since fresh memory is slow
+// to touch and a picture walks every table: it holds until the thread's next walk of such a
+// table.
 template <typename T>
-std::vector<const T*> Walk(const KeyedTable<T>& table) {
-  std::vector<const T*> items;
+const std::vector<const T*>& Walk(const KeyedTable<T>& table) {
+  thread_local std::vector<const T*> items;
+  items.clear();
   items.reserve(table.Count());
-  table.ForEach([&items](const std::shared_ptr<T>& item) { items.push_back(item.get()); });
+  table.ForEach([](const std::shared_ptr<T>& item) { items.push_back(item.get()); });
   return items;
 }
 
