@@ -782,6 +782,9 @@ class Filler {
   void IndexNodes() {
     nodes_.reserve(contents_.NodeCount());
     nodeHashes_.reserve(contents_.NodeCount());
+    // Raising NodeCounter key by key, to the rounded key whenever a key passes it, ends where
+    // raising it once for the highest key ends, since rounding keeps the order of keys.
+    double highest = web_.NodeCounter;
     constexpr std::size_t kAhead = 16;
     for (Part& p : contents_.Parts) {
       for (std::size_t i = 0; i < p.Nodes.size(); ++i) {
@@ -794,11 +797,10 @@ class Filler {
         nodes_.push_back(std::move(r.Made));
         nodeHashes_.push_back(r.Hash);
         dashes_ = dashes_ || r.Dash;
-        if (r.Value && *r.Value > web_.NodeCounter) {
-          web_.NodeCounter = ToInt16(*r.Value).value_or(kMaxNodeCounter);
-        }
+        if (r.Value && *r.Value > highest) highest = *r.Value;
       }
     }
+    if (highest > web_.NodeCounter) web_.NodeCounter = ToInt16(highest).value_or(kMaxNodeCounter);
     if (!nodes_.empty()) MarkChanged();
   }
 
