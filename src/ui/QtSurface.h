@@ -65,8 +65,9 @@ class QtSurface : public Surface {
 
   // Whether Parts hands out parts (it does unless told otherwise).
   void SetSideBySide(bool on) { sideBySide_ = on; }
-  // Whether the rasteriser skips the steps of lines that later lines cover (it does unless
-  // told otherwise; the picture is the same either way).
+  // Whether the rasteriser skips the steps of lines that later lines cover (it does not
+  // unless told to; the picture is the same either way). Finding them costs about what it
+  // saves on the views of large webs, and more where threads are shared with other work.
   void SetSkipCovered(bool on) { skipCovered_ = on; }
 
   // A text's coverage: one byte a device pixel, the text's top-left corner at (Left, Top). The
@@ -212,7 +213,7 @@ class QtSurface : public Surface {
   int width_ = 0;                   // image_'s size in device pixels
   int height_ = 0;
   bool sideBySide_ = true;
-  bool skipCovered_ = true;
+  bool skipCovered_ = false;
   std::vector<std::unique_ptr<Part>> parts_;
   int partsOut_ = 0;               // handed out by the last Parts, not yet joined
   uint32_t systemPixels_[4] = {};  // window text, active border, workspace, info background

@@ -263,6 +263,7 @@ TEST_F(QtSurfaceTest, LinesThroughOneEndGiveThePictureOfEachDrawnInFull) {
     s->SetSize(QSize(640, 360), 1, 96, 96);
     s->BackColor = kWhite;
   }
+  skipping.SetSkipCovered(true);
   full.SetSkipCovered(false);
   std::mt19937 random(7);
   const auto uniform = [&](float lo, float hi) {
