@@ -421,12 +421,9 @@ class Band {
         // Whole blocks of a row at once, from the disc's first column: the pixels of the outer
         // chord take the outline colour, those of the inner one the fill (the inner chord lies
         // within the outer); the others keep their index.
-        Block e{}, f{}, at{};
-        for (int i = 0; i < kBlock; ++i) {
-          e[i] = edge;
-          f[i] = fill;
-          at[i] = static_cast<uint8_t>(i);
-        }
+        const Block e = Block{} + edge;  // in every lane
+        const Block f = Block{} + fill;
+        constexpr Block at = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
         const bool outline = w != 0;
         for (int j = from; j < to; ++j) {
           const Chords& c = d.rows[static_cast<std::size_t>(j - dy - d.first)];
