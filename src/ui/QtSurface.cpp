@@ -30,7 +30,7 @@ constexpr std::size_t kTextCacheLimit = 1u << 16;
 constexpr int kMaskPad = 2;
 
 using Op = QtSurface::Op;
-static_assert(sizeof(Op) <= 64, "one op to a cache line");
+static_assert(sizeof(Op) == 64, "one op to a cache line");
 
 // Sixteen ink indices, worked on at once.
 constexpr int kBlock = 16;
@@ -871,9 +871,7 @@ void QtSurface::Flush() const {
     const std::size_t size = bin.size();
     for (std::size_t k = 0; k < size; ++k) {
       if (k + kAhead < size) {
-        const char* next = reinterpret_cast<const char*>(bin[k + kAhead]);
-        __builtin_prefetch(next);
-        __builtin_prefetch(next + 63);
+        __builtin_prefetch(bin[k + kAhead]);
       }
       if (k + kAhead / 2 < size && bin[k + kAhead / 2]->kind == Op::kText) {
         __builtin_prefetch(bin[k + kAhead / 2]->text.mask);

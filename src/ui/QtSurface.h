@@ -81,8 +81,9 @@ class QtSurface : public Surface {
     std::vector<uint8_t> Alpha;
     std::vector<std::pair<int, int>> Spans;
   };
-  // One collected call in device pixels.
-  struct Op {
+  // One collected call in device pixels, one to a cache line: the bands read them scattered
+  // over the list.
+  struct alignas(64) Op {
     enum Kind : uint8_t { kFill, kRect, kLine, kDisc, kText } kind = kFill;
     bool level = false;   // a line closer to level than upright
     int16_t width = 0;    // line width; a disc's outline width, 0 for none
