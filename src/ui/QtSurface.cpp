@@ -298,6 +298,13 @@ class Band {
           for (int64_t j = a; j <= b; ++j, fixed += step, row += width) {
             row[fixed >> 32] = ink;
           }
+        } else if (w == 2) {
+          // Written out: a loop of two stores would become a call to memset at every step.
+          for (int64_t j = a; j <= b; ++j, fixed += step, row += width) {
+            uint8_t* p = row + (fixed >> 32);
+            p[0] = ink;
+            p[1] = ink;
+          }
         } else {
           for (int64_t j = a; j <= b; ++j, fixed += step, row += width) {
             uint8_t* p = row + (fixed >> 32);
