@@ -68,15 +68,10 @@ void PrintCentred(Surface& s, float x, float y, const std::string& text) {
 // sets FillColor and ForeColor for the node first.
 template <typename Paint>
 void DrawNodes(Surface& s, const Web& web, Paint paint) {
-  const std::vector<const Node*>& nodes = Walk(web.NodeTable);
-  DrawInParts(s, nodes.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      FetchAhead(nodes, k);
-      const Node* N = nodes[k];
-      paint(p, N);
-      p.DrawCircle(N->X, N->Y, kNodeRadius);
-      PrintCentred(p, N->X, N->Y, N->Key);
-    }
+  DrawEachInParts(s, web.NodeTable, [&](Surface& p, const Node& N) {
+    paint(p, &N);
+    p.DrawCircle(N.X, N.Y, kNodeRadius);
+    PrintCentred(p, N.X, N.Y, N.Key);
   });
 }
 
@@ -114,33 +109,28 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
   s.DrawWidth = 1;
 
   // The walks change no table, so they need no snapshot of shared references.
-  const std::vector<const Link*>& links = Walk(web.LinkTable);
-  DrawInParts(s, links.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      FetchAhead(links, k);
-      const Link* L = links[k];
-      const Node& from = *L->Nd1;
-      const Node& to = *L->Nd2;
-      p.DrawLine(from.X, from.Y, to.X, to.Y);
+  DrawEachInParts(s, web.LinkTable, [&](Surface& p, const Link& L) {
+    const Node& from = *L.Nd1;
+    const Node& to = *L.Nd2;
+    p.DrawLine(from.X, from.Y, to.X, to.Y);
 
-      const std::optional<float> MX = LabelCoordinate(from.X, to.X);
-      const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
-      if (MX && MY) {
-        // A disc of the background colour wipes out the line under the label.
-        p.DrawStyle = kInvisible;
-        p.DrawCircle(*MX, *MY, kNodeRadius);
-        p.DrawStyle = kSolid;
-        PrintCentred(p, *MX, *MY, LengthText(L->Length));
-      }
-
-      const float dx = to.X - from.X;
-      const float dy = to.Y - from.Y;
-      const auto DX = static_cast<float>(from.X + dx * kDotPosition);
-      const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
-      p.FillColor = kGreen;
-      p.DrawCircle(DX, DY, kDotRadius);
-      p.FillColor = p.BackColor;
+    const std::optional<float> MX = LabelCoordinate(from.X, to.X);
+    const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
+    if (MX && MY) {
+      // A disc of the background colour wipes out the line under the label.
+      p.DrawStyle = kInvisible;
+      p.DrawCircle(*MX, *MY, kNodeRadius);
+      p.DrawStyle = kSolid;
+      PrintCentred(p, *MX, *MY, LengthText(L.Length));
     }
+
+    const float dx = to.X - from.X;
+    const float dy = to.Y - from.Y;
+    const auto DX = static_cast<float>(from.X + dx * kDotPosition);
+    const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
+    p.FillColor = kGreen;
+    p.DrawCircle(DX, DY, kDotRadius);
+    p.FillColor = p.BackColor;
   });
   s.DrawStyle = kSolid;
 
@@ -164,22 +154,17 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
 
 void DrawCriticalTree(Surface& s, const Web& web) {
   s.ForeColor = kBlack;
-  const std::vector<const Link*>& links = Walk(web.LinkTable);
-  DrawInParts(s, links.size(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
-    for (std::size_t k = begin; k < end; ++k) {
-      FetchAhead(links, k);
-      const Link* L = links[k];
-      p.ForeColor = kBlack;
-      p.DrawWidth = 1;
-      if (L->Critical) {
-        p.ForeColor = kRed;
-        p.DrawWidth = 2;
-      } else if (L->InTree) {
-        p.ForeColor = kBlue;
-        p.DrawWidth = 2;
-      }
-      p.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
+  DrawEachInParts(s, web.LinkTable, [&](Surface& p, const Link& L) {
+    p.ForeColor = kBlack;
+    p.DrawWidth = 1;
+    if (L.Critical) {
+      p.ForeColor = kRed;
+      p.DrawWidth = 2;
+    } else if (L.InTree) {
+      p.ForeColor = kBlue;
+      p.DrawWidth = 2;
     }
+    p.DrawLine(L.Nd1->X, L.Nd1->Y, L.Nd2->X, L.Nd2->Y);
   });
   s.DrawWidth = 1;
 

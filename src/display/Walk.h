@@ -86,4 +86,42 @@ std::size_t DrawInParts(Surface& s, std::size_t count, Draw&& draw) {
   return 1;
 }
 
+// Fetches ahead of place k of a table walked place by place, as FetchAhead does for a list.
+inline void FetchAhead(const KeyedTable<Link>& links, std::size_t k, std::size_t end) {
+  if (k + 2 * kFetchAhead < end) {
+    if (const Link* later = links.At(k + 2 * kFetchAhead)) {
+      __builtin_prefetch(&later->Nd1);
+      __builtin_prefetch(&later->Length);
+    }
+  }
+  if (k + kFetchAhead < end) {
+    if (const Link* next = links.At(k + kFetchAhead)) {
+      __builtin_prefetch(&next->Nd1->X);
+      __builtin_prefetch(&next->Nd2->X);
+    }
+  }
+}
+
+inline void FetchAhead(const KeyedTable<Node>& nodes, std::size_t k, std::size_t end) {
+  if (k + kFetchAhead < end) {
+    if (const Node* next = nodes.At(k + kFetchAhead)) {
+      __builtin_prefetch(next);
+      __builtin_prefetch(&next->Y);
+    }
+  }
+}
+
+// Calls draw(surface, item) for every item of a table that nothing changes meanwhile, in
+// insertion order, through DrawInParts over ranges of the table's places: the parts walk the
+// table themselves, so no list of its items is made first.
+template <typename T, typename Draw>
+void DrawEachInParts(Surface& s, const KeyedTable<T>& table, Draw&& draw) {
+  DrawInParts(s, table.Places(), [&](Surface& p, std::size_t, std::size_t begin, std::size_t end) {
+    for (std::size_t k = begin; k < end; ++k) {
+      FetchAhead(table, k, end);
+      if (const T* item = table.At(k)) draw(p, *item);
+    }
+  });
+}
+
 }  // namespace tarnel

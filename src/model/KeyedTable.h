@@ -117,6 +117,16 @@ class KeyedTable {
     }
   }
 
+  // The places of the entries in insertion order, those of removed entries among them
+  // (until the table closes its gaps): Places() of them, and the item at each, nullptr where
+  // the entry was removed. Ranges of places can be walked side by side, and ahead.
+  std::size_t Places() const {
+    return entries_.size();
+  }
+  const T* At(std::size_t place) const {
+    return entries_[place].item.get();
+  }
+
   // Removes the entry of the key; an absent key does nothing.
   void Remove(std::string_view key) {
     std::size_t i = kNone;

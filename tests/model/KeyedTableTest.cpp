@@ -23,6 +23,15 @@ std::shared_ptr<Entry> Make(const std::string& key) {
   return std::make_shared<Entry>(Entry{key});
 }
 
+// The keys met walking the table's places, skipping those of removed entries.
+std::vector<std::string> KeysByPlace(const Table& t) {
+  std::vector<std::string> keys;
+  for (std::size_t place = 0; place < t.Places(); ++place) {
+    if (const Entry* e = t.At(place)) keys.push_back(e->Key);
+  }
+  return keys;
+}
+
 void Fill(Table& t, const std::vector<std::string>& keys) {
   for (const std::string& k : keys) ASSERT_TRUE(t.Add(k, Make(k))) << k;
 }
@@ -172,6 +181,7 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
     return std::binary_search(order.begin(), order.end(), k);
   });
   ASSERT_EQ(KeysOf(t), model);
+  ASSERT_EQ(KeysByPlace(t), model);
   keys.insert(model.begin(), model.end());
   for (int step = 0; step < 3000; ++step) {
     const std::string k = key();
@@ -199,6 +209,7 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
     }
     if (step % 250 == 0) {
       ASSERT_EQ(KeysOf(t), model) << "step " << step;
+      ASSERT_EQ(KeysByPlace(t), model) << "step " << step;  // gaps of removed entries too
     }
   }
   ASSERT_EQ(KeysOf(t), model);
