@@ -31,19 +31,6 @@ const std::vector<const T*>& Walk(const KeyedTable<T>& table) {
 // the fields they read rather than the objects' first bytes, which may lie a line before.
 inline constexpr std::size_t kFetchAhead = 8;
 
-inline void FetchAhead(const std::vector<const Link*>& links, std::size_t k) {
-  if (k + 2 * kFetchAhead < links.size()) {
-    const Link* later = links[k + 2 * kFetchAhead];
-    __builtin_prefetch(&later->Nd1);
-    __builtin_prefetch(&later->Length);
-  }
-  if (k + kFetchAhead < links.size()) {
-    const Link* next = links[k + kFetchAhead];
-    __builtin_prefetch(&next->Nd1->X);
-    __builtin_prefetch(&next->Nd2->X);
-  }
-}
-
 inline void FetchAhead(const std::vector<const Node*>& nodes, std::size_t k) {
   if (k + kFetchAhead < nodes.size()) {
     const Node* next = nodes[k + kFetchAhead];
