@@ -13,11 +13,11 @@
 
 namespace tarnel {
 
-// The items of a table that nothing changes meanwhile, as plain pointers in insertion order:
-// the views walk them without taking shared references. The list is the calling thread's own
-// and is kept from one walk to the next of the same kind of item, since fresh memory is slow
-// to touch and a picture walks every table: it holds until the thread's next walk of such a
-// table.
+// The items of a table that nothing changes meanwhile, as plain pointers in insertion order,
+// for a walk that needs each item's number (the Gantt chart's rows); other walks go by place
+// (DrawEachInParts). The views walk them without taking shared references. The list is the
+// calling thread's own and is kept from one walk to the next of the same kind of item, since
+// fresh memory is slow to touch: it holds until the thread's next walk of such a table.
 template <typename T>
 const std::vector<const T*>& Walk(const KeyedTable<T>& table) {
   thread_local std::vector<const T*> items;
@@ -31,12 +31,14 @@ const std::vector<const T*>& Walk(const KeyedTable<T>& table) {
 // the fields they read rather than the objects' first bytes, which may lie a line before.
 inline constexpr std::size_t kFetchAhead = 8;
 
+// A node's key and position, which the walks read.
+inline void FetchNode(const Node* node) {
+  __builtin_prefetch(node);
+  __builtin_prefetch(&node->Y);
+}
+
 inline void FetchAhead(const std::vector<const Node*>& nodes, std::size_t k) {
-  if (k + kFetchAhead < nodes.size()) {
-    const Node* next = nodes[k + kFetchAhead];
-    __builtin_prefetch(next);
-    __builtin_prefetch(&next->Y);
-  }
+  if (k + kFetchAhead < nodes.size()) FetchNode(nodes[k + kFetchAhead]);
 }
 
 // Items a part must have at least before a walk is split over parts of the surface.
@@ -91,10 +93,7 @@ inline void FetchAhead(const KeyedTable<Link>& links, std::size_t k, std::size_t
 
 inline void FetchAhead(const KeyedTable<Node>& nodes, std::size_t k, std::size_t end) {
   if (k + kFetchAhead < end) {
-    if (const Node* next = nodes.At(k + kFetchAhead)) {
-      __builtin_prefetch(next);
-      __builtin_prefetch(&next->Y);
-    }
+    if (const Node* next = nodes.At(k + kFetchAhead)) FetchNode(next);
   }
 }
 

@@ -53,13 +53,6 @@ struct Member {
   int64_t skipFrom, skipTo;
 };
 
-// Where a member goes when a fan is sorted by slope.
-struct Order {
-  int64_t step;
-  uint64_t end;
-  uint32_t at;  // the member's place before sorting
-};
-
 int64_t FixedAt(const Member& o, int64_t k) {
   return o.base + (k - o.first) * o.step;
 }
@@ -233,17 +226,9 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
   run(fans, [&](int fan) {
     Member* const m = members.data() + spans[static_cast<std::size_t>(fan) + 1].first;
     const std::size_t c = spans[static_cast<std::size_t>(fan) + 1].second;
-    // Sorted through small keys: a member is large to move.
-    thread_local std::vector<Order> order;
-    thread_local std::vector<Member> sorted;
-    order.resize(c);
-    for (std::size_t t = 0; t < c; ++t) order[t] = {m[t].step, m[t].end, static_cast<uint32_t>(t)};
-    std::sort(order.begin(), order.end(), [](const Order& a, const Order& b) {
+    std::sort(m, m + c, [](const Member& a, const Member& b) {
       return a.step != b.step ? a.step < b.step : a.end < b.end;
     });
-    sorted.resize(c);
-    for (std::size_t t = 0; t < c; ++t) sorted[t] = m[order[t].at];
-    std::copy(sorted.begin(), sorted.end(), m);
     thread_local std::vector<int64_t> below, above, stack;
     below.assign(c, -1);
     above.assign(c, -1);

@@ -516,9 +516,10 @@ class Band {
   uint8_t lastInk_ = 0;
 };
 
-// Fills in how the line from (x1, y1) to (x2, y2), device pixels within kFarAway, steps.
-// False when it covers no pixel centre.
-bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int width, int height) {
+// Fills in how the line from (x1, y1) to (x2, y2), device pixels within kFarAway, steps, and
+// with endKeys the keys of its ends. False when it covers no pixel centre.
+bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int width, int height,
+                 bool endKeys) {
   constexpr double kOne = 4294967296.0;  // 1 in 32.32 fixed point
   const int w = op.width;
   op.level = std::fabs(x2 - x1) >= std::fabs(y2 - y1);
@@ -534,8 +535,9 @@ bool PrepareLine(Op& op, double x1, double y1, double x2, double y2, int width, 
   op.first = static_cast<int32_t>(std::ceil(x1 - 0.5));
   op.last = static_cast<int32_t>(std::floor(x2 - 0.5));
   if (op.last < op.first) return false;
-  op.firstEnd = LineEndKey(x1, y1, w, op.level, false);
-  op.lastEnd = LineEndKey(x2, y2, w, op.level, true);
+  // The ends' keys serve the search for covered steps alone; 0 is no key and joins no fan.
+  op.firstEnd = endKeys ? LineEndKey(x1, y1, w, op.level, false) : 0;
+  op.lastEnd = endKeys ? LineEndKey(x2, y2, w, op.level, true) : 0;
   op.line.skipFrom = 1;
   op.line.skipTo = 0;
   const double slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0;
@@ -964,7 +966,7 @@ void QtSurface::LineOp(Ops& out, const Surface& state, float x1, float y1, float
   op.kind = Op::kLine;
   op.colour = Pixel(state.ForeColor);
   op.width = static_cast<int16_t>(w);
-  if (PrepareLine(op, ax, ay, bx, by, width_, height_)) out.Push(op);
+  if (PrepareLine(op, ax, ay, bx, by, width_, height_, skipCovered_)) out.Push(op);
 }
 
 void QtSurface::CircleOp(Ops& out, const Surface& state, float x, float y, float radius) const {

@@ -90,7 +90,7 @@ class QtSurface : public Surface {
     uint32_t colour = 0;  // the fill, line or text colour (premultiplied ARGB, opaque)
     union {
       uint32_t outline = 0;  // a disc's outline colour
-      uint32_t firstEnd;     // a line's key of its first end (see LineEndKey)
+      uint32_t firstEnd;     // a line's key of its first end (see LineEndKey), 0: none
     };
     int32_t top = 0;  // the rows the op can touch: top ... bottom - 1
     int32_t bottom = 0;
@@ -98,7 +98,7 @@ class QtSurface : public Surface {
     // coordinate of its first covered pixel is base + (k - first) * step, in 32.32 fixed point.
     int32_t first = 0;
     int32_t last = 0;
-    uint32_t lastEnd = 0;  // a line's key of its last end
+    uint32_t lastEnd = 0;  // a line's key of its last end, 0: none
     struct LineData {
       int64_t base, step;
       double inverse;  // steps per unit of the other coordinate: 2^32 / step (0 when level)
