@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "model/Cores.h"
+
 namespace tarnel {
 
 namespace {
@@ -24,7 +26,7 @@ constexpr auto kSpin = std::chrono::microseconds(500);
 class Pool {
  public:
   Pool() {
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned cores = UsableCores();
     limit_ = static_cast<int>(std::min(cores, 16u));
   }
   ~Pool() {

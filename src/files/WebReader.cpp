@@ -29,6 +29,7 @@
 #include "files/LinkOrder.h"
 #include "files/WebFile.h"
 #include "files/WebReaderPieces.h"
+#include "model/Cores.h"
 #include "model/Numbers.h"
 #include "model/Web.h"
 
@@ -213,7 +214,7 @@ std::size_t HelpersFor(std::size_t bytes) {
   constexpr std::size_t kBytesForHelpers = 256 * 1024;
   constexpr std::size_t kMostHelpers = 11;  // the pieces' parses gain up to about a dozen threads
   if (bytes < kBytesForHelpers) return 0;
-  const std::size_t cores = std::thread::hardware_concurrency();
+  const std::size_t cores = UsableCores();
   return std::min(cores > 1 ? cores - 1 : 0, kMostHelpers);
 }
 

@@ -17,6 +17,7 @@
 
 #include "files/StringWriter.h"
 #include "files/WebFile.h"
+#include "model/Cores.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -364,7 +365,7 @@ constexpr std::size_t kMostThreads = 8;
 // The threads for a web of this many entries: one, the calling thread alone, for a small web,
 // where starting threads would cost more than they save.
 std::size_t ThreadsFor(std::size_t entries) {
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t cores = UsableCores();
   return std::clamp<std::size_t>(entries / kEntriesPerThread, 1, std::min(cores, kMostThreads));
 }
 
