@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <limits>
 #include <optional>
 #include <utility>
 
@@ -71,18 +70,10 @@ std::string LastPathPart(const std::string& path) {
 bool FolderWritable(const std::string& folder) {
   return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
-
-// A link's length from its From node's Length: rounded half to even; a length beyond the
-// 32-bit range is held at its end, so the analysis reports it as too long.
-int32_t LinkLengthOf(float length) {
-  if (const auto v = ToInt32(length)) return *v;
-  return length < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
-}
 }  // namespace
 
-MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts,
-                       const NumberLocale& locale, std::string programFolder,
-                       std::string documentsFolder)
+MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
+                       std::string programFolder, std::string documentsFolder)
     : frame_(frame),
       surface_(surface),
       prompts_(prompts),
@@ -105,7 +96,9 @@ void MainWindow::Resized() {
   if (state_.Resize) RefreshDisplay();
 }
 
-bool MainWindow::InAnalyseMode() const { return !frame_.Checked(MenuItem::mnuModeEdit); }
+bool MainWindow::InAnalyseMode() const {
+  return !frame_.Checked(MenuItem::mnuModeEdit);
+}
 
 void MainWindow::RefreshDisplay() {
   ::tarnel::RefreshDisplay(surface_, editor_);
@@ -269,27 +262,55 @@ void MainWindow::CloseDown() {
 
 void MainWindow::Click(MenuItem item) {
   switch (item) {
-    case MenuItem::mnuFileNew: New(); break;
-    case MenuItem::mnuFileOpen: OpenWeb(); break;
-    case MenuItem::mnuFileSave: SaveWeb(kSaveToCurrent); break;
-    case MenuItem::mnuFileSaveAs: SaveWeb(kSaveAs); break;
-    case MenuItem::mnuExit: Exit(); break;
+    case MenuItem::mnuFileNew:
+      New();
+      break;
+    case MenuItem::mnuFileOpen:
+      OpenWeb();
+      break;
+    case MenuItem::mnuFileSave:
+      SaveWeb(kSaveToCurrent);
+      break;
+    case MenuItem::mnuFileSaveAs:
+      SaveWeb(kSaveAs);
+      break;
+    case MenuItem::mnuExit:
+      Exit();
+      break;
     case MenuItem::mnuModeAnalyse:
-    case MenuItem::mnuEditAnalyseMode: AnalyseMode(); break;
-    case MenuItem::mnuModeEdit: EditMode(); break;
-    case MenuItem::mnuAnalyseCriticalTree: CriticalPathView(); break;
-    case MenuItem::mnuAnalyseGantt: GanttView(); break;
+    case MenuItem::mnuEditAnalyseMode:
+      AnalyseMode();
+      break;
+    case MenuItem::mnuModeEdit:
+      EditMode();
+      break;
+    case MenuItem::mnuAnalyseCriticalTree:
+      CriticalPathView();
+      break;
+    case MenuItem::mnuAnalyseGantt:
+      GanttView();
+      break;
     case MenuItem::mnuHelpBuilding:
       prompts_.Message(kHelpBuildingText, "", Icon::Question, Buttons::OK);
       break;
     case MenuItem::mnuHelpAnalysis:
       prompts_.Message(kHelpAnalysisText, "", Icon::Question, Buttons::OK);
       break;
-    case MenuItem::mnuEditAddNode: AddNode(ClickX, ClickY); break;
-    case MenuItem::mnuEditEditNode: EditNode(state_.FromNode); break;
-    case MenuItem::mnuEditDeleteNode: editor_.DeleteNode(state_.FromNode); break;
-    case MenuItem::mnuEditAddLink: AddLinkCommand(); break;
-    case MenuItem::mnuEditDeleteLink: editor_.DeleteLink(state_.FromNode, state_.ToNode); break;
+    case MenuItem::mnuEditAddNode:
+      AddNode(ClickX, ClickY);
+      break;
+    case MenuItem::mnuEditEditNode:
+      EditNode(state_.FromNode);
+      break;
+    case MenuItem::mnuEditDeleteNode:
+      editor_.DeleteNode(state_.FromNode);
+      break;
+    case MenuItem::mnuEditAddLink:
+      AddLinkCommand();
+      break;
+    case MenuItem::mnuEditDeleteLink:
+      editor_.DeleteLink(state_.FromNode, state_.ToNode);
+      break;
     case MenuItem::mnuEditClearSelection:
       state_.ClearSelection();
       RefreshDisplay();
@@ -303,7 +324,8 @@ void MainWindow::Click(MenuItem item) {
     case MenuItem::mnuSep3:
     case MenuItem::mnuSep4:
     case MenuItem::mnuAnalyse:
-    case MenuItem::mnuHelp: break;
+    case MenuItem::mnuHelp:
+      break;
   }
 }
 

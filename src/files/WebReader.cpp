@@ -15,7 +15,6 @@
 #include <deque>
 #include <exception>
 #include <functional>
-#include <limits>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -636,13 +635,6 @@ class CappedPrompts : public Prompts {
   long dropped_ = 0;
 };
 
-// A link's length: its From node's Length rounded to 32 bits; lengths beyond that range stay
-// at its ends, so that they remain too long for the analysis instead of turning small.
-int32_t LinkLength(float Length) {
-  return ToInt32(Length).value_or(Length < 0 ? std::numeric_limits<int32_t>::min()
-                                             : std::numeric_limits<int32_t>::max());
-}
-
 // The keys of the nodes read, each to its place in file order: open addressing over one array
 // of small slots (a part of the key's hash and the place), so that a lookup reads one slot and,
 // only when the hashes agree, one key. Lookups may run on several threads at once.
@@ -866,7 +858,7 @@ class Filler {
   }
 
   LinkResult Make(int a, int b) {
-    return quiet_.TryAddLink(NodeAt(a), NodeAt(b), LinkLength(NodeAt(a)->Length), false);
+    return quiet_.TryAddLink(NodeAt(a), NodeAt(b), LinkLengthOf(NodeAt(a)->Length), false);
   }
 
   // NodeTable is filled beside the making of the links, which only the loop test waits for.
@@ -1042,7 +1034,7 @@ class Filler {
         if (count == 0) continue;
         from.Terminator = false;
         if (count > 1) from.Links.Reserve(count);
-        const int32_t length = LinkLength(from.Length);
+        const int32_t length = LinkLengthOf(from.Length);
         for (int j = first[n]; j < first[n + 1]; ++j) {
           if (j + kAhead < end) {
             __builtin_prefetch(index_.KeyAt(toOf[j + kAhead]).data());

@@ -272,8 +272,7 @@ void Editor::AddDummyNodes() {
   web_.NodeTable.ForEach([&](const NodePtr& n) {
     if (n->Initiator) TryAddLink(st, n, 0, false);
     if (n->Terminator) {
-      // A length beyond 32-bit can't be rounded to a link length; such a task gets 0.
-      TryAddLink(n, fn, ToInt32(n->Length).value_or(0), false);
+      TryAddLink(n, fn, LinkLengthOf(n->Length), false);
     }
   });
   state_.DirtyWeb = false;

@@ -74,6 +74,11 @@ std::optional<int32_t> ToInt32(double v) {
   return ToInt<int32_t>(v);
 }
 
+int32_t LinkLengthOf(float length) {
+  if (const auto v = ToInt32(length)) return *v;
+  return length < 0 ? std::numeric_limits<int32_t>::min() : std::numeric_limits<int32_t>::max();
+}
+
 std::string FormatNumber(float v) {
   if (v == 0) return "0";  // also -0
   char buf[32];

@@ -15,6 +15,11 @@ double RoundHalfEven(double v);
 std::optional<int16_t> ToInt16(double v);
 std::optional<int32_t> ToInt32(double v);
 
+// The length of a link made from a node's Length: rounded half to even; a length beyond the
+// 32-bit range is held at that range's end, so that the analysis reports it as too long rather
+// than taking it as short.
+int32_t LinkLengthOf(float length);
+
 // Integer division with the quotient truncated toward zero (-7 / 2 = -3).
 constexpr int32_t DivToZero(int32_t a, int32_t b) {
   return a / b;

@@ -187,6 +187,14 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
       EXPECT_EQ(N("Fn")->Distance, 32767);
     }
   }
+  // A rebuild that finds such a length on a task without successors keeps it too long.
+  for (const float length : {3e9f, 1e30f}) {
+    SCOPED_TRACE(length);
+    web.Clear();
+    Task("A", length);
+    ed.AddDummyNodes();
+    EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
+  }
 }
 
 // A path longer than 32767: the analysis stops before it writes anything, so the fields stay

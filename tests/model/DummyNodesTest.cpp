@@ -116,11 +116,15 @@ TEST_F(ModelTest, DummyNodesStandAtTheHomePositionsOfTheFrame) {
   }
 }
 
-// Hand-built web files can hold any length; one beyond 32 bits can't become a link length.
+// Hand-built web files and the node dialog can hold any length; one beyond 32 bits stays at
+// the range's end, as the Add Link command and the reader make it, so that it is too long for
+// the analysis instead of taking no time.
 TEST_F(ModelTest, RebuildOfATaskWithAHugeLength) {
   Task("A", 3e38f);
+  Task("B", -3e9f);
   ed.AddDummyNodes();
-  EXPECT_EQ(web.LinkTable.Item("A-Fn")->Length, 0);
+  EXPECT_EQ(web.LinkTable.Item("A-Fn")->Length, 2147483647.0f);
+  EXPECT_EQ(web.LinkTable.Item("B-Fn")->Length, -2147483648.0f);
   ExpectInvariants();
 }
 

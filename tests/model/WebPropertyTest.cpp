@@ -210,7 +210,7 @@ class RandomEditing {
       expected = LinkResult::Duplicate;
     }
     Unmark();
-    EXPECT_EQ(ed_.AddLink(a, b, ToInt32(a->Length).value_or(0)), expected) << key;
+    EXPECT_EQ(ed_.AddLink(a, b, LinkLengthOf(a->Length)), expected) << key;
     switch (expected) {
       case LinkResult::Reverse:
         ExpectMessage("The Reverse Link ' " + b->Key + " - " + a->Key + " ' already exists");

@@ -18,7 +18,7 @@ LinkPtr WebWorld::Join(const NodePtr& from, const NodePtr& to) {
     ADD_FAILURE() << "Join of a node that is not in the web";
     return nullptr;
   }
-  EXPECT_EQ(ed.AddLink(from, to, ToInt32(from->Length).value_or(0)), LinkResult::Added)
+  EXPECT_EQ(ed.AddLink(from, to, LinkLengthOf(from->Length)), LinkResult::Added)
       << from->Key << "-" << to->Key;
   return L(from->Key, to->Key);
 }
