@@ -1,5 +1,6 @@
 #include "model/Numbers.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -60,6 +61,51 @@ bool IsPlainDecimal(std::string_view s) {
   return i == s.size();
 }
 
+// Whether a plain decimal beyond the range of a double is tiny rather than huge: whether the
+// power of ten of its first significant digit is negative. A value out of range lies beyond
+// 1e308 or below 1e-307, so the test needs no more than the exponent's sign.
+bool Tiny(std::string_view s) {
+  std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
+  long long power = 0;  // of the first significant digit, before the exponent
+  bool significant = false;
+  bool fraction = false;
+  for (; i < s.size() && s[i] != 'e' && s[i] != 'E'; ++i) {
+    if (s[i] == '.') {
+      fraction = true;
+    } else if (significant) {
+      if (!fraction) ++power;  // 123: 2
+    } else if (s[i] != '0') {
+      significant = true;
+      if (fraction) --power;  // 0.05: -2
+    } else if (fraction) {
+      --power;
+    }
+  }
+  if (!significant) return true;  // zero
+  long long exponent = 0;
+  bool negative = false;
+  if (i < s.size()) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
+    for (; i < s.size(); ++i) exponent = std::min(exponent * 10 + (s[i] - '0'), 1000000000LL);
+  }
+  return power + (negative ? -exponent : exponent) < 0;
+}
+
+// A plain decimal's value; one beyond the range of a double is infinite when huge and zero
+// when tiny, with its sign. Empty when from_chars does not take the whole text.
+std::optional<double> DecimalValue(std::string_view s) {
+  double d = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), d);
+  if (res.ptr != s.data() + s.size()) return std::nullopt;
+  if (res.ec == std::errc::result_out_of_range) {
+    const double sign = s.front() == '-' ? -1.0 : 1.0;
+    return Tiny(s) ? std::copysign(0.0, sign) : sign * std::numeric_limits<double>::infinity();
+  }
+  if (res.ec != std::errc()) return std::nullopt;
+  return d;
+}
+
 // from_chars takes no leading "+".
 std::string_view DropPlus(std::string_view s) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -90,30 +136,16 @@ std::string FormatNumber(float v) {
 std::optional<float> ParseNumber(std::string_view text) {
   std::string_view s = TrimBlanks(text);
   if (!IsPlainDecimal(s)) return std::nullopt;
-  s = DropPlus(s);
-  double d = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (res.ec != std::errc() || res.ptr != s.data() + s.size() || !std::isfinite(d)) {
-    return std::nullopt;
-  }
-  if (std::fabs(d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
-  return static_cast<float>(d);
+  const std::optional<double> d = DecimalValue(DropPlus(s));
+  if (!d || !std::isfinite(*d)) return std::nullopt;
+  if (std::fabs(*d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
+  return static_cast<float>(*d);
 }
 
 std::optional<double> NumericTextValue(std::string_view text) {
   std::string_view s = TrimBlanks(text);
   if (!IsPlainDecimal(s)) return std::nullopt;
-  s = DropPlus(s);
-  double d = 0;
-  const auto res = std::from_chars(s.data(), s.data() + s.size(), d);
-  if (res.ptr != s.data() + s.size()) return std::nullopt;
-  if (res.ec == std::errc::result_out_of_range) {
-    // Still a number, only a huge (or tiny) one.
-    return (s.front() == '-') ? -std::numeric_limits<double>::infinity()
-                              : std::numeric_limits<double>::infinity();
-  }
-  if (res.ec != std::errc()) return std::nullopt;
-  return d;
+  return DecimalValue(DropPlus(s));
 }
 
 }  // namespace tarnel

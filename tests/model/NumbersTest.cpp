@@ -80,6 +80,12 @@ TEST(Numbers, ParseNumberReadsWhatTheRuleWrites) {
   EXPECT_EQ(ParseNumber(" 7 "), 7.0f);
   EXPECT_EQ(ParseNumber("+1.5"), 1.5f);
   EXPECT_EQ(ParseNumber("1e3"), 1000.0f);
+  // Below the range of a double a value is zero, with its sign, not a failure.
+  for (const char* tiny : {"1e-400", "0.0001e-320", "123456e-330", "-1e-400", "-.5e-99999999999"}) {
+    ASSERT_TRUE(ParseNumber(tiny).has_value()) << tiny;
+    EXPECT_EQ(*ParseNumber(tiny), 0.0f) << tiny;
+    EXPECT_EQ(std::signbit(*ParseNumber(tiny)), tiny[0] == '-') << tiny;
+  }
   for (const char* bad : {"", " ", "abc", "3x", "1,5", "inf", "nan", "1e39", "0x10", "--1", "."})
     EXPECT_EQ(ParseNumber(bad), std::nullopt) << bad;
 }
@@ -90,7 +96,19 @@ TEST(Numbers, NumericKeys) {
   EXPECT_EQ(NumericTextValue("1.5"), 1.5);
   EXPECT_EQ(NumericTextValue(" -4 "), -4);
   EXPECT_EQ(NumericTextValue("2e3"), 2000);
-  EXPECT_TRUE(std::isinf(*NumericTextValue("1e400")));
+  // Beyond the range of a double: huge values are infinite, tiny ones zero.
+  const std::pair<const char*, double> beyond[] = {{"1e400", HUGE_VAL},
+                                                   {"-1e400", -HUGE_VAL},
+                                                   {"1000e306", HUGE_VAL},
+                                                   {"0.01e311", HUGE_VAL},
+                                                   {"12e99999999999", HUGE_VAL},
+                                                   {"1e-400", 0},
+                                                   {"-1e-400", 0},
+                                                   {"0.05e-330", 0},
+                                                   {"5.3e-330", 0},
+                                                   {"123456e-330", 0},
+                                                   {"0.0e-400", 0}};
+  for (const auto& [text, value] : beyond) EXPECT_EQ(NumericTextValue(text), value) << text;
   for (const char* no : {"A1", "12a", "", "x7", "1 2"})
     EXPECT_EQ(NumericTextValue(no), std::nullopt);
 }
