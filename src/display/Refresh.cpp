@@ -19,11 +19,18 @@ AnalysisResult RefreshDisplay(Surface& s, Editor& ed) {
   if (frame.Checked(MenuItem::mnuModeEdit)) {
     DrawGrid(s, frame.Width(), frame.Height(), 500, 500, 0, 0);
   }
-  if (web.NodeTable.Count() == 0) return AnalysisResult::Done;
+  if (web.NodeTable.Count() == 0) {
+    state.AnalysisFailureShown = false;
+    return AnalysisResult::Done;
+  }
 
-  if (state.DirtyWeb) ed.AddDummyNodes();
+  if (state.DirtyWeb) {
+    ed.AddDummyNodes();
+    state.AnalysisFailureShown = false;  // a changed web may fail anew
+  }
 
   if (frame.Checked(MenuItem::mnuModeEdit)) {
+    state.AnalysisFailureShown = false;
     // "St" and "Fn" follow the window's size.
     const HomePositions home = ComputeHomePositions(frame.Width(), frame.Height());
     const NodePtr start = web.StartNode();
@@ -43,9 +50,12 @@ AnalysisResult RefreshDisplay(Surface& s, Editor& ed) {
 
   const AnalysisResult result = AnalyseWeb(web);
   if (result != AnalysisResult::Done) {
-    ShowError(ed.prompts(), AnalysisMessage(result));
+    // Once: Analyse Mode resizes the window, and every resize and press refreshes.
+    if (!state.AnalysisFailureShown) ShowError(ed.prompts(), AnalysisMessage(result));
+    state.AnalysisFailureShown = true;
     return result;
   }
+  state.AnalysisFailureShown = false;
   if (frame.Checked(MenuItem::mnuAnalyseGantt)) {
     DrawGantt(s, frame.Width(), frame.Height(), web);
   } else {

@@ -14,6 +14,9 @@ class WindowState {
   NodePtr ToNode;         // second selected node, drawn red; set only while FromNode is
   bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   bool Resize = false;    // a change of the window's size redraws
+  // A refresh has shown why the analysis stopped, and none has drawn a view or rebuilt "St"
+  // and "Fn" since: the refreshes of resizes and presses do not show the same box again.
+  bool AnalysisFailureShown = false;
 
   // Empties FromNode, then ToNode. Redraws nothing and leaves the action menu as it is.
   void ClearSelection();

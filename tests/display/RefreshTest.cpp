@@ -17,6 +17,10 @@ class RefreshTest : public DisplayTest {
     frame.Ticks[static_cast<int>(MenuItem::mnuAnalyseGantt)] = gantt;
     frame.Ticks[static_cast<int>(MenuItem::mnuAnalyseCriticalTree)] = !gantt;
   }
+  void EditMode() {
+    frame.Ticks[static_cast<int>(MenuItem::mnuModeEdit)] = true;
+    frame.Ticks[static_cast<int>(MenuItem::mnuModeAnalyse)] = false;
+  }
   AnalysisResult Refresh() {
     surface.Log.clear();
     return RefreshDisplay(surface, ed);
@@ -132,6 +136,39 @@ TEST_F(RefreshTest, AnalysisLimitShowsItsMessageAndDrawsNoView) {
     EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
     EXPECT_EQ(prompts.Messages[0].buttons, Buttons::OK);
   }
+}
+
+// Resizes and presses refresh again and again: the box comes once, and again only after a
+// refresh in Edit Mode, a change of the web or a view drawn in between.
+TEST_F(RefreshTest, AnalysisLimitIsShownOnceUntilSomethingChanges) {
+  const NodePtr a = Task("A", 30000, 2000, 2000);
+  const NodePtr b = Task("B", 30000, 3000, 2000);
+  Join(a, b);
+  AnalyseMode(false);
+  const auto shown = [&] { return prompts.Messages.size(); };
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
+  EXPECT_EQ(shown(), 1u);
+  AnalyseMode(true);  // the other view fails alike
+  EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
+  EXPECT_EQ(shown(), 1u);
+
+  EditMode();
+  Refresh();
+  AnalyseMode(false);
+  EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
+  EXPECT_EQ(shown(), 2u);
+
+  ed.state().SetDirtyWeb(true);
+  EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
+  EXPECT_EQ(shown(), 3u);
+
+  ASSERT_TRUE(ed.UpdateNode(b, "B", 1));
+  ed.state().SetDirtyWeb(true);
+  EXPECT_EQ(Refresh(), AnalysisResult::Done);
+  ASSERT_TRUE(ed.UpdateNode(b, "B", 30000));
+  ed.state().SetDirtyWeb(true);
+  EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
+  EXPECT_EQ(shown(), 4u);
 }
 
 }  // namespace
