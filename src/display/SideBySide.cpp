@@ -48,7 +48,15 @@ class Pool {
   void Run(int count, const std::function<void(int)>& job) {
     if (count <= 0) return;
     if (count == 1 || limit_ == 1 || insideJob) {
-      for (int i = 0; i < count; ++i) job(i);
+      std::exception_ptr first;
+      for (int i = 0; i < count; ++i) {
+        try {
+          job(i);
+        } catch (...) {
+          if (!first) first = std::current_exception();
+        }
+      }
+      if (first) std::rethrow_exception(first);
       return;
     }
     // One caller at a time; a second thread waits for the first to finish.

@@ -4,7 +4,7 @@
 
 namespace tarnel {
 
-// How many jobs RunSideBySide runs at once: the machine's cores, at most 16.
+// How many jobs RunSideBySide runs at once: the processors this process may use, at most 16.
 int SideBySideLimit();
 
 // Runs job(0) ... job(count - 1), up to SideBySideLimit() of them at once, the calling thread

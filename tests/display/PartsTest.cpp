@@ -55,7 +55,8 @@ TEST_F(PartsTest, ViewsDrawnOnPartsMakeTheCallsOfTheWalkInOneGo) {
     const NodePtr second = N("T4");
     DrawEditWeb(alone, 20000, 21000, web, first, second);
     DrawEditWeb(together, 20000, 21000, web, first, second);
-    EXPECT_EQ(together.LastParts, 3);  // 1,802 nodes: three parts of at least 512
+    // 1,802 nodes: three parts of at least 512, unless there are fewer processors to use
+    EXPECT_EQ(together.LastParts, static_cast<int>(std::min<std::size_t>(3, MostParts())));
     DrawCriticalTree(alone, web);
     DrawCriticalTree(together, web);
     DrawGantt(alone, 20000, 21000, web);
@@ -81,7 +82,7 @@ TEST(DrawInParts, RangesCoverEveryItemOnceInOrder) {
         DrawInParts(s, count, [&](Surface&, std::size_t part, std::size_t begin, std::size_t end) {
           ranges[part] = {begin, end};
         });
-    const std::size_t wanted = std::min<std::size_t>(count / kItemsPerPart, 3);
+    const std::size_t wanted = std::min({count / kItemsPerPart, std::size_t{3}, MostParts()});
     EXPECT_EQ(used, wanted >= 2 ? wanted : 1u);
     std::size_t next = 0;
     for (std::size_t k = 0; k < used; ++k) {
