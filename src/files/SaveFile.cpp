@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -61,18 +62,32 @@ void SyncFolder(const std::string& path) {
 }
 }  // namespace
 
-SaveResult SaveWebFile(const std::string& path, const std::string& bytes) {
-  if (path.empty()) return Failure(path, ENOENT);
+SaveResult SaveWebFile(const std::string& named, const std::string& bytes) {
+  if (named.empty()) return Failure(named, ENOENT);
   // A name that ends in "/" names a folder, never a file.
-  if (path.back() == '/') return Failure(path, EISDIR);
+  if (named.back() == '/') return Failure(named, EISDIR);
 
   struct stat old {};
-  const bool replacing = ::stat(path.c_str(), &old) == 0;
-  if (replacing && S_ISDIR(old.st_mode)) return Failure(path, EISDIR);
+  const bool replacing = ::stat(named.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) return Failure(named, EISDIR);
+  // Saving writes what a plain write would: a pipe or a device is no web file, and a file the
+  // user may not write stays as it is, although its folder would take the rename.
+  if (replacing && !S_ISREG(old.st_mode)) {
+    return SaveResult{false, "Cannot save " + FileNameOf(named) + ": Not a regular file"};
+  }
+  if (replacing && ::access(named.c_str(), W_OK) != 0) return Failure(named, errno);
+  // Through a symbolic link, the file it leads to takes the new bytes and the link stays.
+  std::string path = named;
+  if (replacing) {
+    if (char* real = ::realpath(named.c_str(), nullptr)) {
+      path = real;
+      std::free(real);
+    }
+  }
 
   std::string tempPath;
   const int fd = CreateTemporaryBeside(path, tempPath);
-  if (fd < 0) return Failure(path, errno);
+  if (fd < 0) return Failure(named, errno);
 
   int error = 0;
   if (!WriteAll(fd, bytes)) error = errno;
@@ -82,7 +97,7 @@ SaveResult SaveWebFile(const std::string& path, const std::string& bytes) {
   if (!error && ::rename(tempPath.c_str(), path.c_str()) != 0) error = errno;
   if (error) {
     ::unlink(tempPath.c_str());
-    return Failure(path, error);
+    return Failure(named, error);
   }
   SyncFolder(path);
   return SaveResult{};

@@ -25,7 +25,8 @@ struct SaveResult {
 // Replaces the file at path by bytes, atomically: the bytes go to a temporary file in the same
 // folder, reach the disk, and the temporary file is renamed over the old one. On any failure
 // the old file is untouched and no temporary file is left behind. An existing file keeps its
-// permission bits.
+// permission bits; one that the user may not write, or that is not a regular file, is refused;
+// through a symbolic link, the file that the link leads to is replaced.
 SaveResult SaveWebFile(const std::string& path, const std::string& bytes);
 
 // WriteWebDocument, then SaveWebFile. The web is not changed (WebModified included).

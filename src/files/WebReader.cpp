@@ -1173,18 +1173,28 @@ class Filler {
 };
 
 // Reads the whole file into bytes; false with the system's reason when it can't.
+constexpr const char* kNotAFile = "Not a regular file";
+
 bool ReadBytes(const std::string& path, std::string& bytes, std::string& reason) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without blocking: opening a named pipe would otherwise wait for a writer for ever.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) {
     reason = std::strerror(errno);
     return false;
   }
   struct stat st {};
-  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0) {
+    reason = std::strerror(errno);
     ::close(fd);
-    reason = std::strerror(EISDIR);
     return false;
   }
+  // Only a file has an end: a pipe, a socket or a device may be read for ever.
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    reason = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : kNotAFile;
+    return false;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   if (st.st_size > 0) bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {

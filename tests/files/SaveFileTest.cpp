@@ -1,5 +1,6 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
@@ -104,6 +105,45 @@ TEST_F(SaveTest, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_FALSE(r.Ok);
   EXPECT_EQ(r.Message, "Cannot save plan.xml: File too large");
+  EXPECT_EQ(Slurp(plan), "old");
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
+}
+
+// A save does what a plain write would: through a link into the file it leads to, never
+// into a pipe or a device, and not over a file the user may not write.
+TEST_F(SaveTest, ASaveGoesThroughLinksAndLeavesWhatItMayNotWriteAlone) {
+  fs::create_directory(folder / "real");
+  Put(folder / "real" / "plan.xml", "old");
+  fs::create_symlink("real/plan.xml", folder / "link.xml");
+  EXPECT_TRUE(SaveWebFile(folder / "link.xml", "new").Ok);
+  EXPECT_TRUE(fs::is_symlink(folder / "link.xml"));
+  EXPECT_EQ(Slurp(folder / "real" / "plan.xml"), "new");
+  EXPECT_EQ(Listing(folder / "real"), std::vector<std::string>{"plan.xml"});
+
+  ASSERT_EQ(::mkfifo((folder / "pipe.xml").c_str(), 0666), 0);
+  const SaveResult pipe = SaveWebFile(folder / "pipe.xml", "new");
+  EXPECT_FALSE(pipe.Ok);
+  EXPECT_EQ(pipe.Message, "Cannot save pipe.xml: Not a regular file");
+  EXPECT_EQ(SaveWebFile("/dev/null", "new").Message, "Cannot save null: Not a regular file");
+  EXPECT_TRUE(fs::is_fifo(folder / "pipe.xml"));
+}
+
+// A read-only file in a folder that anyone may write: the rename would replace it, a plain
+// write would not. The save runs as another user in a process of its own, since this one may
+// be root, who may write anything.
+TEST_F(SaveTest, AFileTheUserMayNotWriteIsNotReplaced) {
+  const fs::path plan = folder / "plan.xml";
+  Put(plan, "old");
+  ASSERT_EQ(::chmod(plan.c_str(), 0444), 0);
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        if (::getuid() == 0 && ::setuid(65534) != 0) std::_Exit(3);
+        const SaveResult r = SaveWebFile(plan, "new");
+        std::_Exit(!r.Ok && r.Message == "Cannot save plan.xml: Permission denied" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(Slurp(plan), "old");
   EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
 }

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -324,6 +327,10 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
 
 TEST_F(FilesTest, FilesThatCannotBeOpenedAreRefused) {
   const std::string folder = TARNEL_TEST_DATA;
+  std::string pipeFolder = "/tmp/tarnel-pipe-XXXXXX";
+  ASSERT_NE(::mkdtemp(pipeFolder.data()), nullptr);
+  const std::string pipe = pipeFolder + "/pipe.xml";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0666), 0);
   const struct {
     std::string path;
     std::string text;
@@ -331,12 +338,17 @@ TEST_F(FilesTest, FilesThatCannotBeOpenedAreRefused) {
       {folder + "/no such file.xml", "Cannot read no such file.xml: No such file or directory"},
       {folder, "Cannot read data: Is a directory"},
       {folder + "/../files/FilesFixture.h/plan.xml", "Cannot read plan.xml: Not a directory"},
+      // Read for ever, or wait for ever for a writer.
+      {"/dev/zero", "Cannot read zero: Not a regular file"},
+      {pipe, "Cannot read pipe.xml: Not a regular file"},
   };
   for (const auto& c : cases) {
     prompts.Forget();
     EXPECT_FALSE(ReadWeb(c.path, ed).Ok);
     EXPECT_EQ(prompts.Texts(), Strings{c.text});
   }
+  ::unlink(pipe.c_str());
+  ::rmdir(pipeFolder.c_str());
 }
 
 // ---- the loop test against AddLink one link at a time ----
