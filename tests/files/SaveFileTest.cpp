@@ -109,8 +109,9 @@ TEST_F(SaveTest, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
   EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
 }
 
-// A save does what a plain write would: through a link into the file it leads to, never
-// into a pipe or a device, and not over a file the user may not write.
+// A save does what a plain write would: through a link into the file it leads to, never into
+// a pipe (nor a device, which a test must not risk replacing), and not over a file the user
+// may not write.
 TEST_F(SaveTest, ASaveGoesThroughLinksAndLeavesWhatItMayNotWriteAlone) {
   fs::create_directory(folder / "real");
   Put(folder / "real" / "plan.xml", "old");
@@ -124,7 +125,6 @@ TEST_F(SaveTest, ASaveGoesThroughLinksAndLeavesWhatItMayNotWriteAlone) {
   const SaveResult pipe = SaveWebFile(folder / "pipe.xml", "new");
   EXPECT_FALSE(pipe.Ok);
   EXPECT_EQ(pipe.Message, "Cannot save pipe.xml: Not a regular file");
-  EXPECT_EQ(SaveWebFile("/dev/null", "new").Message, "Cannot save null: Not a regular file");
   EXPECT_TRUE(fs::is_fifo(folder / "pipe.xml"));
 }
 

@@ -338,8 +338,7 @@ TEST_F(FilesTest, FilesThatCannotBeOpenedAreRefused) {
       {folder + "/no such file.xml", "Cannot read no such file.xml: No such file or directory"},
       {folder, "Cannot read data: Is a directory"},
       {folder + "/../files/FilesFixture.h/plan.xml", "Cannot read plan.xml: Not a directory"},
-      // Read for ever, or wait for ever for a writer.
-      {"/dev/zero", "Cannot read zero: Not a regular file"},
+      // Waits for ever for a writer, as a device may be read for ever.
       {pipe, "Cannot read pipe.xml: Not a regular file"},
   };
   for (const auto& c : cases) {
