@@ -50,7 +50,9 @@ frmAddNode::frmAddNode(QWidget* owner)
 
   cmdOK->setDefault(true);
   cmdOK->setAutoDefault(true);
-  cmdCancel->setAutoDefault(false);
+  // Enter presses the button that has the focus, so Cancel takes it once tabbed to; from a
+  // text box it presses OK again.
+  cmdCancel->setAutoDefault(true);
   setTabOrder(cmdOK, cmdCancel);
   setTabOrder(cmdCancel, Key);
   setTabOrder(Key, Length);

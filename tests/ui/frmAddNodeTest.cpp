@@ -94,6 +94,21 @@ TEST(frmAddNode, EnterInATextBoxPressesOK) {
   EXPECT_EQ(dlg.Length->text(), "15");
 }
 
+// Tabbed to, Cancel takes Enter: the entry is dropped as the user meant. Tabbing on into a
+// text box gives Enter back to OK.
+TEST(frmAddNode, EnterOnCancelCancelsAndOnlyThere) {
+  for (const int tabs : {1, 2}) {
+    SCOPED_TRACE(tabs);
+    frmAddNode dlg;
+    const int result = RunDialog(dlg, [&] {
+      for (int i = 0; i < tabs; ++i) QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    });
+    EXPECT_EQ(result, tabs == 1 ? QDialog::Rejected : QDialog::Accepted);
+    EXPECT_EQ(dlg.Cancelled, tabs == 1);
+  }
+}
+
 TEST(frmAddNode, EscAndCancelAndClosingSetCancelled) {
   const std::vector<std::pair<const char*, std::function<void(frmAddNode&)>>> ways = {
       {"Esc", [](frmAddNode&) { QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape); }},
