@@ -120,6 +120,26 @@ TEST_F(RefreshTest, AnalyseModeDrawsTheTickedView) {
   EXPECT_TRUE(prompts.Messages.empty());
 }
 
+TEST_F(RefreshTest, SwitchingViewsRerunsTheAnalysisAndLeavesStartAndFinishWhereTheyAre) {
+  Task("P", 2, 2000, 1000);
+  Task("Q", 5, 2000, 3000);
+  Refresh();  // Edit Mode: St and Fn at their homes
+  const float stX = N("St")->X, stY = N("St")->Y, fnX = N("Fn")->X, fnY = N("Fn")->Y;
+  const auto forget = [&] {
+    for (const LinkPtr& L : web.LinkTable.Items()) L->Critical = L->InTree = false;
+  };
+  for (const bool gantt : {false, true, false}) {
+    forget();
+    AnalyseMode(gantt);
+    EXPECT_EQ(Refresh(), AnalysisResult::Done);
+    EXPECT_TRUE(web.LinkTable.Item("St-Q")->Critical) << gantt;
+    EXPECT_TRUE(web.LinkTable.Item("St-P")->InTree) << gantt;
+    EXPECT_EQ(surface.Count("DrawCircle"), gantt ? 0 : 4);
+    ExpectAt("St", stX, stY);
+    ExpectAt("Fn", fnX, fnY);
+  }
+}
+
 TEST_F(RefreshTest, AnalysisLimitShowsItsMessageAndDrawsNoView) {
   for (const bool gantt : {false, true}) {
     web.Clear();

@@ -17,6 +17,7 @@
 #include "model/Editor.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
+#include "support/WebWorld.h"
 #include "ui/QtSurface.h"
 
 namespace tarnel::test {
@@ -89,6 +90,75 @@ TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   EXPECT_EQ(At(120, 95), QColor(Qt::white));
   EXPECT_EQ(At(200, 108), QColor(Qt::white));  // inside A's disc, below its key
   EXPECT_EQ(At(33, 108), red);                 // inside St's disc
+}
+
+TEST_F(QtSurfaceTest, DirectionDotHidesUnderTheToNodeOneStepApartAndShowsTwoStepsApart) {
+  WebWorld w;
+  w.frame.W = 6000;
+  w.frame.H = 3500;
+  w.Join(w.Task("A", 1, 1000, 1000), w.Task("B", 1, 1500, 1000));  // the dot at x = 1375
+  w.Join(w.Task("C", 1, 1000, 2000), w.Task("D", 1, 2000, 2000));  // the dot at x = 1750
+  w.ed.AddDummyNodes();
+  DrawEditWeb(surface, w.frame.W, w.frame.H, w.web, nullptr, nullptr);
+
+  // Green pixels in the box of the dot's disc (32 twips, about two pixels) around (x, y).
+  const auto greenAround = [&](float x, float y) {
+    const int cx = static_cast<int>(x / kTwipsPerPixel);
+    const int cy = static_cast<int>(y / kTwipsPerPixel);
+    int n = 0;
+    for (int px = cx - 4; px <= cx + 4; ++px) n += CountInColumn(px, cy - 4, cy + 4, Qt::green);
+    return n;
+  };
+  EXPECT_EQ(greenAround(1375, 1000), 0);
+  EXPECT_EQ(At(91, 66), QColor(Qt::white));  // B's fill where the dot was
+  EXPECT_GT(greenAround(1750, 2000), 4);
+  EXPECT_EQ(At(116, 133), QColor(Qt::green));
+}
+
+TEST_F(QtSurfaceTest, KeyWiderThanItsNodeRunsPastTheCircleOnBothSides) {
+  // A's key is centred on A and crosses its circle's edge; Z's circle lies wholly beyond the
+  // picture's left edge, but its key reaches into the picture and shows there. A and Z stand
+  // in series, so every line is red and only the keys and A's outline are dark.
+  WebWorld w;
+  w.frame.W = 6000;
+  w.frame.H = 3500;
+  const std::string wide = "WWWWWWWWWW";
+  const std::string wideZ = "ZWWWWWWWWW";
+  w.Join(w.Task(wide, 1, 3000, 1000), w.Task(wideZ, 1, -250, 2500));
+  w.ed.AddDummyNodes();
+  ASSERT_EQ(AnalyseWeb(w.web), AnalysisResult::Done);
+  const TextSize size = surface.MeasureText(wide);
+  const TextSize sizeZ = surface.MeasureText(wideZ);
+  ASSERT_GT(sizeZ.Width, 2 * (250 + 160) + 4 * kTwipsPerPixel);
+  DrawCriticalTree(surface, w.web);
+
+  // The columns of the key's rows that hold ink of the black key.
+  const auto inkedColumns = [&](float y) {
+    std::vector<int> columns;
+    const int top = static_cast<int>((y - size.Height / 2) / kTwipsPerPixel);
+    const int bottom = static_cast<int>((y + size.Height / 2) / kTwipsPerPixel);
+    for (int x = 0; x < surface.Image().width(); ++x) {
+      for (int row = top; row <= bottom; ++row) {
+        const QColor c = At(x, row);
+        if (c.red() < 160 && c.green() < 160 && c.blue() < 160) {
+          columns.push_back(x);
+          break;
+        }
+      }
+    }
+    return columns;
+  };
+  const std::vector<int> a = inkedColumns(1000);
+  ASSERT_FALSE(a.empty());
+  const int circleLeft = static_cast<int>((3000 - 160) / kTwipsPerPixel);
+  const int circleRight = static_cast<int>((3000 + 160) / kTwipsPerPixel);
+  EXPECT_LT(a.front(), circleLeft - 2);
+  EXPECT_GT(a.back(), circleRight + 2);
+  EXPECT_NEAR(a.front() + a.back(), 2 * 200, 3);  // centred on x = 200 px
+
+  const std::vector<int> z = inkedColumns(2500);
+  ASSERT_FALSE(z.empty());
+  EXPECT_NEAR(z.back(), (-250 + sizeZ.Width / 2) / kTwipsPerPixel, 2);
 }
 
 TEST_F(QtSurfaceTest, LinesCoverDrawWidthPixelsAcrossEveryStepWhateverTheirSlope) {
