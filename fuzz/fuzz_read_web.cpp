@@ -9,10 +9,10 @@
 
 #include "files/WebFile.h"
 #include "model/Editor.h"
-#include "model/Frame.h"
-#include "model/Prompts.h"
+#include "app/Frame.h"
+#include "app/Prompts.h"
 #include "model/Web.h"
-#include "model/WindowState.h"
+#include "app/WindowState.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 

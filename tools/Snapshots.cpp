@@ -15,12 +15,12 @@
 #include <QImage>
 #include <QString>
 
-#include "display/Refresh.h"
+#include "app/Refresh.h"
 #include "model/Editor.h"
-#include "model/Frame.h"
-#include "model/Prompts.h"
+#include "app/Frame.h"
+#include "app/Prompts.h"
 #include "model/Web.h"
-#include "model/WindowState.h"
+#include "app/WindowState.h"
 #include "ui/QtSurface.h"
 
 namespace tarnel {

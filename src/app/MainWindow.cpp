@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "display/Refresh.h"
+#include "app/Refresh.h"
 #include "display/Views.h"
 #include "files/WebFile.h"
 #include "model/Grid.h"

@@ -6,11 +6,11 @@
 #include "app/NumberLocale.h"
 #include "display/Surface.h"
 #include "model/Editor.h"
-#include "model/Frame.h"
-#include "model/MenuItem.h"
-#include "model/Prompts.h"
+#include "app/Frame.h"
+#include "app/MenuItem.h"
+#include "app/Prompts.h"
 #include "model/Web.h"
-#include "model/WindowState.h"
+#include "app/WindowState.h"
 
 namespace tarnel {
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "model/Editor.h"
 #include "model/Web.h"
@@ -32,25 +33,35 @@ SaveResult SaveWebFile(const std::string& path, const std::string& bytes);
 // WriteWebDocument, then SaveWebFile. The web is not changed (WebModified included).
 SaveResult WriteWeb(const Web& web, float Height, float Width, const std::string& path);
 
-struct ReadResult {
+// An entry of a file that reading left out, with the message that tells why.
+struct SkippedEntry {
+  enum class Kind { Node, Link };
+  Kind What = Kind::Node;
+  std::string Keys;  // a node's key, or a link's two keys joined by "-"
+  Refusal Message;
+};
+
+// What reading a web file came to: refused whole (Ok false, with the reason), or read, with
+// the window size the file stores and the entries left out, in the order their messages are
+// to be shown (every node's before any link's, each kind in file order).
+struct ReadOutcome {
   bool Ok = false;
+  std::string Reason;  // when refused, ready to show: "Cannot read <file name>: <reason>"
   float Height = 0;
   float Width = 0;
+  std::vector<SkippedEntry> Skipped;
 };
 
 // Reads a web file into the empty web of ed. The whole file is checked before the web takes
-// anything from it; a file that fails the check is refused with one critical message
-// "Cannot read <file name>: <reason>" and the web stays empty. Single bad entries (a duplicate
-// or reserved node key, a link naming a missing node, a link that AddLink refuses) are skipped
-// with their messages; at most five of those are shown, then one message with the number of
-// further skipped entries. Every message goes through ed.prompts(). DirtyWeb is set in either
-// case. The caller applies Height then Width with Resize false.
-ReadResult ReadWeb(const std::string& path, Editor& ed);
+// anything from it; a file that fails the check is refused and the web stays empty. Single bad
+// entries (a duplicate or refused node key, a link naming a missing node, a link that AddLink
+// refuses) are skipped. NodeCounter is raised to the largest numeric key.
+ReadOutcome ReadWeb(const std::string& path, Editor& ed);
 
-// The same for bytes already in memory; name is the file name the messages show.
-ReadResult ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed);
+// The same for bytes already in memory; name is the file name the reason shows.
+ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed);
 
-// The file name part of a path, as the messages show it.
+// The file name part of a path, as the messages and the caption show it.
 std::string FileNameOf(const std::string& path);
 
 }  // namespace tarnel

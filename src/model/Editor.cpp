@@ -1,35 +1,76 @@
 #include "model/Editor.h"
 
 #include <cassert>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "model/Grid.h"
 #include "model/Numbers.h"
+#include "model/Text.h"
 
 namespace tarnel {
 
 namespace {
-std::string NodeExistsText(const std::string& key) {
-  return "The Node ' " + key + " ' already exists";
-}
-std::string ReservedText(const std::string& key) {
-  return "The Key ' " + key + " ' is reserved";
-}
 constexpr const char* kDuplicateLinkTitle = "Ignoring Duplicate Link";
+constexpr std::size_t kShownKeyStart = 20;  // characters of a key too long to show whole
 
-// LinkKey(a, b) in one allocation at most (none for short keys).
-std::string JoinedKey(const std::string& a, const std::string& b) {
-  std::string key;
-  key.reserve(a.size() + 1 + b.size());
-  key.append(a).append(1, '-').append(b);
-  return key;
+Refusal NodeExists(const std::string& key) {
+  return {"The Node ' " + key + " ' already exists", ""};
+}
+Refusal LinkExists(const std::string& key) {
+  return {"The Link ' " + key + " ' already exists", kDuplicateLinkTitle};
+}
+Refusal ReverseExists(const std::string& fromKey, const std::string& toKey) {
+  return {"The Reverse Link ' " + toKey + " - " + fromKey + " ' already exists",
+          kDuplicateLinkTitle};
+}
+
+// The first kShownKeyStart characters of a key.
+std::string StartOf(const std::string& key) {
+  std::size_t at = 0;
+  for (std::size_t shown = 0; at < key.size() && shown < kShownKeyStart; ++shown) {
+    ++at;
+    while (at < key.size() && (static_cast<unsigned char>(key[at]) & 0xC0) == 0x80) ++at;
+  }
+  return key.substr(0, at);
 }
 }  // namespace
 
+std::optional<Refusal> KeyRefusal(const std::string& key) {
+  if (IsReservedTaskKey(key)) return Refusal{"The Key ' " + key + " ' is reserved", ""};
+  if (const std::optional<Unstorable> bad = FirstUnstorable(key)) {
+    return Refusal{"The Key ' " + key + " ' holds a character that a web file cannot store (" +
+                       bad->Code + ")",
+                   ""};
+  }
+  if (Utf16Length(key) > kMaxKeyLength) {
+    return Refusal{"The Key ' " + StartOf(key) + "... ' is longer than " +
+                       std::to_string(kMaxKeyLength) + " characters",
+                   ""};
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> LinkRefusal(LinkResult result, const Node& Task1, const Node& Task2) {
+  switch (result) {
+    case LinkResult::Reverse:
+      return ReverseExists(Task1.Key, Task2.Key);
+    case LinkResult::Duplicate:
+      return LinkExists(LinkKey(Task1.Key, Task2.Key));
+    case LinkResult::Loop:
+      return Refusal{"The Link ' " + LinkKey(Task1.Key, Task2.Key) + " ' would make a loop",
+                     "Ignoring Looping Link"};
+    case LinkResult::Added:
+    case LinkResult::MissingNode:
+      break;
+  }
+  return std::nullopt;
+}
+
 void Editor::MarkChanged() {
   web_.WebModified = true;
-  state_.DirtyWeb = true;
+  dirtyWeb_ = true;
 }
 
 bool Editor::PositionTaken(float X, float Y) const {
@@ -40,61 +81,70 @@ bool Editor::PositionTaken(float X, float Y) const {
   return taken;
 }
 
-bool Editor::InsertNode(float X, float Y, const std::string& Key, float Length) {
-  if (IsReservedTaskKey(Key)) {
-    ShowError(prompts_, ReservedText(Key));
-    return false;
-  }
+std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& Key,
+                                          float Length) {
+  if (std::optional<Refusal> bad = KeyRefusal(Key)) return bad;
   auto nd = std::make_shared<Node>();
   nd->X = X;
   nd->Y = Y;
   nd->Key = Key;
   nd->Length = Length;
-  if (!web_.NodeTable.Add(Key, nd)) {
-    ShowError(prompts_, NodeExistsText(Key));
-    return false;
-  }
+  if (!web_.NodeTable.Add(Key, nd)) return NodeExists(Key);
   MarkChanged();
-  return true;
+  return std::nullopt;
 }
 
-bool Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length) {
-  if (!Nd) return false;
+std::optional<Refusal> Editor::RekeyRefusal(const NodePtr& Nd, const std::string& Key) const {
+  // Every link with its key after the change. A link the web reads back refuses the same key
+  // twice and a link whose reverse key is held by a link read before it; the links keep their
+  // order, but either of two such links may come first in a file written later.
+  const auto keyOf = [&](const Node& n) -> const std::string& {
+    return &n == Nd.get() ? Key : n.Key;
+  };
+  std::unordered_map<std::string, const Link*> after;
+  std::optional<Refusal> refusal;
+  web_.LinkTable.ForEach([&](const LinkPtr& l) {
+    const bool moved = l->Nd1 == Nd || l->Nd2 == Nd;
+    const std::string key = moved ? LinkKey(keyOf(*l->Nd1), keyOf(*l->Nd2)) : l->Key;
+    if (!after.emplace(key, l.get()).second && !refusal) refusal = LinkExists(key);
+  });
+  if (refusal) return refusal;
+  web_.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (refusal) return;
+    const std::string& from = keyOf(*l->Nd1);
+    const std::string& to = keyOf(*l->Nd2);
+    const auto reverse = after.find(LinkKey(to, from));
+    if (reverse == after.end() || reverse->second == l.get()) return;
+    // Only pairs that the change makes: the others were there before and read back.
+    const Link& other = *reverse->second;
+    const bool moved = l->Nd1 == Nd || l->Nd2 == Nd || other.Nd1 == Nd || other.Nd2 == Nd;
+    if (moved) refusal = ReverseExists(from, to);
+  });
+  return refusal;
+}
+
+std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& Key,
+                                          float Length) {
+  if (!Nd) return std::nullopt;
   const std::string oldKey = Nd->Key;
   if (Key != oldKey) {
-    if (IsReservedTaskKey(Key)) {
-      ShowError(prompts_, ReservedText(Key));
-      return false;
-    }
-    if (web_.NodeTable.Exists(Key)) {
-      ShowError(prompts_, NodeExistsText(Key));
-      return false;
-    }
-  }
-  // The links that touch Nd, with their new keys; all are checked before anything changes.
-  struct Rekey {
-    LinkPtr link;
-    std::string newKey;
-  };
-  std::vector<Rekey> rekeys;
-  if (Key != oldKey) {
-    std::unordered_set<std::string> leaving, arriving;
+    if (std::optional<Refusal> bad = KeyRefusal(Key)) return bad;
+    if (web_.NodeTable.Exists(Key)) return NodeExists(Key);
+    if (std::optional<Refusal> bad = RekeyRefusal(Nd, Key)) return bad;
+    // The links that touch Nd, with their new keys. Two steps, so that a new key equal to the
+    // old key of another link being re-keyed never meets it: first every link to a temporary
+    // key that no table holds, then to its new key.
+    struct Rekey {
+      LinkPtr link;
+      std::string newKey;
+    };
+    std::vector<Rekey> rekeys;
     web_.LinkTable.ForEach([&](const LinkPtr& l) {
       if (l->Nd1 != Nd && l->Nd2 != Nd) return;
       const std::string& a = l->Nd1 == Nd ? Key : l->Nd1->Key;
       const std::string& b = l->Nd2 == Nd ? Key : l->Nd2->Key;
       rekeys.push_back({l, LinkKey(a, b)});
-      leaving.insert(l->Key);
     });
-    for (const Rekey& r : rekeys) {
-      const bool heldByOther = web_.LinkTable.Exists(r.newKey) && !leaving.count(r.newKey);
-      if (heldByOther || !arriving.insert(r.newKey).second) {
-        ShowError(prompts_, "The Link ' " + r.newKey + " ' already exists", kDuplicateLinkTitle);
-        return false;
-      }
-    }
-    // Two steps, so that a new key equal to the old key of another link being re-keyed never
-    // meets it: first every link to a temporary key that no table holds, then to its new key.
     std::size_t serial = 0;
     for (Rekey& r : rekeys) {
       std::string tmp;
@@ -117,7 +167,7 @@ bool Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length)
   Nd->Length = Length;
   Nd->Links.ForEach([&](const LinkPtr& l) { l->Length = Length; });
   MarkChanged();
-  return true;
+  return std::nullopt;
 }
 
 bool Editor::Reaches(const NodePtr& From, const NodePtr& Target) const {
@@ -137,10 +187,10 @@ bool Editor::Reaches(const NodePtr& From, const NodePtr& Target) const {
   return false;
 }
 
-LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
-                              bool checkLoop) {
+LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
+                           bool checkLoop) {
   if (!Task1 || !Task2) return LinkResult::MissingNode;
-  if (web_.LinkTable.Exists(JoinedKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
+  if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
   const bool fromStart = Task1->Key == kStartKey;
   const bool toFinish = Task2->Key == kFinishKey;
   // A link from "St" or to "Fn" can't close a loop (nothing enters "St", nothing leaves "Fn"),
@@ -148,7 +198,7 @@ LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_
   const bool cannotLoop = (fromStart || toFinish) && Task1 != Task2;
   if (checkLoop && !cannotLoop && Reaches(Task2, Task1)) return LinkResult::Loop;
   auto link = std::make_shared<Link>();
-  link->Key = JoinedKey(Task1->Key, Task2->Key);
+  link->Key = LinkKey(Task1->Key, Task2->Key);
   link->Length = static_cast<float>(Length);
   link->Nd1 = Task1;
   link->Nd2 = Task2;
@@ -161,33 +211,6 @@ LinkResult Editor::TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_
   if (!toFinish) Task1->Terminator = false;
   MarkChanged();
   return LinkResult::Added;
-}
-
-void Editor::ShowLinkRefusal(LinkResult result, const NodePtr& Task1, const NodePtr& Task2) const {
-  switch (result) {
-    case LinkResult::Reverse:
-      ShowError(prompts_,
-                "The Reverse Link ' " + Task2->Key + " - " + Task1->Key + " ' already exists",
-                kDuplicateLinkTitle);
-      break;
-    case LinkResult::Duplicate:
-      ShowError(prompts_, "The Link ' " + LinkKey(Task1->Key, Task2->Key) + " ' already exists",
-                kDuplicateLinkTitle);
-      break;
-    case LinkResult::Loop:
-      ShowError(prompts_, "The Link ' " + LinkKey(Task1->Key, Task2->Key) + " ' would make a loop",
-                "Ignoring Looping Link");
-      break;
-    case LinkResult::Added:
-    case LinkResult::MissingNode:
-      break;
-  }
-}
-
-LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length) {
-  const LinkResult r = TryAddLink(Task1, Task2, Length);
-  ShowLinkRefusal(r, Task1, Task2);
-  return r;
 }
 
 template <typename Set>
@@ -221,7 +244,6 @@ void Editor::DeleteLink(const NodePtr& Task1, const NodePtr& Task2) {
   }
   std::unordered_set<Node*> touched{Task1.get(), Task2.get()};
   RefreshEndFlags(touched);
-  state_.ClearSelection();
   MarkChanged();
 }
 
@@ -246,16 +268,15 @@ void Editor::DeleteNode(const NodePtr& Nd) {
   // still hold a link that holds the node (Nd2), a cycle no table reaches any more.
   Nd->InLink.reset();
   RefreshEndFlags(touched);
-  state_.ClearSelection();
   MarkChanged();
 }
 
-void Editor::AddDummyNodes() {
-  if (web_.NodeTable.Exists(kStartKey)) {
+bool Editor::AddDummyNodes(const HomePositions& home) {
+  const bool replacing = web_.NodeTable.Exists(kStartKey);
+  if (replacing) {
     DeleteNode(web_.NodeTable.Item(kStartKey));
     DeleteNode(web_.NodeTable.Item(kFinishKey));
   }
-  const HomePositions home = ComputeHomePositions(frame_.Width(), frame_.Height());
   auto st = std::make_shared<Node>();
   st->X = home.Start.X;
   st->Y = home.Start.Y;
@@ -270,12 +291,11 @@ void Editor::AddDummyNodes() {
   web_.NodeTable.Add(kFinishKey, fn);
   // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
   web_.NodeTable.ForEach([&](const NodePtr& n) {
-    if (n->Initiator) TryAddLink(st, n, 0, false);
-    if (n->Terminator) {
-      TryAddLink(n, fn, LinkLengthOf(n->Length), false);
-    }
+    if (n->Initiator) AddLink(st, n, 0, false);
+    if (n->Terminator) AddLink(n, fn, LinkLengthOf(n->Length), false);
   });
-  state_.DirtyWeb = false;
+  dirtyWeb_ = false;
+  return replacing;
 }
 
 }  // namespace tarnel

@@ -1,70 +1,85 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "model/Frame.h"
-#include "model/Prompts.h"
+#include "model/Grid.h"
 #include "model/Web.h"
-#include "model/WindowState.h"
 
 namespace tarnel {
 
-// Why AddLink made no link.
+// Why an editing operation changed nothing, ready to tell the user: the text of a critical
+// message box and its title ("" for the application's title).
+struct Refusal {
+  std::string Text;
+  std::string Title;
+  friend bool operator==(const Refusal&, const Refusal&) = default;
+};
+
+// What AddLink did.
 enum class LinkResult {
   Added,
-  MissingNode,  // Task1 or Task2 is empty: silent
+  MissingNode,  // Task1 or Task2 is empty: nothing to say
   Reverse,      // the reverse link exists
   Loop,         // the link would close a loop
   Duplicate,    // the link's key is in use
 };
 
-// The operations that change the web. Each sets WebModified and DirtyWeb when it changes
-// anything; none redraws. Refusals are shown through Prompts with the system's texts.
+// The refusal that tells why AddLink did not make the link Task1 -> Task2; nullopt for Added
+// and MissingNode.
+std::optional<Refusal> LinkRefusal(LinkResult result, const Node& Task1, const Node& Task2);
+
+// Why no task may have this key, or nullopt: a reserved key (IsReservedTaskKey), a character
+// that a web file cannot store (a control character other than tab, line feed and carriage
+// return, U+FFFE, U+FFFF, a lone surrogate or bytes that are not UTF-8), or more than
+// kMaxKeyLength characters.
+std::optional<Refusal> KeyRefusal(const std::string& key);
+
+// The most characters (UTF-16 code units, as the node dialog counts them) a key may have.
+inline constexpr std::size_t kMaxKeyLength = 32767;
+
+// The operations that change the web. Each sets WebModified and the DirtyWeb flag it was given
+// when it changes anything; none redraws and none shows anything: a refusal is returned.
 class Editor {
  public:
-  Editor(Web& web, WindowState& state, Prompts& prompts, Frame& frame)
-      : web_(web), state_(state), prompts_(prompts), frame_(frame) {}
+  // dirtyWeb: the flag that tells the next refresh to rebuild "St" and "Fn".
+  Editor(Web& web, bool& dirtyWeb) : web_(web), dirtyWeb_(dirtyWeb) {}
 
   Web& web() const { return web_; }
-  WindowState& state() const { return state_; }
-  Prompts& prompts() const { return prompts_; }
-  Frame& frame() const { return frame_; }
 
   // True when a node of NodeTable ("St" and "Fn" included) stands exactly at (X, Y).
   bool PositionTaken(float X, float Y) const;
 
-  // Makes a task node and files it; refuses a key in use or a reserved key (IsReservedTaskKey)
-  // with a message.
-  // Returns true when the node was added.
-  bool InsertNode(float X, float Y, const std::string& Key, float Length);
+  // Makes a task node and files it; refuses a key that KeyRefusal refuses or that is in use.
+  std::optional<Refusal> InsertNode(float X, float Y, const std::string& Key, float Length);
 
   // Gives Nd a new Key and Length and copies the Length, unrounded, to its outgoing links.
   // The node keeps its place in NodeTable under its new key; every link that touches it is
-  // re-keyed in place. A key in use, a reserved key or a re-keyed link that collides is
-  // refused with a message and changes nothing. Returns true when Nd was changed.
-  bool UpdateNode(const NodePtr& Nd, const std::string& Key, float Length);
+  // re-keyed in place. Refused, with nothing changed: a key that KeyRefusal refuses or that
+  // another node holds, and a new key under which a link would collide with another link
+  // (the same key, or one link's key the reverse key of another, which reading the web back
+  // would refuse).
+  std::optional<Refusal> UpdateNode(const NodePtr& Nd, const std::string& Key, float Length);
 
-  // Makes the link Task1 -> Task2 of this length, or shows why not.
-  LinkResult AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
-  // The same tests and effects without any message; with checkLoop false the loop test is
-  // skipped (a caller that checks the whole web for loops at once, like the file reader).
-  LinkResult TryAddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
-                        bool checkLoop = true);
-  // The message AddLink shows for a refusal of the link from Task1 to Task2.
-  void ShowLinkRefusal(LinkResult result, const NodePtr& Task1, const NodePtr& Task2) const;
+  // Makes the link Task1 -> Task2 of this length, or says why not. With checkLoop false the
+  // loop test is skipped (for a caller that checks the whole web at once).
+  LinkResult AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
+                     bool checkLoop = true);
 
-  // Removes every link between the two nodes, in either direction, then clears the selection.
-  // Either end that loses its last task link in or out gets Initiator or Terminator back.
+  // Removes every link between the two nodes, in either direction. Either end that loses its
+  // last task link in or out gets Initiator or Terminator back. The caller clears the
+  // selection.
   void DeleteLink(const NodePtr& Task1, const NodePtr& Task2);
 
-  // Removes the node and every link that touches it, then clears the selection. The tasks at
-  // the other ends get Initiator and Terminator back when they lose their last task link in
-  // or out; the removed node drops its InLink.
+  // Removes the node and every link that touches it. The tasks at the other ends get
+  // Initiator and Terminator back when they lose their last task link in or out; the removed
+  // node drops its InLink. The caller clears the selection.
   void DeleteNode(const NodePtr& Nd);
 
-  // Replaces "St" and "Fn" and their links for the frame's current size, then clears DirtyWeb.
-  void AddDummyNodes();
+  // Replaces "St" and "Fn" and their links, the new ones at these home positions, then clears
+  // DirtyWeb. True when old ones were deleted (which clears the selection).
+  bool AddDummyNodes(const HomePositions& home);
 
   // True when Target can be reached from From along links (From itself included).
   bool Reaches(const NodePtr& From, const NodePtr& Target) const;
@@ -75,11 +90,11 @@ class Editor {
   // when no task links into it, Terminator when it links to no task.
   template <typename Set>
   void RefreshEndFlags(const Set& touched);
+  // Why renaming Nd to Key would make two links collide, or nullopt.
+  std::optional<Refusal> RekeyRefusal(const NodePtr& Nd, const std::string& Key) const;
 
   Web& web_;
-  WindowState& state_;
-  Prompts& prompts_;
-  Frame& frame_;
+  bool& dirtyWeb_;
 };
 
 }  // namespace tarnel

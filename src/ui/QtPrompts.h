@@ -4,7 +4,7 @@
 
 #include <QString>
 
-#include "model/Prompts.h"
+#include "app/Prompts.h"
 
 class QMenu;
 class QWidget;

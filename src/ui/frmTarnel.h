@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/MainWindow.h"
-#include "model/Frame.h"
+#include "app/Frame.h"
 #include "ui/QtNumberLocale.h"
 #include "ui/QtSurface.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "display/DisplayFixture.h"
-#include "display/Refresh.h"
+#include "app/Refresh.h"
 
 namespace tarnel::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "model/Editor.h"
 #include "model/Web.h"
-#include "model/WindowState.h"
+#include "app/WindowState.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 #include "support/WebWorld.h"

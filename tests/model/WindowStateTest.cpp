@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include "model/MenuItem.h"
+#include "app/MenuItem.h"
 #include "model/Node.h"
-#include "model/WindowState.h"
+#include "app/WindowState.h"
 #include "support/FakeFrame.h"
 
 namespace tarnel::test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Frame.h"
+#include "app/Frame.h"
 
 namespace tarnel::test {
 

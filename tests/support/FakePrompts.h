@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "model/Prompts.h"
+#include "app/Prompts.h"
 
 namespace tarnel::test {
 

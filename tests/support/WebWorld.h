@@ -6,7 +6,7 @@
 #include "model/Editor.h"
 #include "model/KeyedTable.h"
 #include "model/Web.h"
-#include "model/WindowState.h"
+#include "app/WindowState.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 

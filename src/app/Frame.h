@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "model/MenuItem.h"
+#include "app/MenuItem.h"
 
 namespace tarnel {
 

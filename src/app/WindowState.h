@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Frame.h"
+#include "app/Frame.h"
 #include "model/Node.h"
 
 namespace tarnel {

@@ -1,4 +1,4 @@
-#include "model/MenuItem.h"
+#include "app/MenuItem.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "model/MenuItem.h"
+#include "app/MenuItem.h"
 
 namespace tarnel {
 

@@ -1,4 +1,4 @@
-#include "model/WindowState.h"
+#include "app/WindowState.h"
 
 namespace tarnel {
 

@@ -1,11 +1,11 @@
-#include "display/Refresh.h"
+#include "app/Refresh.h"
 
 #include <cassert>
 
 #include "display/Views.h"
 #include "model/Grid.h"
-#include "model/MenuItem.h"
-#include "model/Prompts.h"
+#include "app/MenuItem.h"
+#include "app/Prompts.h"
 
 namespace tarnel {
 
