@@ -2,14 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "model/Grid.h"
 #include "model/Numbers.h"
 
 namespace tarnel::test {
 
 NodePtr WebWorld::Task(const std::string& key, float length, float x, float y) {
-  const std::size_t shown = prompts.Messages.size();
-  EXPECT_TRUE(ed.InsertNode(x, y, key, length)) << key;
-  EXPECT_EQ(prompts.Messages.size(), shown) << key;
+  EXPECT_EQ(ed.InsertNode(x, y, key, length), std::nullopt) << key;
   return N(key);
 }
 
@@ -21,6 +20,12 @@ LinkPtr WebWorld::Join(const NodePtr& from, const NodePtr& to) {
   EXPECT_EQ(ed.AddLink(from, to, LinkLengthOf(from->Length)), LinkResult::Added)
       << from->Key << "-" << to->Key;
   return L(from->Key, to->Key);
+}
+
+bool WebWorld::Rebuild() {
+  const bool replaced = ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
+  if (replaced) state.ClearSelection();
+  return replaced;
 }
 
 }  // namespace tarnel::test

@@ -3,10 +3,10 @@
 #include <string>
 #include <vector>
 
+#include "app/WindowState.h"
 #include "model/Editor.h"
 #include "model/KeyedTable.h"
 #include "model/Web.h"
-#include "app/WindowState.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 
@@ -27,7 +27,11 @@ struct WebWorld {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame;
-  Editor ed{web, state, prompts, frame};
+  Editor ed{web, state.DirtyWeb};
+
+  // Rebuilds "St" and "Fn" at the frame's home positions, as a refresh does (the selection
+  // cleared when old ones went); true when old ones were replaced.
+  bool Rebuild();
 
   // Inserts a task, expecting it to be added without a message, and returns it.
   NodePtr Task(const std::string& key, float length = 1, float x = 0, float y = 0);
