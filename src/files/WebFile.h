@@ -15,7 +15,9 @@ namespace tarnel {
 // stored; link lengths and analysis results are rebuilt after reading.
 
 // The document for the web and the window size: UTF-8, no declaration, no whitespace between
-// elements, every number by the number rule with "." as the separator.
+// elements, every number by the number rule with "." as the separator; a carriage return in a
+// key as the character reference &#13;, so that it reads back as itself. Throws std::bad_alloc
+// when memory runs out. Keys are written as they are: WriteWeb refuses those a file can't hold.
 std::string WriteWebDocument(const Web& web, float Height, float Width);
 
 struct SaveResult {
@@ -27,10 +29,15 @@ struct SaveResult {
 // folder, reach the disk, and the temporary file is renamed over the old one. On any failure
 // the old file is untouched and no temporary file is left behind. An existing file keeps its
 // permission bits; one that the user may not write, or that is not a regular file, is refused;
-// through a symbolic link, the file that the link leads to is replaced.
+// through symbolic links, the file that they lead to is replaced or, when it does not exist
+// yet, created, and the links stay. The temporary file has the old file's permission bits (a
+// new one 0666 less the umask) before its first byte.
 SaveResult SaveWebFile(const std::string& path, const std::string& bytes);
 
-// WriteWebDocument, then SaveWebFile. The web is not changed (WebModified included).
+// WriteWebDocument, then SaveWebFile. The web is not changed (WebModified included). A web
+// holding a task key that KeyRefusal refuses is not written: the reason names the key ("Cannot
+// save plan.xml: the Key ' ... ' holds a character that a web file cannot store (U+0001)").
+// Running out of memory gives "Cannot save plan.xml: not enough memory".
 SaveResult WriteWeb(const Web& web, float Height, float Width, const std::string& path);
 
 // An entry of a file that reading left out, with the message that tells why.
@@ -52,10 +59,16 @@ struct ReadOutcome {
   std::vector<SkippedEntry> Skipped;
 };
 
-// Reads a web file into the empty web of ed. The whole file is checked before the web takes
-// anything from it; a file that fails the check is refused and the web stays empty. Single bad
-// entries (a duplicate or refused node key, a link naming a missing node, a link that AddLink
-// refuses) are skipped. NodeCounter is raised to the largest numeric key.
+// Reads a web file into the empty web of ed. The file is decoded by its byte order mark or
+// declaration (UTF-8, UTF-16, UTF-32 or Latin-1) and checked whole before the web takes
+// anything from it; a file that fails the check (larger than 512 MB, bytes not valid in its
+// encoding, not well-formed XML, a character or an entity XML 1.0 does not allow, a DOCTYPE, a
+// root or an entry of the wrong shape, a number that is not one) is refused and the web stays
+// empty. So it does when memory runs out ("not enough memory"), whatever was filed by then.
+// Single bad entries (a duplicate key or one KeyRefusal refuses, a link naming a missing node,
+// a link that AddLink refuses) are skipped. Entries are read by position; the links kept are
+// those AddLink keeps, one by one in file order. NodeCounter is raised to the largest numeric
+// key, rounded half to even, at most 32767.
 ReadOutcome ReadWeb(const std::string& path, Editor& ed);
 
 // The same for bytes already in memory; name is the file name the reason shows.

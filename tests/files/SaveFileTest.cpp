@@ -158,12 +158,86 @@ TEST_F(SaveTest, WriteWebThenReadWebGivesTheWebBack) {
   EXPECT_EQ(Slurp(plan), bytes);
 
   web.Clear();
-  const ReadResult r = ReadWeb(plan, ed);
+  const ReadOutcome r = ReadWeb(plan, ed);
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Height, 6000);
   EXPECT_EQ(r.Width, 9000);
   EXPECT_EQ(Write(6000, 9000), bytes);
-  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(r.Skipped.empty());
+}
+
+// Through a link to a file that is not there yet, the file is made where the link points, and
+// the link stays; a chain of links that never ends is refused and nothing is made.
+TEST_F(SaveTest, ASaveThroughADanglingLinkMakesTheFileItNames) {
+  fs::create_directory(folder / "real");
+  fs::create_symlink("real/new.xml", folder / "relative.xml");
+  fs::create_symlink(folder / "real" / "other.xml", folder / "absolute.xml");
+  fs::create_symlink("relative.xml", folder / "chain.xml");
+  const struct {
+    const char* link;
+    const char* made;
+  } cases[] = {
+      {"relative.xml", "new.xml"}, {"absolute.xml", "other.xml"}, {"chain.xml", "new.xml"}};
+  for (const auto& c : cases) {
+    const SaveResult r = SaveWebFile(folder / c.link, c.link);
+    EXPECT_TRUE(r.Ok) << c.link << ": " << r.Message;
+    EXPECT_TRUE(fs::is_symlink(folder / c.link)) << c.link;
+    EXPECT_EQ(Slurp(folder / "real" / c.made), c.link);
+  }
+  EXPECT_EQ(Listing(folder / "real"), (std::vector<std::string>{"new.xml", "other.xml"}));
+
+  fs::create_symlink("loop-b.xml", folder / "loop-a.xml");
+  fs::create_symlink("loop-a.xml", folder / "loop-b.xml");
+  fs::create_symlink("self.xml", folder / "self.xml");
+  for (const char* loop : {"loop-a.xml", "self.xml"}) {
+    const SaveResult r = SaveWebFile(folder / loop, "new");
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, "Cannot save " + std::string(loop) + ": Too many levels of symbolic links");
+    EXPECT_TRUE(fs::is_symlink(folder / loop));
+  }
+  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"absolute.xml", "chain.xml", "loop-a.xml",
+                                                        "loop-b.xml", "real", "relative.xml",
+                                                        "self.xml"}));
+}
+
+// The permission bits of a save killed at its first byte, in a process of its own: the file
+// size limit of 0 stops it with SIGXFSZ in its first write, which leaves the temporary file as
+// it was then.
+mode_t ModeOfASaveKilledAtItsFirstByte(const fs::path& plan, mode_t umaskBits) {
+  const fs::path folder = plan.parent_path();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        ::umask(umaskBits);
+        const rlimit none{0, 0};
+        ::setrlimit(RLIMIT_CORE, &none);
+        ::setrlimit(RLIMIT_FSIZE, &none);
+        SaveWebFile(plan, "new");
+        std::_Exit(0);
+      },
+      ::testing::KilledBySignal(SIGXFSZ), "");
+  for (const auto& e : fs::directory_iterator(folder)) {
+    if (e.path().filename().string().starts_with(".tarnel-")) {
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      fs::remove(e.path());
+      return st.st_mode & 07777;
+    }
+  }
+  ADD_FAILURE() << "no temporary file was left";
+  return 0;
+}
+
+TEST_F(SaveTest, ATemporaryFileNeverHasMoreRightsThanTheFileItReplaces) {
+  const fs::path plan = folder / "plan.xml";
+  Put(plan, "old");
+  for (const mode_t mode : {0600, 0640, 0660}) {
+    ASSERT_EQ(::chmod(plan.c_str(), mode), 0);
+    EXPECT_EQ(ModeOfASaveKilledAtItsFirstByte(plan, 022), mode) << std::oct << mode;
+    EXPECT_EQ(Slurp(plan), "old");
+  }
+  EXPECT_EQ(ModeOfASaveKilledAtItsFirstByte(folder / "new.xml", 027), 0640u);
+  EXPECT_EQ(ModeOfASaveKilledAtItsFirstByte(folder / "new.xml", 077), 0600u);
 }
 
 }  // namespace

@@ -1,3 +1,5 @@
+#include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,52 +35,58 @@ std::string WebXml(const std::string& inner) {
 using KeyPairs = std::vector<std::pair<std::string, std::string>>;
 
 // The links added one at a time, as a file's links would be taken one by one: a link that
-// names a missing key gets the reader's message, the others go through AddLink with the
-// length lengthOf(From node) gives.
+// names a missing key gets the reader's message, the others go through AddLink with the length
+// lengthOf(From node) gives. Returns the messages in order.
 template <typename LengthOf>
-void AddLinksOneByOne(Editor& ed, const Web& web, Prompts& prompts, const KeyPairs& links,
-                      LengthOf lengthOf) {
+Strings AddLinksOneByOne(Editor& ed, const Web& web, const KeyPairs& links, LengthOf lengthOf) {
+  Strings messages;
   for (const auto& [a, b] : links) {
     const NodePtr t1 = web.NodeTable.Item(a);
     const NodePtr t2 = web.NodeTable.Item(b);
     if (!t1 || !t2) {
-      ShowError(prompts, "The Link ' " + a + "-" + b + " ' names a node that is not in the file");
-    } else {
-      ed.AddLink(t1, t2, lengthOf(*t1));
+      messages.push_back("The Link ' " + a + "-" + b + " ' names a node that is not in the file");
+    } else if (const LinkResult r = ed.AddLink(t1, t2, lengthOf(*t1)); r != LinkResult::Added) {
+      messages.push_back(LinkRefusal(r, *t1, *t2)->Text);
     }
   }
+  return messages;
 }
 
 // ---- round trips ----
 
 TEST_F(FilesTest, RoundTripGivesTheSameBytesAndTheSameWeb) {
+  const std::string markup = "a<&>\"'\tb\r\nc\rd\n";  // markup, a tab and every line end
   Task("1", 2.5f, 500, 1000);
-  Task(" ", 0.1f, -500, 32500);          // a key of one blank
-  Task("a<&>\"'\tb\r\nc", 1e-7f, 0, 0);  // markup, tab and line end in a key
+  Task(" ", 0.1f, -500, 32500);  // a key of one blank
+  Task(markup, 1e-7f, 0, 0);
   Task("St2", 1234567, 1.5f, -0.25f);
   Task("", 3.5f, 7, 8);  // the empty key
+  Task(" \r\n\t", 1, 9, 9);  // a key of blanks and line ends
+  Task("\xF0\x9D\x84\x9E \xE6\x97\xA5 caf\xC3\xA9", 1, 9, 10);
   Join("1", " ");
-  Join(" ", "a<&>\"'\tb\r\nc");
+  Join(" ", markup);
   Join("1", "St2");
   Join("", "1");
-  ed.AddDummyNodes();  // "St", "Fn" and their links are left out of the file
+  Rebuild();  // "St", "Fn" and their links are left out of the file
   const std::string bytes = Write(7410.5f, 8265);
 
-  const ReadResult r = Read(bytes);
-  ASSERT_TRUE(r.Ok);
+  const ReadOutcome r = Read(bytes);
+  ASSERT_TRUE(r.Ok) << r.Reason;
+  EXPECT_EQ(r.Reason, "");
   EXPECT_EQ(r.Height, 7410.5f);
   EXPECT_EQ(r.Width, 8265);
-  EXPECT_EQ(prompts.Texts(), Strings{});
-  EXPECT_EQ(NodeKeys(), (Strings{"1", " ", "a<&>\"'\tb\r\nc", "St2", ""}));
-  EXPECT_EQ(LinkKeys(), (Strings{"1- ", " -a<&>\"'\tb\r\nc", "1-St2", "-1"}));
-  const NodePtr one = web.NodeTable.Item("1");
+  EXPECT_TRUE(r.Skipped.empty());
+  EXPECT_EQ(NodeKeys(), (Strings{"1", " ", markup, "St2", "", " \r\n\t",
+                                 "\xF0\x9D\x84\x9E \xE6\x97\xA5 caf\xC3\xA9"}));
+  EXPECT_EQ(LinkKeys(), (Strings{"1- ", " -" + markup, "1-St2", "-1"}));
+  const NodePtr one = N("1");
   EXPECT_EQ(KeysOf(one->Links), (Strings{"1- ", "1-St2"}));
   EXPECT_EQ(one->X, 500);
   EXPECT_EQ(one->Y, 1000);
   EXPECT_EQ(one->Length, 2.5f);
-  EXPECT_EQ(web.NodeTable.Item(" ")->Length, 0.1f);
-  EXPECT_EQ(web.NodeTable.Item("a<&>\"'\tb\r\nc")->Length, 1e-7f);
-  EXPECT_TRUE(state.DirtyWeb);
+  EXPECT_EQ(N(" ")->Length, 0.1f);
+  EXPECT_EQ(N(markup)->Length, 1e-7f);
+  EXPECT_TRUE(web.WebModified);
   EXPECT_EQ(Write(7410.5f, 8265), bytes);
 }
 
@@ -95,8 +103,9 @@ TEST_F(FilesTest, DeclarationIndentationAndCommentsReadTheSame) {
       "</Web>\n";
   ASSERT_TRUE(Read(plain).Ok);
   const std::string once = Write();
-  ASSERT_TRUE(Read(dressed).Ok);
-  EXPECT_EQ(prompts.Texts(), Strings{});
+  const ReadOutcome r = Read(dressed);
+  ASSERT_TRUE(r.Ok) << r.Reason;
+  EXPECT_TRUE(r.Skipped.empty());
   EXPECT_EQ(Write(), once);
   EXPECT_EQ(once, plain);
 }
@@ -121,6 +130,7 @@ TEST_F(FilesTest, NodeCounterIsRaisedByNumericKeys) {
       {{"1e400"}, 32767},
       {{"+9", "-0", "0008"}, 9},
       {{"999999999"}, 32767},
+      {{"5", "9", "9"}, 9},  // the second "9" is skipped
   };
   for (const auto& c : cases) {
     std::string inner;
@@ -150,39 +160,42 @@ TEST_F(FilesTest, LinkLengthsAreTheFromNodesLengthRoundedHalfToEven) {
   }
 }
 
-// Numbers read exactly as ParseNumber reads them, whole numbers included: the sign of a zero,
-// digits beyond a float's precision, leading zeros and signs, blanks, and texts that are not
-// numbers at all.
+// Numbers read exactly as ParseNumber reads them: the sign of a zero, digits beyond a float's
+// precision, leading zeros and signs, blanks, references, and texts that are not numbers.
 TEST_F(FilesTest, NumbersReadAsTheNumberRuleParsesThem) {
   for (const char* text :
        {"0",          "-0",       "+0",        "+12", "-007", "999999999", "-999999999",
         "1000000000", "16777217", "123456789", " 5",  "5 ",   "1.5",       "-2e3",
-        "-",          "+",        "",          "1-2", "12a",  "٣"}) {
+        "-",          "+",        "",          "1-2", "12a",  "\xD9\xA3",  "\t7\n"}) {
     const std::optional<float> expected = ParseNumber(text);
-    const ReadResult r = Read(WebXml(NodeXml("A", "1", text)));
+    const ReadOutcome r = Read(WebXml(NodeXml("A", "1", text)));
     ASSERT_EQ(r.Ok, expected.has_value()) << '"' << text << '"';
     if (!expected) continue;
-    const float x = web.NodeTable.Item("A")->X;
+    const float x = N("A")->X;
     EXPECT_EQ(x, *expected) << text;
     EXPECT_EQ(std::signbit(x), std::signbit(*expected)) << text;
   }
+  ASSERT_TRUE(Read("<Web Height=\"7&#52;1&#x30;\" Width='&#56;2&#54;5'>" +
+                   NodeXml("A", "&#50;.5", "<![CDATA[1]]>5"))
+                  .Ok);
+  EXPECT_EQ(N("A")->Length, 2.5f);
+  EXPECT_EQ(N("A")->X, 15);
 }
 
 TEST_F(FilesTest, ReadsByPosition) {
   // Width before Height: the first attribute is the height all the same.
-  ReadResult r = Read("<Web Width=\"100\" Height=\"200\"/>");
+  ReadOutcome r = Read("<Web Width=\"100\" Height=\"200\"/>");
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(r.Height, 100);
   EXPECT_EQ(r.Width, 200);
 
   // Children by position, whatever their names; a fifth child and text between are ignored.
-  r =
-      Read(WebXml("<Node><X>K</X>text<Key>5</Key><Y>6</Y><A>7</A><Length>9</Length></Node>"
+  r = Read(WebXml("<Node><X>K</X>text<Key>5</Key><Y>6</Y><A>7</A><Length>9</Length></Node>"
                   "<Node><a>L</a><b>0</b><c>0</c><d>1</d></Node>"
                   "<Link><Nd2>K</Nd2><Nd1>L</Nd1></Link>"));
   ASSERT_TRUE(r.Ok);
   EXPECT_EQ(NodeKeys(), (Strings{"K", "L"}));
-  const NodePtr k = web.NodeTable.Item("K");
+  const NodePtr k = N("K");
   EXPECT_EQ(k->X, 5);
   EXPECT_EQ(k->Y, 6);
   EXPECT_EQ(k->Length, 7);
@@ -190,109 +203,176 @@ TEST_F(FilesTest, ReadsByPosition) {
 }
 
 TEST_F(FilesTest, TextsMadeOfSeveralPiecesReadInDocumentOrder) {
-  // Plain text, CDATA and the texts of nested elements join in the order they stand.
-  const ReadResult r =
-      Read(WebXml("<Node><Key>a<![CDATA[b]]>c<i>d<i>e</i></i>f</Key><X>1<i/>2</X><Y><i>3</i></Y>"
-                  "<Length><![CDATA[4]]>5</Length></Node>"
-                  "<Node><Key>g</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
-                  "<Link><Nd1>a<i>bcdef</i></Nd1><Nd2><i>g</i></Nd2></Link>"));
-  ASSERT_TRUE(r.Ok);
-  EXPECT_EQ(prompts.Texts(), Strings{});
-  EXPECT_EQ(NodeKeys(), (Strings{"abcdef", "g"}));
-  const NodePtr n = web.NodeTable.Item("abcdef");
+  // Plain text, CDATA and the texts of nested elements join in the order they stand; the
+  // references of plain text are expanded, CDATA's text is taken as it stands.
+  const ReadOutcome r = Read(
+      WebXml("<Node><Key>a<![CDATA[b]]>c<i>d<i>e</i></i>f</Key><X>1<i/>2</X><Y><i>3</i></Y>"
+             "<Length><![CDATA[4]]>5</Length></Node>"
+             "<Node><Key>g&amp;&lt;&gt;&quot;&apos;&#x41;&#66;</Key><X>0</X><Y>0</Y>"
+             "<Length>1</Length></Node>"
+             "<Node><Key><![CDATA[&amp;]]>&amp;</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
+             "<Link><Nd1>a<i>bcdef</i></Nd1><Nd2><i>g&amp;</i>&lt;&gt;\"'AB</Nd2></Link>"));
+  ASSERT_TRUE(r.Ok) << r.Reason;
+  EXPECT_TRUE(r.Skipped.empty());
+  EXPECT_EQ(NodeKeys(), (Strings{"abcdef", "g&<>\"'AB", "&amp;&"}));
+  const NodePtr n = N("abcdef");
   EXPECT_EQ(n->X, 12);
   EXPECT_EQ(n->Y, 3);
   EXPECT_EQ(n->Length, 45);
-  EXPECT_EQ(LinkKeys(), Strings{"abcdef-g"});
+  EXPECT_EQ(LinkKeys(), Strings{"abcdef-g&<>\"'AB"});
 }
 
 TEST_F(FilesTest, OtherRootChildrenAreIgnoredWhereverTheyStand) {
-  ASSERT_TRUE(
+  const ReadOutcome r =
       Read(WebXml("<Other/>" + LinkXml("A", "B") + NodeXml("A") + "<Group>" + NodeXml("C") +
-                  LinkXml("B", "C") + "</Group>" + NodeXml("B") + "<node><Key>D</Key></node>"))
-          .Ok);
+                  LinkXml("B", "C") + "</Group>" + NodeXml("B") + "<node><Key>D</Key></node>"));
+  ASSERT_TRUE(r.Ok);
   EXPECT_EQ(NodeKeys(), (Strings{"A", "B"}));
   EXPECT_EQ(LinkKeys(), Strings{"A-B"});  // links are made after every node
-  EXPECT_EQ(prompts.Texts(), Strings{});
+  EXPECT_TRUE(r.Skipped.empty());
 }
+
+// ---- skipped entries ----
 
 TEST_F(FilesTest, BadEntriesAreSkippedWithTheirMessages) {
-  ASSERT_TRUE(Read(WebXml(NodeXml("A", "1", "500") + NodeXml("A", "2", "1000") + NodeXml("St") +
-                          NodeXml("Fn") + NodeXml("B") + NodeXml("C") + LinkXml("St", "A") +
-                          LinkXml("A", "B") + LinkXml("B", "Fn")))
-                  .Ok);
+  ReadOutcome r = Read(WebXml(NodeXml("A", "1", "500") + LinkXml("St", "A") + NodeXml("A", "2") +
+                              NodeXml("St") + NodeXml("Fn-x") + NodeXml("B") + NodeXml("C") +
+                              LinkXml("A", "B") + LinkXml("B", "Fn")));
+  ASSERT_TRUE(r.Ok);
   EXPECT_EQ(NodeKeys(), (Strings{"A", "B", "C"}));
-  EXPECT_EQ(web.NodeTable.Item("A")->X, 500);  // the first of a key stays
+  EXPECT_EQ(N("A")->X, 500);  // the first of a key stays
   EXPECT_EQ(LinkKeys(), Strings{"A-B"});
-  EXPECT_EQ(prompts.Texts(), (Strings{"The Node ' A ' already exists", "The Key ' St ' is reserved",
-                                      "The Key ' Fn ' is reserved",
-                                      "The Link ' St-A ' names a node that is not in the file",
-                                      "The Link ' B-Fn ' names a node that is not in the file"}));
-  for (const auto& m : prompts.Messages) EXPECT_EQ(m.icon, Icon::Critical);
+  // Every node's message before any link's, each kind in file order.
+  ASSERT_EQ(r.Skipped.size(), 5u);
+  const struct {
+    SkippedEntry::Kind kind;
+    const char* keys;
+    const char* text;
+  } skipped[] = {
+      {SkippedEntry::Kind::Node, "A", "The Node ' A ' already exists"},
+      {SkippedEntry::Kind::Node, "St", "The Key ' St ' is reserved"},
+      {SkippedEntry::Kind::Node, "Fn-x", "The Key ' Fn-x ' is reserved"},
+      {SkippedEntry::Kind::Link, "St-A", "The Link ' St-A ' names a node that is not in the file"},
+      {SkippedEntry::Kind::Link, "B-Fn", "The Link ' B-Fn ' names a node that is not in the file"},
+  };
+  for (std::size_t i = 0; i < std::size(skipped); ++i) {
+    EXPECT_EQ(r.Skipped[i].What, skipped[i].kind) << i;
+    EXPECT_EQ(r.Skipped[i].Keys, skipped[i].keys) << i;
+    EXPECT_EQ(r.Skipped[i].Message, (Refusal{skipped[i].text, ""})) << i;
+  }
 
   // The links AddLink refuses, with its messages and titles; reading goes on after each.
-  ASSERT_TRUE(Read(WebXml(NodeXml("A") + NodeXml("B") + NodeXml("C") + LinkXml("A", "B") +
-                          LinkXml("B", "A") + LinkXml("A", "B") + LinkXml("B", "C") +
-                          LinkXml("C", "A") + LinkXml("C", "C") + LinkXml("A", "C")))
-                  .Ok);
+  r = Read(WebXml(NodeXml("A") + NodeXml("B") + NodeXml("C") + LinkXml("A", "B") +
+                  LinkXml("B", "A") + LinkXml("A", "B") + LinkXml("B", "C") + LinkXml("C", "A") +
+                  LinkXml("C", "C") + LinkXml("A", "C")));
+  ASSERT_TRUE(r.Ok);
   EXPECT_EQ(LinkKeys(), (Strings{"A-B", "B-C", "A-C"}));
-  EXPECT_EQ(prompts.Texts(),
+  EXPECT_EQ(SkipTexts(r),
             (Strings{"The Reverse Link ' A - B ' already exists", "The Link ' A-B ' already exists",
                      "The Link ' C-A ' would make a loop", "The Link ' C-C ' would make a loop"}));
-  EXPECT_EQ(prompts.Messages[0].Title, "Ignoring Duplicate Link");
-  EXPECT_EQ(prompts.Messages[2].Title, "Ignoring Looping Link");
-  EXPECT_FALSE(web.NodeTable.Item("A")->Terminator);
-  EXPECT_FALSE(web.NodeTable.Item("C")->Initiator);
-  EXPECT_TRUE(web.NodeTable.Item("A")->Initiator);
-  EXPECT_TRUE(web.NodeTable.Item("C")->Terminator);
+  EXPECT_EQ(r.Skipped[0].Message.Title, "Ignoring Duplicate Link");
+  EXPECT_EQ(r.Skipped[1].Message.Title, "Ignoring Duplicate Link");
+  EXPECT_EQ(r.Skipped[2].Message.Title, "Ignoring Looping Link");
+  EXPECT_EQ(r.Skipped[0].Keys, "B-A");
+  EXPECT_FALSE(N("A")->Terminator);
+  EXPECT_FALSE(N("C")->Initiator);
+  EXPECT_TRUE(N("A")->Initiator);
+  EXPECT_TRUE(N("C")->Terminator);
+
+  // No cap: every entry left out is there to count.
+  std::string inner = NodeXml("A");
+  for (int i = 0; i < 3000; ++i) inner += LinkXml("A", "x" + std::to_string(i));
+  r = Read(WebXml(inner));
+  ASSERT_TRUE(r.Ok);
+  ASSERT_EQ(r.Skipped.size(), 3000u);
+  EXPECT_EQ(r.Skipped.back().Message.Text,
+            "The Link ' A-x2999 ' names a node that is not in the file");
 }
 
-TEST_F(FilesTest, AtMostFiveSkipMessagesThenOneThatCountsTheRest) {
-  const struct {
-    int bad;
-    Strings tail;  // after the five (or fewer) skip messages
-  } cases[] = {
-      {4, {}},
-      {5, {}},
-      {6, {"1 more entry of the file was skipped"}},
-      {3000, {"2995 more entries of the file were skipped"}},
-  };
-  for (const auto& c : cases) {
-    std::string inner = NodeXml("A");
-    for (int i = 0; i < c.bad; ++i) inner += LinkXml("A", "x" + std::to_string(i));
-    ASSERT_TRUE(Read(WebXml(inner)).Ok);
-    const std::size_t shown = std::min(c.bad, 5);
-    ASSERT_EQ(prompts.Messages.size(), shown + c.tail.size()) << c.bad;
-    EXPECT_EQ(prompts.Texts()[shown - 1], "The Link ' A-x" + std::to_string(shown - 1) +
-                                              " ' names a node that is not in the file");
-    if (!c.tail.empty()) {
-      EXPECT_EQ(prompts.Texts().back(), c.tail[0]);
-      EXPECT_EQ(prompts.Messages.back().icon, Icon::Critical);
-    }
-  }
+// A key may have 32767 UTF-16 units; a longer one is skipped with the node dialog's message,
+// and so is a link to it, which shows it cut short.
+TEST_F(FilesTest, KeysLongerThanTheDialogTakesAreSkipped) {
+  const std::string longest(kMaxKeyLength - 1, 'k');
+  const std::string clef = "\xF0\x9D\x84\x9E";  // two UTF-16 units
+  const std::string tooLong = std::string(kMaxKeyLength - 1, 'k') + clef;
+  const ReadOutcome r = Read(WebXml(NodeXml(longest + "k") + NodeXml(tooLong) + NodeXml("B") +
+                                    LinkXml(longest + "k", "B") + LinkXml("B", tooLong)));
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(NodeKeys(), (Strings{longest + "k", "B"}));
+  EXPECT_EQ(LinkKeys(), Strings{longest + "k-B"});
+  const std::string shown = std::string(20, 'k') + "...";
+  EXPECT_EQ(SkipTexts(r),
+            (Strings{"The Key ' " + shown + " ' is longer than 32767 characters",
+                     "The Link ' B-" + shown + " ' names a node that is not in the file"}));
+  EXPECT_EQ(r.Skipped[0].Keys, tooLong);
+  EXPECT_EQ(r.Skipped[1].Keys, "B-" + tooLong);
 }
 
 // ---- refused files ----
 
 TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
   const std::string good = NodeXml("A") + NodeXml("B") + LinkXml("A", "B");
+  const std::string head = "<Web Height=\"1\" Width=\"2\">\n";
   const struct {
     std::string text;
     std::string reason;
   } cases[] = {
-      {"", "not well-formed XML at line 1 (No document element found)"},
-      {WebXml(good).substr(0, 120), "not well-formed XML at line 1 (Start-end tags mismatch)"},
-      {"<Web Height=\"1\" Width=\"2\">\n" + good,
-       "not well-formed XML at line 2 (Start-end tags mismatch)"},
-      {WebXml(good) + std::string("\0", 1), "not well-formed XML at line 1 (a NUL byte)"},
-      {"<Web Height=\"1\" Width=\"2\">\n<Node><Key>A" + std::string("\0", 1) + "</Key>",
-       "not well-formed XML at line 2 (a NUL byte)"},
+      // Not XML, or not all of it.
+      {"", "the file is empty"},
+      {" \r\n\t", "the file is empty"},
+      {"\xEF\xBB\xBF\n", "the file is empty"},
+      {"<!-- a web -->", "not well-formed XML (the file holds no element)"},
+      {head + good.substr(0, 30), "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + good + "<", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + good, "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + "<Node><Key>A", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + "<Node><Key>A</Ke", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + "<Node a=\"1", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + "<!-- a", "not well-formed XML at line 2 (the file ends in the middle of a comment)"},
+      {head + "<![CDATA[a", "not well-formed XML at line 2 (the file ends in the middle of a CDATA section)"},
+      {head + "\n<Node></Link></Web>", "not well-formed XML at line 3 (an end tag that does not match its start tag)"},
+      {head + "<Node a=1/></Web>", "not well-formed XML at line 2 (a broken attribute)"},
+      {head + "<Node <Key/></Node></Web>", "not well-formed XML at line 2 (a broken start tag)"},
+      {head + "<!-- a -- b --></Web>", "not well-formed XML at line 2 (a broken comment)"},
+      {WebXml("<!ENTITY k \"A\">"), "not well-formed XML at line 1 (a '<' that starts no known markup)"},
+      {WebXml(good) + "\n<Web Height=\"1\" Width=\"2\"/>",
+       "not well-formed XML at line 2 (a second root element)"},
       {"<!DOCTYPE Web>\n" + WebXml(good), "document type declarations are not accepted (line 1)"},
       {"<?xml version=\"1.0\"?>\n<!DOCTYPE Web [\n<!ENTITY k \"A\">\n]>\n" + WebXml(NodeXml("&k;")),
        "document type declarations are not accepted (line 2)"},
-      {WebXml("<!ENTITY k \"A\">"), "not well-formed XML at line 1 (Could not determine tag type)"},
-      {WebXml(good) + "\n<Web Height=\"1\" Width=\"2\"/>",
-       "not well-formed XML at line 2 (a second root element)"},
+      // Characters and references XML does not allow.
+      {WebXml(good) + std::string("\0", 1), "not well-formed XML at line 1 (a NUL byte)"},
+      {head + "<Node><Key>A" + std::string("\0", 1) + "</Key>", "not well-formed XML at line 2 (a NUL byte)"},
+      {head + NodeXml("A\x01"), "not well-formed XML at line 2 (the character U+0001)"},
+      {head + NodeXml("A\x1F"), "not well-formed XML at line 2 (the character U+001F)"},
+      {head + NodeXml("A\xEF\xBF\xBE"), "not well-formed XML at line 2 (the character U+FFFE)"},
+      {head + "\r\r" + NodeXml("\xEF\xBF\xBF"), "not well-formed XML at line 4 (the character U+FFFF)"},
+      {head + NodeXml("caf\xE9") + "</Web>", "the bytes at line 2 are not valid UTF-8"},
+      {head + NodeXml("\xC0\xAF") + "</Web>", "the bytes at line 2 are not valid UTF-8"},
+      {head + NodeXml("\xED\xA0\x80") + "</Web>", "the bytes at line 2 are not valid UTF-8"},
+      {head + NodeXml("\xF4\x90\x80\x80") + "</Web>", "the bytes at line 2 are not valid UTF-8"},
+      {head + "</Web>\xE6\x97", "the bytes at line 2 are not valid UTF-8"},
+      {WebXml(NodeXml("A&x;B")), "not well-formed XML at line 1 (an undefined entity)"},
+      {WebXml(NodeXml("A&nbsp;")), "not well-formed XML at line 1 (an undefined entity)"},
+      {WebXml(NodeXml("A&#0;B")), "not well-formed XML at line 1 (a character reference to U+0000)"},
+      {WebXml(NodeXml("&#x1;")), "not well-formed XML at line 1 (a character reference to U+0001)"},
+      {WebXml(NodeXml("&#xFFFE;")), "not well-formed XML at line 1 (a character reference to U+FFFE)"},
+      {WebXml(NodeXml("&#xD800;")), "not well-formed XML at line 1 (a character reference to U+D800)"},
+      {WebXml(NodeXml("&#x110000;")),
+       "not well-formed XML at line 1 (a character reference beyond U+10FFFF)"},
+      {WebXml(NodeXml("&#99999999999999999999;")),
+       "not well-formed XML at line 1 (a character reference beyond U+10FFFF)"},
+      {WebXml(NodeXml("&#;")), "not well-formed XML at line 1 (a broken character reference)"},
+      {WebXml(NodeXml("&#x;")), "not well-formed XML at line 1 (a broken character reference)"},
+      {WebXml(NodeXml("&#12a;")), "not well-formed XML at line 1 (a broken character reference)"},
+      {WebXml(NodeXml("&#65")), "not well-formed XML at line 1 (a broken character reference)"},
+      {WebXml(NodeXml("A & B")), "not well-formed XML at line 1 (an '&' that starts no reference)"},
+      {WebXml(NodeXml("A&amp")), "not well-formed XML at line 1 (an '&' that starts no reference)"},
+      {head + "<Node><Key>a\r\nb\nc&x;</Key>", "not well-formed XML at line 4 (an undefined entity)"},
+      {"<Web Height=\"1&x;\" Width=\"2\"/>", "not well-formed XML at line 1 (an undefined entity)"},
+      {head + "<Other a='&#0;'/></Web>", "not well-formed XML at line 2 (a character reference to U+0000)"},
+      {head + "<Other>\n<i>&bad;</i></Other></Web>", "not well-formed XML at line 3 (an undefined entity)"},
+      // XML, but not a web.
       {"<web Height=\"1\" Width=\"2\"/>", "the root element is not Web (line 1)"},
       {"<Web Height=\"1\"/>", "the Web element does not carry two attributes (line 1)"},
       {"<Web/>", "the Web element does not carry two attributes (line 1)"},
@@ -313,16 +393,156 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
       {WebXml(good + NodeXml("C", "0x10")), "the Length of a Node is not a finite number (line 1)"},
   };
   for (const auto& c : cases) {
-    const ReadResult r = Read(c.text);
+    const ReadOutcome r = Read(c.text);
     EXPECT_FALSE(r.Ok) << c.text;
-    EXPECT_EQ(prompts.Texts(), Strings{"Cannot read plan.xml: " + c.reason}) << c.text;
-    ASSERT_EQ(prompts.Messages.size(), 1u);
-    EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
-    EXPECT_EQ(prompts.Messages[0].Title, "");
+    EXPECT_EQ(r.Reason, "Cannot read plan.xml: " + c.reason) << ::testing::PrintToString(c.text);
+    EXPECT_TRUE(r.Skipped.empty());
     EXPECT_EQ(web.NodeTable.Count(), 0u);
     EXPECT_EQ(web.LinkTable.Count(), 0u);
     EXPECT_EQ(web.NodeCounter, 0);
+    EXPECT_FALSE(web.WebModified);
   }
+}
+
+// ---- encodings ----
+
+std::string Utf16(const std::u16string& text, bool big, bool mark = true) {
+  std::string out;
+  for (const char16_t c : (mark ? u"\uFEFF" : u"") + text) {
+    const char hi = static_cast<char>(c >> 8), lo = static_cast<char>(c & 0xFF);
+    out += big ? hi : lo;
+    out += big ? lo : hi;
+  }
+  return out;
+}
+
+std::string Utf32(const std::u32string& text, bool big) {
+  std::string out;
+  for (const char32_t c : U"\uFEFF" + text) {
+    for (int k = 0; k < 4; ++k) out += static_cast<char>(c >> (8 * (big ? 3 - k : k)) & 0xFF);
+  }
+  return out;
+}
+
+// The same web in every encoding the reader knows, with and without byte order marks.
+TEST_F(FilesTest, FilesReadInTheirOwnEncoding) {
+  const std::string keys = NodeXml("caf\xC3\xA9") + NodeXml("\xF0\x9D\x84\x9E\xE6\x97\xA5") +
+                           LinkXml("caf\xC3\xA9", "\xF0\x9D\x84\x9E\xE6\x97\xA5");
+  ASSERT_TRUE(Read(WebXml(keys)).Ok);
+  const std::string expected = Write();
+  const std::u16string text16 =
+      u"<?xml version=\"1.0\" encoding=\"UTF-16\"?>\r\n<Web Height=\"7410\" Width=\"8265\">"
+      u"<Node><Key>caf\u00e9</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
+      u"<Node><Key>\U0001D11E\u65e5</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
+      u"<Link><Nd1>caf\u00e9</Nd1><Nd2>\U0001D11E\u65e5</Nd2></Link></Web>";
+  const std::u32string text32 =
+      U"<Web Height=\"7410\" Width=\"8265\">"
+      U"<Node><Key>caf\u00e9</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
+      U"<Node><Key>\U0001D11E\u65e5</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
+      U"<Link><Nd1>caf\u00e9</Nd1><Nd2>\U0001D11E\u65e5</Nd2></Link></Web>";
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8 with a byte order mark", "\xEF\xBB\xBF" + WebXml(keys)},
+      {"UTF-16 LE", Utf16(text16, false)},
+      {"UTF-16 BE", Utf16(text16, true)},
+      {"UTF-16 LE without a mark", Utf16(text16.substr(text16.find(u'<', 1)), false, false)},
+      {"UTF-32 LE", Utf32(text32, false)},
+      {"UTF-32 BE", Utf32(text32, true)},
+  };
+  for (const auto& c : cases) {
+    const ReadOutcome r = Read(c.bytes);
+    ASSERT_TRUE(r.Ok) << c.what << ": " << r.Reason;
+    EXPECT_EQ(Write(), expected) << c.what;
+  }
+
+  // Latin-1 when the declaration says so; otherwise the same bytes are not UTF-8.
+  const std::string latin = WebXml(NodeXml("caf\xE9") + NodeXml("\xB5\xFF"));
+  for (const char* declared : {"ISO-8859-1", "iso-8859-1", "latin1"}) {
+    const ReadOutcome r =
+        Read("<?xml version=\"1.0\" encoding=\"" + std::string(declared) + "\"?>\n" + latin);
+    ASSERT_TRUE(r.Ok) << declared << ": " << r.Reason;
+    EXPECT_EQ(NodeKeys(), (Strings{"caf\xC3\xA9", "\xC2\xB5\xC3\xBF"}));
+  }
+  EXPECT_EQ(Read(latin).Reason, "Cannot read plan.xml: the bytes at line 1 are not valid UTF-8");
+}
+
+TEST_F(FilesTest, FilesWithBytesTheirEncodingDoesNotAllowAreRefused) {
+  const std::u16string head = u"<Web Height=\"1\" Width=\"2\">\n<Node><Key>";
+  const std::u16string tail = u"</Key><X>0</X><Y>0</Y><Length>1</Length></Node></Web>";
+  const std::string latin = "<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<Web Height=\"1\" ";
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string reason;
+  } cases[] = {
+      {"a high surrogate alone", Utf16(head + u"a\xD800" + u"b" + tail, false),
+       "the bytes at line 2 are not valid UTF-16"},
+      {"a low surrogate alone", Utf16(head + u"\xDC00" + tail, true),
+       "the bytes at line 2 are not valid UTF-16"},
+      {"a high surrogate at the end", Utf16(head + tail + u"\xD800", false),
+       "the bytes at line 2 are not valid UTF-16"},
+      {"an odd byte at the end", Utf16(head + tail, false) + "\n",
+       "the bytes at line 2 are not valid UTF-16"},
+      {"a NUL character", Utf16(head + std::u16string(1, u'\0') + tail, false),
+       "not well-formed XML at line 2 (the character U+0000)"},
+      {"a mismatched end tag", Utf16(u"<Web Height=\"1\" Width=\"2\">\n\n</Wex>", true),
+       "not well-formed XML at line 3 (an end tag that does not match its start tag)"},
+      {"a character beyond U+10FFFF", Utf32(U"<Web/>\n" + std::u32string(1, 0x110000), false),
+       "the bytes at line 2 are not valid UTF-32"},
+      {"a surrogate", Utf32(U"<Web/>" + std::u32string(1, 0xDFFF), true),
+       "the bytes at line 1 are not valid UTF-32"},
+      {"bytes left over", Utf32(U"<Web/>", false) + "ab", "the bytes at line 1 are not valid UTF-32"},
+      {"a Latin-1 control character", latin + "Width=\"2\x01\"/>",
+       "not well-formed XML at line 2 (the character U+0001)"},
+  };
+  for (const auto& c : cases) {
+    const ReadOutcome r = Read(c.bytes);
+    EXPECT_FALSE(r.Ok) << c.what;
+    EXPECT_EQ(r.Reason, "Cannot read plan.xml: " + c.reason) << c.what;
+    EXPECT_EQ(web.NodeTable.Count(), 0u);
+  }
+}
+
+// ---- files that are not read ----
+
+// Room of the size given that reads as zeros and takes no memory until written.
+struct Zeros {
+  explicit Zeros(std::size_t size) : size(size) {
+    at = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  }
+  ~Zeros() {
+    if (at != MAP_FAILED) ::munmap(at, size);
+  }
+  std::string_view View() const { return {static_cast<const char*>(at), size}; }
+  std::size_t size;
+  void* at;
+};
+
+TEST_F(FilesTest, FilesLargerThan512MBAreRefusedBeforeTheyAreRead) {
+  constexpr std::size_t kLimit = std::size_t{512} << 20;
+  // Exactly the limit is read, and refused for what it holds.
+  const Zeros limit(kLimit);
+  ASSERT_NE(limit.at, MAP_FAILED);
+  EXPECT_EQ(Read(limit.View()).Reason, "Cannot read plan.xml: not well-formed XML at line 1 (a NUL byte)");
+  const Zeros over(kLimit + 1);
+  ASSERT_NE(over.at, MAP_FAILED);
+  EXPECT_EQ(Read(over.View()).Reason, "Cannot read plan.xml: the file is larger than 512 MB");
+
+  // A file that size, which holds no data on disk.
+  char folder[] = "/tmp/tarnel-large-XXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string path = std::string(folder) + "/plan.xml";
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT, 0600);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, static_cast<off_t>(kLimit + 1)), 0);
+  ::close(fd);
+  const ReadOutcome r = ReadWeb(path, ed);
+  EXPECT_FALSE(r.Ok);
+  EXPECT_EQ(r.Reason, "Cannot read plan.xml: the file is larger than 512 MB");
+  ::unlink(path.c_str());
+  ::rmdir(folder);
 }
 
 TEST_F(FilesTest, FilesThatCannotBeOpenedAreRefused) {
@@ -340,11 +560,12 @@ TEST_F(FilesTest, FilesThatCannotBeOpenedAreRefused) {
       {folder + "/../files/FilesFixture.h/plan.xml", "Cannot read plan.xml: Not a directory"},
       // Waits for ever for a writer, as a device may be read for ever.
       {pipe, "Cannot read pipe.xml: Not a regular file"},
+      {"/dev/zero", "Cannot read zero: Not a regular file"},
   };
   for (const auto& c : cases) {
-    prompts.Forget();
-    EXPECT_FALSE(ReadWeb(c.path, ed).Ok);
-    EXPECT_EQ(prompts.Texts(), Strings{c.text});
+    const ReadOutcome r = ReadWeb(c.path, ed);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Reason, c.text);
   }
   ::unlink(pipe.c_str());
   ::rmdir(pipeFolder.c_str());
@@ -359,7 +580,6 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
   std::mt19937 random(7);
   for (int round = 0; round < 400; ++round) {
     const int linkCount = static_cast<int>(random() % 24);
-    Strings pairs;
     std::string inner;
     for (const std::string& k : keys) inner += NodeXml(k, std::to_string(random() % 5));
     KeyPairs links;
@@ -371,26 +591,17 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
     }
 
     Web refWeb;
-    WindowState refState;
-    FakePrompts refPrompts;
-    Editor ref(refWeb, refState, refPrompts, frame);
+    bool refDirty = false;
+    Editor ref(refWeb, refDirty);
     for (const std::string& k : keys) ref.InsertNode(0, 0, k, 0);
-    refPrompts.Forget();
-    AddLinksOneByOne(ref, refWeb, refPrompts, links, [](const Node&) { return 0; });
-    Strings expected = refPrompts.Texts();
-    if (expected.size() > 5) {
-      const std::size_t more = expected.size() - 5;
-      expected.resize(5);
-      expected.push_back(more == 1
-                             ? "1 more entry of the file was skipped"
-                             : std::to_string(more) + " more entries of the file were skipped");
-    }
+    const Strings expected = AddLinksOneByOne(ref, refWeb, links, [](const Node&) { return 0; });
 
-    ASSERT_TRUE(Read(WebXml(inner)).Ok);
+    const ReadOutcome r = Read(WebXml(inner));
+    ASSERT_TRUE(r.Ok);
     ASSERT_EQ(LinkKeys(), KeysOf(refWeb.LinkTable)) << inner;
-    ASSERT_EQ(prompts.Texts(), expected) << inner;
+    ASSERT_EQ(SkipTexts(r), expected) << inner;
     for (const std::string& k : keys) {
-      const NodePtr n = web.NodeTable.Item(k);
+      const NodePtr n = N(k);
       const NodePtr m = refWeb.NodeTable.Item(k);
       ASSERT_EQ(KeysOf(n->Links), KeysOf(m->Links)) << inner;
       ASSERT_EQ(n->Initiator, m->Initiator) << k << inner;
@@ -400,18 +611,15 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
   }
 }
 
-// ---- large files ----
-
-// A large file is checked and filed in parts side by side; the web, its orders, the messages
-// and NodeCounter must not show it. Each case is compared with a web built through InsertNode
-// and AddLink one entry at a time: a loop-free file, one with loops, and one whose keys hold
-// '-' (so that link keys of different pairs can agree), each with bad entries spread over it.
+// A large file, compared with a web built through InsertNode and AddLink one entry at a time: a
+// loop-free file, one with loops, and one whose keys hold '-' (so that link keys of different
+// pairs can agree), each with bad entries spread over it.
 TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
   const struct {
     const char* name;
     bool loops;
     bool dashes;
-  } cases[] = {{"loop-free", false, false}, {"loops", true, false}, {"dashes", false, true}};
+  } cases[] = {{"loop-free", false, false}, {"loops", true, false}, {"dashes", true, true}};
   for (const auto& c : cases) {
     std::mt19937 random(11);
     constexpr int kNodes = 6000;
@@ -454,26 +662,25 @@ TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
     for (const auto& [a, b] : links) inner += LinkXml(a, b);
 
     Web refWeb;
-    WindowState refState;
-    FakePrompts refPrompts;
-    Editor ref(refWeb, refState, refPrompts, frame);
-    for (const Entry& e : nodes) ref.InsertNode(e.x, e.y, e.key, e.length);
-    AddLinksOneByOne(ref, refWeb, refPrompts, links,
-                     [](const Node& from) { return *ToInt32(from.Length); });
-    Strings expected = refPrompts.Texts();
-    ASSERT_GT(expected.size(), 5u) << c.name;
-    const std::size_t more = expected.size() - 5;
-    expected.resize(5);
-    expected.push_back(std::to_string(more) + " more entries of the file were skipped");
+    bool refDirty = false;
+    Editor ref(refWeb, refDirty);
+    Strings expected;
+    for (const Entry& e : nodes) {
+      if (const auto no = ref.InsertNode(e.x, e.y, e.key, e.length)) expected.push_back(no->Text);
+    }
+    const Strings linkMessages = AddLinksOneByOne(
+        ref, refWeb, links, [](const Node& from) { return LinkLengthOf(from.Length); });
+    expected.insert(expected.end(), linkMessages.begin(), linkMessages.end());
 
-    ASSERT_TRUE(Read(WebXml(inner)).Ok) << c.name;
-    EXPECT_EQ(prompts.Texts(), expected) << c.name;
+    const ReadOutcome r = Read(WebXml(inner));
+    ASSERT_TRUE(r.Ok) << c.name;
+    EXPECT_EQ(SkipTexts(r), expected) << c.name;
     ASSERT_EQ(NodeKeys(), KeysOf(refWeb.NodeTable)) << c.name;
     ASSERT_EQ(LinkKeys(), KeysOf(refWeb.LinkTable)) << c.name;
     EXPECT_EQ(web.NodeCounter, kNodes) << c.name;
     EXPECT_TRUE(web.WebModified) << c.name;
     for (const NodePtr& m : refWeb.NodeTable.Items()) {
-      const NodePtr n = web.NodeTable.Item(m->Key);
+      const NodePtr n = N(m->Key);
       ASSERT_EQ(KeysOf(n->Links), KeysOf(m->Links)) << c.name << " " << m->Key;
       ASSERT_EQ(n->Initiator, m->Initiator) << c.name << " " << m->Key;
       ASSERT_EQ(n->Terminator, m->Terminator) << c.name << " " << m->Key;
@@ -481,29 +688,11 @@ TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
       n->Links.ForEach([&](const LinkPtr& l) {
         EXPECT_EQ(l->Length, m->Links.Item(l->Key)->Length);
         EXPECT_EQ(l->Nd1, n);
-        EXPECT_EQ(l->Nd2, web.NodeTable.Item(l->Nd2->Key));
+        EXPECT_EQ(l->Nd2, N(l->Nd2->Key));
       });
     }
     refWeb.Clear();
   }
-}
-
-// The first fault of a large file is the one reported, wherever the parts are cut, and the
-// web stays empty.
-TEST_F(FilesTest, LargeBrokenFilesGiveTheirFirstFault) {
-  std::string inner;
-  for (int n = 0; n < 20000; ++n) {
-    if (n == 12000) inner.append(1, '\n').append(NodeXml("bad", "1", "0", "y"));
-    if (n == 15000) inner += "<Node><Key>short</Key></Node>";
-    inner += NodeXml(std::to_string(n + 1)) + LinkXml(std::to_string(n), std::to_string(n + 1));
-  }
-  const ReadResult r = Read(WebXml(inner));
-  EXPECT_FALSE(r.Ok);
-  EXPECT_EQ(prompts.Texts(),
-            Strings{"Cannot read plan.xml: the Y of a Node is not a finite number (line 2)"});
-  EXPECT_EQ(web.NodeTable.Count(), 0u);
-  EXPECT_EQ(web.LinkTable.Count(), 0u);
-  EXPECT_EQ(web.NodeCounter, 0);
 }
 
 }  // namespace

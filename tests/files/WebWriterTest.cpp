@@ -1,17 +1,12 @@
-#include <algorithm>
-#include <cmath>
-#include <functional>
-#include <limits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
-
-#include <pugixml.hpp>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "FilesFixture.h"
-#include "files/StringWriter.h"
-#include "files/WebWriter.h"
-#include "model/Numbers.h"
 
 namespace tarnel::test {
 namespace {
@@ -25,22 +20,68 @@ std::string LinkXml(const std::string& from, const std::string& to) {
   return "<Link><Nd1>" + from + "</Nd1><Nd2>" + to + "</Nd2></Link>";
 }
 
-TEST_F(FilesTest, WritesExactlyTheDocument) {
-  Task("A", 2.5f, 500, 1000);
-  Task("st", 0.1f, -500, 0);  // only "St" itself is reserved
-  Task("a<&>\"'", 1234567.8f, 1e9f, 0.25f);
-  Join("A", "st");
-  Join("st", "a<&>\"'");
-  EXPECT_EQ(Write(7410, 8265.5f),
-            "<Web Height=\"7410\" Width=\"8265.5\">" + NodeXml("A", "500", "1000", "2.5") +
-                NodeXml("st", "-500", "0", "0.1") +
-                NodeXml("a&lt;&amp;&gt;\"'", "1e+09", "0.25", "1234568") + LinkXml("A", "st") +
-                LinkXml("st", "a&lt;&amp;&gt;\"'") + "</Web>");
+std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The web of tests/data/files/web_golden.xml, which the writer of an earlier release wrote:
+// keys with markup, quotes, blanks and line ends, a key of blanks, the empty key, keys that are
+// not ASCII or hold "-", and numbers on both sides of every form the number rule writes.
+TEST_F(FilesTest, WritesTheBytesOfTheEarlierWriter) {
+  const struct {
+    const char* key;
+    float length, x, y;
+  } nodes[] = {
+      {"A&B", 2.5f, 500, 1000},
+      {"<tag>", 0.1f, -500, 250.25f},
+      {"say \"hi\" 'there'", -3, 123.5f, -0.75f},
+      {"  padded  ", 1e-7f, -0.0f, 0},
+      {"   ", 123456789.0f, 1e9f, -32500.5f},
+      {"\xC3\x9C" "berstunden \xE2\x80\x93 \xE6\x97\xA5\xE7\xA8\x8B", 0, 66120, 59280},
+      {"a-b", 7, 0.001f, 16777217.0f},
+      {"c-", 3.5f, 1234567.8f, -1e-5f},
+      {"-d", 1234567.8f, 2, 3},
+      {"12", 0.5f, 3e38f, -3e38f},
+      {"", 1, 7, 8},
+      {"St2", -0.0f, 1.5f, 2.25f},
+      {"st", 99.99f, 8265, 7410},
+      {"]]>\t<![CDATA[x]]>", 1e-30f, 1e7f, -1e7f},
+      {"line\nbreak", 9999999, -9999999, 10000000},
+  };
+  const std::pair<const char*, const char*> links[] = {
+      {"A&B", "<tag>"},
+      {"<tag>", "say \"hi\" 'there'"},
+      {"A&B", "   "},
+      {"   ", "  padded  "},
+      {"a-b", "c-"},
+      {"c-", "-d"},
+      {"", "A&B"},
+      {"12", ""},
+      {"St2", "st"},
+      {"\xC3\x9C" "berstunden \xE2\x80\x93 \xE6\x97\xA5\xE7\xA8\x8B", "12"},
+      {"]]>\t<![CDATA[x]]>", "line\nbreak"},
+      {"-d", "St2"},
+  };
+  for (const auto& n : nodes) Task(n.key, n.length, n.x, n.y);
+  for (std::size_t i = 0; i < std::size(links); ++i) {
+    Join(links[i].first, links[i].second);
+    if (i == 5) Rebuild();  // "St" and "Fn" and their links between the tasks and links
+  }
+  const std::string golden = Slurp(std::string(TARNEL_TEST_DATA) + "/files/web_golden.xml");
+  ASSERT_FALSE(golden.empty());
+  EXPECT_EQ(Write(7409.75f, 12345.67f), golden);
+
+  // And the golden file reads back to the same web.
+  const ReadOutcome r = Read(golden);
+  ASSERT_TRUE(r.Ok) << r.Reason;
+  EXPECT_TRUE(r.Skipped.empty());
+  EXPECT_EQ(Write(r.Height, r.Width), golden);
 }
 
 TEST_F(FilesTest, LeavesOutStartFinishAndTheirLinks) {
   EXPECT_EQ(Write(), "<Web Height=\"7410\" Width=\"8265\"/>");
-  ed.AddDummyNodes();
+  Rebuild();
   ed.AddLink(web.StartNode(), web.FinishNode(), 0);
   ASSERT_EQ(LinkKeys(), std::vector<std::string>{"St-Fn"});
   EXPECT_EQ(Write(), "<Web Height=\"7410\" Width=\"8265\"/>");
@@ -48,135 +89,60 @@ TEST_F(FilesTest, LeavesOutStartFinishAndTheirLinks) {
   Task("A");
   Task("B");
   Join("A", "B");
-  ed.AddDummyNodes();  // St-A and B-Fn
+  Rebuild();  // St-A and B-Fn
   ASSERT_EQ(web.LinkTable.Count(), 3u);
   EXPECT_EQ(Write(), "<Web Height=\"7410\" Width=\"8265\">" + NodeXml("A", "0", "0", "1") +
                          NodeXml("B", "0", "0", "1") + LinkXml("A", "B") + "</Web>");
 }
 
-// Equal documents, or where they part: a large document is not printed whole.
-::testing::AssertionResult SameDocument(const std::string& got, const std::string& want) {
-  if (got == want) return ::testing::AssertionSuccess();
-  const auto at = static_cast<std::size_t>(
-      std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first - got.begin());
-  const std::size_t from = at < 40 ? 0 : at - 40;
-  return ::testing::AssertionFailure()
-         << "the documents part at byte " << at << " of " << got.size() << " and " << want.size()
-         << ":\n  got  ..." << got.substr(from, 100) << "\n  want ..." << want.substr(from, 100);
+// pugixml writes a carriage return, a tab and blanks in a text as they stand; an XML parser
+// turns a carriage return into a line feed, so it is written as a reference.
+TEST_F(FilesTest, LineEndsTabsAndBlanksInKeysReadBackAsTheyWere) {
+  const std::string keys[] = {"a\rb", "\r\n", " lead", "trail\t", "\t", "x\r\ny\n\rz"};
+  for (const std::string& k : keys) Task(k);
+  const std::string bytes = Write();
+  EXPECT_NE(bytes.find("<Key>a&#13;b</Key><X>"), std::string::npos);
+  EXPECT_NE(bytes.find("<Key>&#13;\n</Key><X>"), std::string::npos);
+  EXPECT_NE(bytes.find("<Key>\t</Key><X>"), std::string::npos);
+  EXPECT_EQ(bytes.find('\r'), std::string::npos);
+  const ReadOutcome r = Read(bytes);
+  ASSERT_TRUE(r.Ok);
+  EXPECT_EQ(NodeKeys(), std::vector<std::string>(std::begin(keys), std::end(keys)));
 }
 
-// The web's whole tree built at once and saved by pugixml, numbers by FormatNumber.
-std::string WholeTreeDocument(const Web& web, float height, float width) {
-  pugi::xml_document doc;
-  pugi::xml_node root = doc.append_child("Web");
-  root.append_attribute("Height").set_value(FormatNumber(height).c_str());
-  root.append_attribute("Width").set_value(FormatNumber(width).c_str());
-  auto text = [](pugi::xml_node parent, const char* name, const std::string& t) {
-    parent.append_child(name).text().set(t.data(), t.size());
+// A key that no file can hold (the editor refuses such keys; a web may still come by one) is
+// not written, and the old file stays as it was.
+TEST_F(FilesTest, AWebWithAKeyAFileCannotHoldIsNotSaved) {
+  const std::string folder = ::testing::TempDir() + "tarnel-unstorable";
+  std::filesystem::create_directories(folder);
+  const std::string plan = folder + "/plan.xml";
+  std::ofstream(plan) << "old";
+  Task("A");
+  const struct {
+    std::string key;
+    std::string reason;
+  } cases[] = {
+      {"B\x01", "the Key ' B\x01 ' holds a character that a web file cannot store (U+0001)"},
+      {"caf\xE9", "the Key ' caf\xE9 ' holds a character that a web file cannot store (byte 0xE9)"},
+      {"\xEF\xBF\xBF", "the Key ' \xEF\xBF\xBF ' holds a character that a web file cannot store (U+FFFF)"},
+      {"St-x", "the Key ' St-x ' is reserved"},
+      {std::string(kMaxKeyLength + 1, 'k'),
+       "the Key ' " + std::string(20, 'k') + "... ' is longer than 32767 characters"},
   };
-  web.NodeTable.ForEach([&](const NodePtr& n) {
-    if (IsReservedKey(n->Key)) return;
-    pugi::xml_node e = root.append_child("Node");
-    text(e, "Key", n->Key);
-    text(e, "X", FormatNumber(n->X));
-    text(e, "Y", FormatNumber(n->Y));
-    text(e, "Length", FormatNumber(n->Length));
-  });
-  web.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (l->Nd1->Key == kStartKey || l->Nd2->Key == kFinishKey) return;
-    pugi::xml_node e = root.append_child("Link");
-    text(e, "Nd1", l->Nd1->Key);
-    text(e, "Nd2", l->Nd2->Key);
-  });
-  std::string out;
-  StringWriter writer(out);
-  doc.save(writer, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
-  return out;
-}
-
-// A web of several thousand entries, St and Fn among the task nodes and their links among the
-// task links, keys of every length that need escaping or are not ASCII, and numbers on both
-// sides of the whole-number forms: the document is the whole tree's, on any number of threads
-// and in parts of any size.
-TEST_F(FilesTest, LargeWebWritesAsItsWholeTreeSaves) {
-  const float numbers[] = {
-      0.0f,    -0.0f,    1,     -1,         2.5f,     -0.75f,
-      9999999, -9999999, 1e7f,  -1e7f,      16777216, 1e-7f,
-      0.1f,    -32500,   32500, 1234567.8f, 3e38f,    std::numeric_limits<float>::denorm_min()};
-  const char* const marks[] = {"<&>", "\"'", "\xC3\xA9", "\xE6\x97\xA5\xE7\xA8\x8B", ""};
-  const int kTasks = 6000;
-  std::vector<NodePtr> tasks;
-  for (int i = 0; i < kTasks; ++i) {
-    const float v = numbers[i % std::size(numbers)];
-    tasks.push_back(Task(std::string(static_cast<std::size_t>(i % 20), 'k') + std::to_string(i) +
-                             marks[i % std::size(marks)],
-                         v, numbers[(i / 3) % std::size(numbers)], -v));
-    if (i == kTasks / 2) ed.AddDummyNodes();  // St and Fn between the tasks
+  for (const auto& c : cases) {
+    auto bad = std::make_shared<Node>();
+    bad->Key = c.key;
+    ASSERT_TRUE(web.NodeTable.Add(c.key, bad));
+    const SaveResult r = WriteWeb(web, 7410, 8265, plan);
+    EXPECT_FALSE(r.Ok);
+    EXPECT_EQ(r.Message, "Cannot save plan.xml: " + c.reason);
+    EXPECT_EQ(Slurp(plan), "old");
+    web.NodeTable.Remove(c.key);
   }
-  for (int i = 0; i + 1 < kTasks; i += 2) Join(tasks[i], tasks[i + 1]);
-  ed.AddDummyNodes();  // St and Fn links between the task links
-  for (int i = 1; i + 1 < kTasks; i += 2) Join(tasks[i], tasks[i + 1]);
-  ASSERT_GT(web.LinkTable.Count(), 1u * kTasks);
-
-  const std::string whole = WholeTreeDocument(web, 7410.5f, 8265);
-  EXPECT_TRUE(SameDocument(Write(7410.5f, 8265), whole));
-  const std::pair<std::size_t, std::size_t> splits[] = {{1, 1024}, {2, 1024}, {3, 1},
-                                                        {8, 7},    {8, 256},  {13, 1000}};
-  for (const auto& [threads, partSize] : splits) {
-    EXPECT_TRUE(
-        SameDocument(WriteWebDocumentSideBySide(web, 7410.5f, 8265, threads, partSize), whole))
-        << threads << " threads, parts of " << partSize;
-  }
-}
-
-// Small webs in parts of a few entries, some holding only what is not stored, on more threads
-// than there are parts.
-TEST_F(FilesTest, SmallWebsWriteTheSameInAnyNumberOfParts) {
-  struct Case {
-    const char* name;
-    std::function<void()> build;
-  };
-  const Case cases[] = {
-      {"empty", [] {}},
-      {"St and Fn only",
-       [this] {
-         ed.AddDummyNodes();
-         ed.AddLink(web.StartNode(), web.FinishNode(), 0);
-       }},
-      {"one task", [this] { Task("A&", -2.5f, 500, -1000); }},
-      {"tasks without links",
-       [this] {
-         Task("A");
-         ed.AddDummyNodes();
-         Task("B", 0.5f);
-       }},
-      {"only St and Fn links",
-       [this] {
-         Task("A");
-         Task("B");
-         ed.AddDummyNodes();
-       }},
-      {"a chain",
-       [this] {
-         for (const char* k : {"A", "B", "C", "D", "E"}) Task(k, 1.5f);
-         Join("A", "B");
-         ed.AddDummyNodes();
-         Join("B", "C");
-         Join("C", "D");
-         Join("D", "E");
-       }},
-  };
-  for (const Case& c : cases) {
-    web.Clear();
-    c.build();
-    const std::string whole = WholeTreeDocument(web, 7410, 8265);
-    for (std::size_t threads : {1, 2, 3, 5}) {
-      for (std::size_t partSize : {1, 2, 3, 1024}) {
-        EXPECT_EQ(WriteWebDocumentSideBySide(web, 7410, 8265, threads, partSize), whole)
-            << c.name << ", " << threads << " threads, parts of " << partSize;
-      }
-    }
-  }
+  Rebuild();  // "St" and "Fn" are not written, so they are no fault
+  EXPECT_TRUE(WriteWeb(web, 7410, 8265, plan).Ok);
+  EXPECT_EQ(Slurp(plan), Write());
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(FilesTest, WritingChangesNothing) {

@@ -1,0 +1,168 @@
+// Reading and writing when memory runs out: every allocation of a reading or a writing fails in
+// turn, once, whether it goes through operator new or through pugixml's own allocator.
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <new>
+#include <string>
+#include <vector>
+
+#include <pugixml.hpp>
+
+#include <gtest/gtest.h>
+
+#include "FilesFixture.h"
+
+namespace {
+
+// The number of allocations to let through before one fails; below zero, none fails.
+std::atomic<long> allocationsLeft{-1};
+
+bool FailsNow() {
+  long left = allocationsLeft.load(std::memory_order_relaxed);
+  while (left >= 0) {
+    if (allocationsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
+      return left == 0;
+    }
+  }
+  return false;
+}
+
+void* PugixmlAllocate(std::size_t size) {
+  return FailsNow() ? nullptr : std::malloc(size);
+}
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  if (!FailsNow()) {
+    if (void* p = std::malloc(size ? size : 1)) return p;
+  }
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+  std::free(p);
+}
+
+namespace tarnel::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class OutOfMemoryTest : public FilesTest {
+ protected:
+  fs::path folder;
+  void SetUp() override {
+    std::string name = (fs::temp_directory_path() / "tarnel-memory-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    folder = name;
+    pugi::set_memory_management_functions(PugixmlAllocate, std::free);
+  }
+  void TearDown() override {
+    allocationsLeft = -1;
+    pugi::set_memory_management_functions(std::malloc, std::free);
+    fs::remove_all(folder);
+  }
+
+  // Runs f with its n-th allocation failing, for n = 0, 1, ... until f runs through without
+  // reaching its n-th: prepare(), then f(), then check(n). Returns the number of runs.
+  template <typename Prepare, typename F, typename Check>
+  long EveryAllocationFailing(Prepare prepare, F f, Check check) {
+    for (long n = 0;; ++n) {
+      prepare();
+      allocationsLeft = n;
+      f();
+      const bool failed = allocationsLeft.exchange(-1) < 0;
+      check(n);
+      if (!failed || HasFailure()) return n + 1;
+    }
+  }
+};
+
+// A file with references, skipped entries and a loop, so that every step of reading runs.
+std::string Sample() {
+  std::string inner;
+  for (int i = 0; i < 40; ++i) {
+    inner += "<Node><Key>k&amp;" + std::to_string(i) + "</Key><X>" + std::to_string(500 * i) +
+             "</X><Y>0</Y><Length>2.5</Length></Node>";
+  }
+  inner += "<Node><Key>k&amp;3</Key><X>0</X><Y>0</Y><Length>1</Length></Node>";
+  for (int i = 0; i + 2 < 40; ++i) {
+    inner += "<Link><Nd1>k&amp;" + std::to_string(i) + "</Nd1><Nd2>k&amp;" +
+             std::to_string(i + 2) + "</Nd2></Link>";
+  }
+  inner += "<Link><Nd1>k&amp;30</Nd1><Nd2>k&amp;2</Nd2></Link>";  // a loop
+  inner += "<Link><Nd1>k&amp;30</Nd1><Nd2>gone</Nd2></Link>";
+  return "<Web Height=\"7410\" Width=\"8265\">" + inner + "</Web>";
+}
+
+TEST_F(OutOfMemoryTest, AReadingThatRunsOutOfMemoryLeavesTheWebEmpty) {
+  const fs::path plan = folder / "plan.xml";
+  std::ofstream(plan, std::ios::binary) << Sample();
+  const ReadOutcome whole = ReadWeb(plan, ed);
+  ASSERT_TRUE(whole.Ok) << whole.Reason;
+  ASSERT_EQ(SkipTexts(whole).size(), 3u);
+  const std::string expected = Write();
+
+  ReadOutcome r;
+  long refused = 0;
+  const long runs = EveryAllocationFailing(
+      [&] {
+        web.Clear();
+        web.NodeCounter = 0;
+        web.WebModified = false;
+      },
+      [&] { r = ReadWeb(plan, ed); },
+      [&](long n) {
+        if (r.Ok) {
+          ASSERT_EQ(Write(), expected) << n;
+          ASSERT_EQ(SkipTexts(r), SkipTexts(whole)) << n;
+          ASSERT_EQ(web.NodeCounter, 0) << n;
+          return;
+        }
+        ++refused;
+        ASSERT_EQ(r.Reason, "Cannot read plan.xml: not enough memory") << n;
+        ASSERT_TRUE(r.Skipped.empty()) << n;
+        ASSERT_EQ(web.NodeTable.Count(), 0u) << n;
+        ASSERT_EQ(web.LinkTable.Count(), 0u) << n;
+        ASSERT_FALSE(web.WebModified) << n;
+      });
+  EXPECT_GT(refused, runs / 2);
+}
+
+TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFile) {
+  ASSERT_TRUE(Read(Sample()).Ok);
+  const std::string expected = Write();
+  const fs::path plan = folder / "plan.xml";
+  SaveResult r;
+  long refused = 0;
+  EveryAllocationFailing(
+      [&] { std::ofstream(plan, std::ios::binary) << "old"; },
+      [&] { r = WriteWeb(web, 7410, 8265, plan); },
+      [&](long n) {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+        ASSERT_EQ(names, std::vector<std::string>{"plan.xml"}) << n;
+        if (r.Ok) {
+          ASSERT_EQ(Slurp(plan), expected) << n;
+          return;
+        }
+        ++refused;
+        ASSERT_EQ(r.Message, "Cannot save plan.xml: not enough memory") << n;
+        ASSERT_EQ(Slurp(plan), "old") << n;
+      });
+  EXPECT_GT(refused, 10);
+}
+
+}  // namespace
+}  // namespace tarnel::test
