@@ -80,7 +80,7 @@ TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   FakeFrame frame(6000, 3500);  // St at (500, 1500), Fn at (5500, 1500)
   Editor ed(web, state, prompts, frame);
   ASSERT_TRUE(ed.InsertNode(3000, 1500, "A", 1));
-  ed.AddDummyNodes();
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   DrawCriticalTree(surface, web);
 
@@ -98,7 +98,7 @@ TEST_F(QtSurfaceTest, DirectionDotHidesUnderTheToNodeOneStepApartAndShowsTwoStep
   w.frame.H = 3500;
   w.Join(w.Task("A", 1, 1000, 1000), w.Task("B", 1, 1500, 1000));  // the dot at x = 1375
   w.Join(w.Task("C", 1, 1000, 2000), w.Task("D", 1, 2000, 2000));  // the dot at x = 1750
-  w.ed.AddDummyNodes();
+  w.Rebuild();
   DrawEditWeb(surface, w.frame.W, w.frame.H, w.web, nullptr, nullptr);
 
   // Green pixels in the box of the dot's disc (32 twips, about two pixels) around (x, y).
@@ -125,7 +125,7 @@ TEST_F(QtSurfaceTest, KeyWiderThanItsNodeRunsPastTheCircleOnBothSides) {
   const std::string wide = "WWWWWWWWWW";
   const std::string wideZ = "ZWWWWWWWWW";
   w.Join(w.Task(wide, 1, 3000, 1000), w.Task(wideZ, 1, -250, 2500));
-  w.ed.AddDummyNodes();
+  w.Rebuild();
   ASSERT_EQ(AnalyseWeb(w.web), AnalysisResult::Done);
   const TextSize size = surface.MeasureText(wide);
   const TextSize sizeZ = surface.MeasureText(wideZ);
@@ -389,7 +389,7 @@ TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
   const auto nodes = web.NodeTable.Items();
   for (std::size_t i = 0; i + 1 < nodes.size(); ++i) ed.AddLink(nodes[i], nodes[i + 1], 2);
   ed.AddLink(nodes[6], nodes[0], 2);
-  ed.AddDummyNodes();
+  Rebuild();
 
   QtSurface large;
   large.SetSize(QSize(800, 600), 1, 96, 96);
@@ -443,8 +443,8 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
                               static_cast<float>(i % 7) + (i % 5 == 0 ? 0.5f : 0.0f)));
   }
   const auto nodes = web.NodeTable.Items();
-  for (std::size_t i = 0; i + 7 < nodes.size(); ++i) ed.TryAddLink(nodes[i], nodes[i + 7], 1);
-  ed.AddDummyNodes();
+  for (std::size_t i = 0; i + 7 < nodes.size(); ++i) ed.AddLink(nodes[i], nodes[i + 7], 1);
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
 
   QtSurface together;
