@@ -90,9 +90,9 @@ TEST_F(AnalysisTest, EveryCandidateIsRoundedHalfToEven) {
   Task("C", 0);
   Join("A", "B");
   Join("B", "C");
-  ASSERT_TRUE(ed.UpdateNode(N("A"), "A", 2.5f));  // A-B carries 2.5
-  ASSERT_TRUE(ed.UpdateNode(N("B"), "B", 1.5f));  // B-C carries 1.5
-  ASSERT_TRUE(ed.UpdateNode(N("C"), "C", 0.5f));  // C-Fn is made at the rebuild: 0
+  ASSERT_EQ(ed.UpdateNode(N("A"), "A", 2.5f), std::nullopt);  // A-B carries 2.5
+  ASSERT_EQ(ed.UpdateNode(N("B"), "B", 1.5f), std::nullopt);  // B-C carries 1.5
+  ASSERT_EQ(ed.UpdateNode(N("C"), "C", 0.5f), std::nullopt);  // C-Fn is made at the rebuild: 0
   Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   EXPECT_EQ(N("B")->Distance, 2);   // 0 + 2.5
@@ -180,7 +180,7 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
     web.Clear();
     Task("A", 0);
     Rebuild();
-    ASSERT_TRUE(ed.UpdateNode(N("A"), "A", e.length));
+    ASSERT_EQ(ed.UpdateNode(N("A"), "A", e.length), std::nullopt);
     EXPECT_EQ(LiteralAnalyseWeb(web, 1000), e.result);
     EXPECT_EQ(AnalyseWeb(web), e.result);
     if (e.result == AnalysisResult::Done) {

@@ -77,7 +77,7 @@ TEST_F(FileCommandsTest, SaveAsCancelledLeavesTheCurrentFileAlone) {
 
 TEST_F(FileCommandsTest, AnEmptyNameShowsTheDialogAgain) {
   prompts.Files = {std::string(), dir.File("b.xml")};
-  EXPECT_TRUE(w->ChooseWebFile(kChooseOpen));
+  EXPECT_TRUE(w->ChooseWebFile(FileDialogMode::Open));
   ASSERT_EQ(prompts.FileRequests.size(), 2u);
   EXPECT_EQ(prompts.FileRequests[1].Title, "Open File");
   EXPECT_EQ(prompts.FileRequests[1].Mode, FileDialogMode::Open);
@@ -88,7 +88,7 @@ TEST_F(FileCommandsTest, TheDialogStartsInTheDocumentsFolderWhenTheProgramsCantB
   for (const std::string& program : {dir.File("missing"), std::string()}) {
     FakePrompts p;
     MainWindow other(frame, surface, p, locale, program, dir.File("docs"));
-    other.ChooseWebFile(kChooseSave);
+    other.ChooseWebFile(FileDialogMode::Save);
     ASSERT_EQ(p.FileRequests.size(), 1u);
     EXPECT_EQ(p.FileRequests[0].InitialFolder, dir.File("docs")) << program;
   }

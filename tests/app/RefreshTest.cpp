@@ -23,7 +23,7 @@ class RefreshTest : public DisplayTest {
   }
   AnalysisResult Refresh() {
     surface.Log.clear();
-    return RefreshDisplay(surface, ed);
+    return RefreshDisplay(surface, frame, prompts, state, ed);
   }
   void ExpectAt(const std::string& key, float x, float y) const {
     EXPECT_EQ(N(key)->X, x) << key;
@@ -178,15 +178,15 @@ TEST_F(RefreshTest, AnalysisLimitIsShownOnceUntilSomethingChanges) {
   EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
   EXPECT_EQ(shown(), 2u);
 
-  ed.state().SetDirtyWeb(true);
+  state.SetDirtyWeb(true);
   EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
   EXPECT_EQ(shown(), 3u);
 
-  ASSERT_TRUE(ed.UpdateNode(b, "B", 1));
-  ed.state().SetDirtyWeb(true);
+  ASSERT_EQ(ed.UpdateNode(b, "B", 1), std::nullopt);
+  state.SetDirtyWeb(true);
   EXPECT_EQ(Refresh(), AnalysisResult::Done);
-  ASSERT_TRUE(ed.UpdateNode(b, "B", 30000));
-  ed.state().SetDirtyWeb(true);
+  ASSERT_EQ(ed.UpdateNode(b, "B", 30000), std::nullopt);
+  state.SetDirtyWeb(true);
   EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
   EXPECT_EQ(shown(), 4u);
 }
