@@ -27,7 +27,7 @@ void Count(benchmark::State& state, const Web& web) {
 void BM_AddDummyNodes(benchmark::State& state, const char* name) {
   BenchWeb& bw = ModelWeb(name);
   const std::size_t links = bw.web.LinkTable.Count();
-  for (auto _ : state) bw.editor.AddDummyNodes();
+  for (auto _ : state) bw.Rebuild();
   if (bw.web.LinkTable.Count() != links) state.SkipWithError("the rebuild changed the web");
   Count(state, bw.web);
 }
@@ -39,12 +39,13 @@ void BM_UpdateNodeReKey(benchmark::State& state, const char* name) {
   const std::string key = nd->Key, other = nd->Key + "x";
   const float length = nd->Length;
   bool renamed = false;
+  bool refused = false;
   for (auto _ : state) {
-    bw.editor.UpdateNode(nd, renamed ? key : other, length);
+    refused = bw.editor.UpdateNode(nd, renamed ? key : other, length).has_value() || refused;
     renamed = !renamed;
   }
   if (renamed) bw.editor.UpdateNode(nd, key, length);
-  if (!bw.prompts.Messages.empty()) state.SkipWithError("a change was refused");
+  if (refused) state.SkipWithError("a change was refused");
   Count(state, bw.web);
 }
 
@@ -55,8 +56,8 @@ void BM_AddLinkLoopTest(benchmark::State& state, const char* name) {
   NodePtr first = bw.web.StartNode()->Links.Items().front()->Nd2, last = first;
   while (last->Links.Count() > 0 && last->Links.Items().front()->Nd2 != bw.web.FinishNode())
     last = last->Links.Items().front()->Nd2;
-  for (auto _ : state) benchmark::DoNotOptimize(bw.editor.TryAddLink(last, first, 1));
-  if (first == last || bw.editor.TryAddLink(last, first, 1) != LinkResult::Loop)
+  for (auto _ : state) benchmark::DoNotOptimize(bw.editor.AddLink(last, first, 1));
+  if (first == last || bw.editor.AddLink(last, first, 1) != LinkResult::Loop)
     state.SkipWithError("no loop to refuse");
   Count(state, bw.web);
 }

@@ -42,7 +42,7 @@ std::vector<NodePtr> AddTasks(BenchWeb& bw, int count, Place&& place) {
 // A link as the Add Link command makes it: the From node's Length rounded. The webs are
 // loop-free by construction, so the loop test (a walk per link) is skipped.
 bool Join(BenchWeb& bw, const NodePtr& from, const NodePtr& to) {
-  return bw.editor.TryAddLink(from, to, ToInt32(from->Length).value_or(0), false) ==
+  return bw.editor.AddLink(from, to, ToInt32(from->Length).value_or(0), false) ==
          LinkResult::Added;
 }
 
@@ -59,7 +59,7 @@ void AddForwardLinks(BenchWeb& bw, const std::vector<NodePtr>& order, int links,
 }
 
 std::unique_ptr<BenchWeb> Finish(std::unique_ptr<BenchWeb> bw) {
-  bw->editor.AddDummyNodes();
+  bw->Rebuild();
   bw->web.WebModified = false;
   return bw;
 }

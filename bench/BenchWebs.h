@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "model/Editor.h"
+#include "model/Grid.h"
 #include "app/Frame.h"
 #include "app/Prompts.h"
 #include "model/Web.h"
@@ -32,7 +33,14 @@ struct BenchWeb {
   WindowState state;
   BenchPrompts prompts;
   BenchFrame frame;
-  Editor editor{web, state, prompts, frame};
+  Editor editor{web, state.DirtyWeb};
+
+  // Rebuilds "St" and "Fn" at the frame's home positions, as a refresh does.
+  void Rebuild() {
+    if (editor.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()))) {
+      state.ClearSelection();
+    }
+  }
 };
 
 // The main window's outer size at start-up, in twips.

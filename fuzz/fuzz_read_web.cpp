@@ -9,6 +9,7 @@
 
 #include "files/WebFile.h"
 #include "model/Editor.h"
+#include "model/Grid.h"
 #include "app/Frame.h"
 #include "app/Prompts.h"
 #include "model/Web.h"
@@ -33,18 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   WindowState state;
   FakePrompts prompts;  // answers every box at once and logs it
   FakeFrame frame;
-  Editor ed(web, state, prompts, frame);
+  Editor ed(web, state.DirtyWeb);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
-  const ReadResult r = ReadWebBytes(bytes, "fuzz.xml", ed);
+  const ReadOutcome r = ReadWebBytes(bytes, "fuzz.xml", ed);
 
-  Require(state.DirtyWeb);
   if (!r.Ok) {
-    // Refused whole: one message and nothing taken.
-    Require(prompts.Messages.size() == 1 && web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 &&
-            web.NodeCounter == 0);
+    // Refused whole: nothing taken.
+    Require(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 && web.NodeCounter == 0);
     return 0;
   }
-  Require(prompts.Messages.size() <= 6);  // five skips and the count of the rest
   // Every link joins two nodes of the web; no reserved key came in.
   web.LinkTable.ForEach([&](const LinkPtr& l) {
     Require(web.NodeTable.Item(l->Nd1->Key) == l->Nd1 && web.NodeTable.Item(l->Nd2->Key) == l->Nd2);
@@ -56,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What was read writes and reads back to the same bytes.
   const std::string once = WriteWebDocument(web, r.Height, r.Width);
   Web again;
-  Editor ed2(again, state, prompts, frame);
-  prompts.Forget();
-  const ReadResult r2 = ReadWebBytes(once, "fuzz.xml", ed2);
-  Require(r2.Ok && prompts.Messages.empty());
+  Editor ed2(again, state.DirtyWeb);
+  const ReadOutcome r2 = ReadWebBytes(once, "fuzz.xml", ed2);
+  Require(r2.Ok && r2.Skipped.empty());
   Require(WriteWebDocument(again, r2.Height, r2.Width) == once);
-  ed.AddDummyNodes();  // the rebuild after reading copes with whatever came in
+  ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));  // copes with whatever came in
   return 0;
 }

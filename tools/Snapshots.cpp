@@ -72,11 +72,17 @@ struct Sample {
 };
 
 void Task(Editor& ed, const std::string& key, float length, float x, float y) {
-  ed.InsertNode(x, y, key, length);
+  if (const std::optional<Refusal> r = ed.InsertNode(x, y, key, length)) {
+    std::fprintf(stderr, "message: %s\n", r->Text.c_str());
+  }
 }
 void Join(Editor& ed, const std::string& a, const std::string& b) {
   const NodePtr from = ed.web().NodeTable.Item(a);
-  ed.AddLink(from, ed.web().NodeTable.Item(b), static_cast<int32_t>(std::lrint(from->Length)));
+  const NodePtr to = ed.web().NodeTable.Item(b);
+  const LinkResult r = ed.AddLink(from, to, static_cast<int32_t>(std::lrint(from->Length)));
+  if (const std::optional<Refusal> m = LinkRefusal(r, *from, *to)) {
+    std::fprintf(stderr, "message: %s\n", m->Text.c_str());
+  }
 }
 
 void Chain(Editor& ed) {
@@ -119,7 +125,7 @@ void Thirty(Editor& ed) {
     if (draw() % 3 == 0) {
       const std::string to = std::to_string(next + static_cast<int>(draw() % 5) + 1);
       const NodePtr a = ed.web().NodeTable.Item(std::to_string(i + 1));
-      ed.TryAddLink(a, ed.web().NodeTable.Item(to), static_cast<int32_t>(std::lrint(a->Length)));
+      ed.AddLink(a, ed.web().NodeTable.Item(to), static_cast<int32_t>(std::lrint(a->Length)));
     }
   }
 }
@@ -129,7 +135,7 @@ bool Snap(const Sample& sample, const QDir& folder) {
   WindowState state;
   SnapshotPrompts prompts;
   SnapshotFrame frame;
-  Editor ed(web, state, prompts, frame);
+  Editor ed(web, state.DirtyWeb);
   QtSurface surface;
   surface.SetSize(QSize(kClientWidth, kClientHeight), 1, 96, 96);
   sample.build(ed);
@@ -146,7 +152,7 @@ bool Snap(const Sample& sample, const QDir& folder) {
     frame.SetChecked(MenuItem::mnuModeAnalyse, !v.edit);
     frame.SetChecked(MenuItem::mnuAnalyseGantt, v.gantt);
     frame.SetChecked(MenuItem::mnuAnalyseCriticalTree, !v.gantt);
-    RefreshDisplay(surface, ed);
+    RefreshDisplay(surface, frame, prompts, state, ed);
     const QString path = folder.filePath(QString("%1-%2.png").arg(sample.name, v.suffix));
     if (!surface.Image().save(path)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

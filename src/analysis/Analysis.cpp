@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <unordered_map>
 #include <vector>
 
 namespace tarnel {
@@ -63,14 +64,9 @@ inline bool Candidate(int32_t d, float len, int32_t& out) {
 
 constexpr int32_t kNone = -1;
 
-// Scratch space of one run, kept between runs so that a redraw allocates nothing.
+// Scratch space of one run, kept between runs so that a redraw allocates little.
 struct Scratch {
-  // Node -> index, open addressing with linear probing; a slot holds the index (kNone: empty),
-  // nodes[index] the node, which keeps the table small enough to stay in cache.
-  std::vector<int32_t> table;
-  std::size_t mask = 0;
-  int shift = 64;
-
+  std::unordered_map<const Node*, int32_t> index;  // node -> its place in nodes
   std::vector<Node*> nodes;  // by index: NodeTable's nodes in order, then other link ends
   std::size_t tableNodes = 0;
 
@@ -104,46 +100,16 @@ struct Scratch {
   std::vector<uint8_t> marks;     // by link place: InTree | Critical << 1
 
   void ResetIndex(std::size_t count) {
-    std::size_t cap = 16;
-    shift = 60;
-    while (cap < 2 * count) cap *= 2, --shift;
-    table.assign(cap, kNone);
-    mask = cap - 1;
+    index.clear();
+    index.reserve(count);
     nodes.clear();
   }
 
-  std::size_t Home(const Node* p) const {
-    // Fibonacci hashing: the top bits of the product.
-    return static_cast<std::size_t>(reinterpret_cast<uintptr_t>(p) * 0x9E3779B97F4A7C15ull >>
-                                    shift);
-  }
-
-  void Prefetch(const Node* p) const { __builtin_prefetch(&table[Home(p)]); }
-
   // The index of the node; a node met for the first time takes the next free one.
   int32_t IndexOf(Node* p) {
-    std::size_t h = Home(p);
-    while (table[h] != kNone) {
-      if (nodes[table[h]] == p) return table[h];
-      h = (h + 1) & mask;
-    }
-    return Insert(p, h);
-  }
-
-  int32_t Insert(Node* p, std::size_t h) {
-    if (2 * (nodes.size() + 1) > table.size()) {
-      Grow();
-      return IndexOf(p);
-    }
-    table[h] = static_cast<int32_t>(nodes.size());
-    nodes.push_back(p);
-    return table[h];
-  }
-
-  void Grow() {
-    const std::vector<Node*> known = nodes;
-    ResetIndex(2 * table.size());
-    for (Node* p : known) IndexOf(p);
+    const auto [at, added] = index.try_emplace(p, static_cast<int32_t>(nodes.size()));
+    if (added) nodes.push_back(p);
+    return at->second;
   }
 };
 
@@ -152,11 +118,7 @@ void Read(Scratch& s, const Web& web) {
   s.ResetIndex(web.NodeTable.Count() + 2);
   s.ends.clear();
   web.NodeTable.ForEach([&](const NodePtr& n) { s.ends.push_back(n.get()); });
-  constexpr std::size_t kAhead = 16;  // hash slots are fetched this far ahead
-  for (std::size_t i = 0; i < s.ends.size(); ++i) {
-    if (i + kAhead < s.ends.size()) s.Prefetch(s.ends[i + kAhead]);
-    s.IndexOf(const_cast<Node*>(s.ends[i]));
-  }
+  for (const Node* n : s.ends) s.IndexOf(const_cast<Node*>(n));
   s.tableNodes = s.nodes.size();
 
   s.linkRefs.clear();
@@ -176,10 +138,6 @@ void Read(Scratch& s, const Web& web) {
   s.from.resize(m);
   s.to.resize(m);
   for (std::size_t j = 0; j < m; ++j) {
-    if (j + kAhead < m) {
-      s.Prefetch(s.ends[2 * (j + kAhead)]);
-      s.Prefetch(s.ends[2 * (j + kAhead) + 1]);
-    }
     assert(s.ends[2 * j] && s.ends[2 * j + 1]);
     s.from[j] = s.IndexOf(const_cast<Node*>(s.ends[2 * j]));
     s.to[j] = s.IndexOf(const_cast<Node*>(s.ends[2 * j + 1]));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "app/Refresh.h"
 #include "display/Views.h"
@@ -61,10 +62,17 @@ constexpr const char* kCaptionPrefix = "Tarnel - ";
 constexpr const char* kFileNamePattern = "*.xml";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
 
-// The part of the path after its last "/" (the whole path when it holds none).
-std::string LastPathPart(const std::string& path) {
-  const std::size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+// The skipped entries' messages: the first few, then one that counts the rest.
+constexpr std::size_t kShownSkips = 5;
+
+void ShowSkipped(Prompts& prompts, const std::vector<SkippedEntry>& skipped) {
+  for (std::size_t i = 0; i < skipped.size() && i < kShownSkips; ++i) {
+    ShowError(prompts, skipped[i].Message);
+  }
+  if (skipped.size() <= kShownSkips) return;
+  const std::size_t rest = skipped.size() - kShownSkips;
+  ShowError(prompts, rest == 1 ? std::string("1 more entry of the file was skipped")
+                               : std::to_string(rest) + " more entries of the file were skipped");
 }
 
 bool FolderWritable(const std::string& folder) {
@@ -80,7 +88,7 @@ MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const N
       locale_(locale),
       programFolder_(std::move(programFolder)),
       documentsFolder_(std::move(documentsFolder)),
-      editor_(web_, state_, prompts_, frame_) {}
+      editor_(web_, state_.DirtyWeb) {}
 
 void MainWindow::Start() {
   state_.Resize = true;
@@ -101,7 +109,7 @@ bool MainWindow::InAnalyseMode() const {
 }
 
 void MainWindow::RefreshDisplay() {
-  ::tarnel::RefreshDisplay(surface_, editor_);
+  ::tarnel::RefreshDisplay(surface_, frame_, prompts_, state_, editor_);
 }
 
 // ---- the File commands ----
@@ -115,15 +123,14 @@ void MainWindow::SetCaption(const std::string& caption) {
   frame_.SetCaption(caption);
 }
 
-bool MainWindow::ChooseWebFile(int Mode) {
-  const auto mode = Mode == kChooseOpen ? FileDialogMode::Open : FileDialogMode::Save;
-  const std::string title = Mode == kChooseOpen ? "Open File" : "Save File";
+bool MainWindow::ChooseWebFile(FileDialogMode Mode) {
+  const std::string title = Mode == FileDialogMode::Open ? "Open File" : "Save File";
   std::optional<std::string> name;
   do {
-    name = prompts_.ChooseFile(mode, DialogFolder(), kFileNamePattern, title);
+    name = prompts_.ChooseFile(Mode, DialogFolder(), kFileNamePattern, title);
     if (!name) return false;
   } while (name->empty());
-  SetCaption(kCaptionPrefix + LastPathPart(*name));
+  SetCaption(kCaptionPrefix + FileNameOf(*name));
   web_.WebFileName = *name;
   return true;
 }
@@ -135,9 +142,9 @@ void MainWindow::ClearWeb() {
   state_.SetEditMenu(frame_);
 }
 
-bool MainWindow::SaveWeb(int Mode) {
-  if (Mode == kSaveAs || web_.WebFileName.empty()) {
-    if (!ChooseWebFile(kChooseSave) || web_.WebFileName.empty()) return false;
+bool MainWindow::SaveWeb(SaveMode Mode) {
+  if (Mode == SaveMode::As || web_.WebFileName.empty()) {
+    if (!ChooseWebFile(FileDialogMode::Save) || web_.WebFileName.empty()) return false;
   }
   const SaveResult result = WriteWeb(web_, frame_.Height(), frame_.Width(), web_.WebFileName);
   if (!result.Ok) {
@@ -151,7 +158,7 @@ bool MainWindow::SaveWeb(int Mode) {
 void MainWindow::OfferToSave() {
   if (!web_.WebModified) return;
   if (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNo) == Answer::Yes) {
-    SaveWeb(kSaveToCurrent);
+    SaveWeb(SaveMode::ToCurrent);
   }
 }
 
@@ -160,20 +167,23 @@ void MainWindow::OpenWeb() {
   ClearWeb();
   const std::string oldName = web_.WebFileName;
   const std::string oldCaption = caption_;
-  ChooseWebFile(kChooseOpen);
+  ChooseWebFile(FileDialogMode::Open);
   if (web_.WebFileName.empty()) {
     // The old web is gone: show it gone.
     RefreshDisplay();
     return;
   }
-  const ReadResult read = ReadWeb(web_.WebFileName, editor_);
+  const ReadOutcome read = ReadWeb(web_.WebFileName, editor_);
+  state_.SetDirtyWeb(true);
   if (!read.Ok) {
-    // The reader has said why; a file that can't be read doesn't become the current file.
+    // A file that can't be read doesn't become the current file.
+    ShowError(prompts_, read.Reason);
     web_.WebFileName = oldName;
     SetCaption(oldCaption);
     RefreshDisplay();
     return;
   }
+  ShowSkipped(prompts_, read.Skipped);
   const bool resize = state_.Resize;
   state_.Resize = false;
   frame_.SetHeight(read.Height);
@@ -186,7 +196,7 @@ void MainWindow::OpenWeb() {
 void MainWindow::New() {
   OfferToSave();
   ClearWeb();
-  SaveWeb(kSaveAs);
+  SaveWeb(SaveMode::As);
   RefreshDisplay();
 }
 
@@ -195,7 +205,7 @@ void MainWindow::New() {
 void MainWindow::AnalyseMode() {
   EditHeight = frame_.Height();
   EditWidth = frame_.Width();
-  if (web_.WebModified) SaveWeb(kSaveToCurrent);
+  if (web_.WebModified) SaveWeb(SaveMode::ToCurrent);
   frame_.SetChecked(MenuItem::mnuModeAnalyse, true);
   frame_.SetChecked(MenuItem::mnuModeEdit, false);
   frame_.SetEnabled(MenuItem::mnuEdit, false);
@@ -269,10 +279,10 @@ void MainWindow::Click(MenuItem item) {
       OpenWeb();
       break;
     case MenuItem::mnuFileSave:
-      SaveWeb(kSaveToCurrent);
+      SaveWeb(SaveMode::ToCurrent);
       break;
     case MenuItem::mnuFileSaveAs:
-      SaveWeb(kSaveAs);
+      SaveWeb(SaveMode::As);
       break;
     case MenuItem::mnuExit:
       Exit();
@@ -303,13 +313,13 @@ void MainWindow::Click(MenuItem item) {
       EditNode(state_.FromNode);
       break;
     case MenuItem::mnuEditDeleteNode:
-      editor_.DeleteNode(state_.FromNode);
+      DeleteNodeCommand();
       break;
     case MenuItem::mnuEditAddLink:
       AddLinkCommand();
       break;
     case MenuItem::mnuEditDeleteLink:
-      editor_.DeleteLink(state_.FromNode, state_.ToNode);
+      DeleteLinkCommand();
       break;
     case MenuItem::mnuEditClearSelection:
       state_.ClearSelection();
@@ -330,15 +340,33 @@ void MainWindow::Click(MenuItem item) {
 }
 
 void MainWindow::AddLinkCommand() {
-  if (state_.FromNode) {
-    editor_.AddLink(state_.FromNode, state_.ToNode, LinkLengthOf(state_.FromNode->Length));
+  if (const NodePtr from = state_.FromNode) {
+    const NodePtr to = state_.ToNode;
+    const LinkResult r = editor_.AddLink(from, to, LinkLengthOf(from->Length));
+    if (to) {
+      if (const std::optional<Refusal> refusal = LinkRefusal(r, *from, *to)) {
+        ShowError(prompts_, *refusal);
+      }
+    }
   }
+  state_.ClearSelection();
+}
+
+void MainWindow::DeleteNodeCommand() {
+  if (!state_.FromNode) return;
+  editor_.DeleteNode(state_.FromNode);
+  state_.ClearSelection();
+}
+
+void MainWindow::DeleteLinkCommand() {
+  if (!state_.FromNode || !state_.ToNode) return;
+  editor_.DeleteLink(state_.FromNode, state_.ToNode);
   state_.ClearSelection();
 }
 
 // ---- the mouse ----
 
-void MainWindow::SelectNode(float X, float Y, int32_t RG) {
+void MainWindow::SelectNode(float X, float Y, Colour RG) {
   NodePtr hit;
   web_.NodeTable.ForEach([&](const NodePtr& n) {
     if (hit || IsReservedKey(n->Key)) return;
@@ -354,7 +382,7 @@ void MainWindow::SelectNode(float X, float Y, int32_t RG) {
     return;
   }
   if (hit == state_.FromNode) return;
-  if (RG == kSelectGreen) {
+  if (RG == kGreen) {
     state_.FromNode = hit;
   } else {
     state_.ToNode = hit;
@@ -368,13 +396,13 @@ void MainWindow::MouseDown(int button, float X, float Y) {
   ClickX = X;
   ClickY = Y;
   if (button == kRightButton) {
-    if (state_.FromNode) SelectNode(X, Y, kSelectRed);
+    if (state_.FromNode) SelectNode(X, Y, kRed);
     // The action menu is disabled in Analyse Mode: no pop-up there.
     if (!InAnalyseMode()) {
       if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) Click(*chosen);
     }
   } else {
-    SelectNode(X, Y, kSelectGreen);
+    SelectNode(X, Y, kGreen);
   }
   RefreshDisplay();
 }
@@ -391,36 +419,59 @@ void MainWindow::MouseMove(int buttons, float X, float Y) {
 
 // ---- the node dialog ----
 
+template <typename Propose>
+std::optional<MainWindow::ValidEntry> MainWindow::AskForNode(const std::string& title,
+                                                             Propose proposed) {
+  for (;;) {
+    const auto [key, lengthText] = proposed();
+    const NodeEntry entry = prompts_.NodeDialog(title, key, lengthText);
+    if (entry.Cancelled) return std::nullopt;
+    std::optional<float> length;
+    if (!entry.Key.empty() && !entry.Length.empty()) length = locale_.ParseLength(entry.Length);
+    if (!length) {
+      prompts_.Message(kNodeEntryText, "", Icon::None, Buttons::OK);
+      continue;
+    }
+    // A key the web file can't hold back whole (pasted control characters, a key longer than
+    // the box takes) is refused here, before the web sees it.
+    if (entry.Key != key) {
+      if (const std::optional<Refusal> bad = UnstorableKeyRefusal(entry.Key)) {
+        ShowError(prompts_, *bad);
+        continue;
+      }
+    }
+    return ValidEntry{entry.Key, *length, entry.Length};
+  }
+}
+
 void MainWindow::AddNode(float X, float Y) {
   if (editor_.PositionTaken(X, Y)) return;
-  NodeEntry entry;
-  std::optional<float> length;
-  for (;;) {
-    // At its top the counter stays, and its number is proposed again.
-    const int16_t counter = web_.StepNodeCounter();
-    entry = prompts_.NodeDialog("Add New Node", std::to_string(counter), "1");
-    if (entry.Cancelled) return;
-    if (!entry.Key.empty() && !entry.Length.empty()) length = locale_.ParseLength(entry.Length);
-    if (length) break;
-    prompts_.Message(kNodeEntryText, "", Icon::None, Buttons::OK);
+  // Every dialog proposes the next number; at its top the counter stays, and its number is
+  // proposed again.
+  const std::optional<ValidEntry> entry = AskForNode("Add New Node", [this] {
+    return std::pair(std::to_string(web_.StepNodeCounter()), std::string("1"));
+  });
+  if (!entry) return;
+  if (const std::optional<Refusal> refusal = editor_.InsertNode(X, Y, entry->Key, entry->Length)) {
+    ShowError(prompts_, *refusal);
   }
-  editor_.InsertNode(X, Y, entry.Key, *length);
 }
 
 void MainWindow::EditNode(const NodePtr& Nd) {
   if (!Nd) return;
   // Nd is often the selection itself, which a refresh during the modal dialog may clear.
   const NodePtr nd = Nd;
-  NodeEntry entry;
-  std::optional<float> length;
-  for (;;) {
-    entry = prompts_.NodeDialog("Edit Node", nd->Key, locale_.FormatLength(nd->Length));
-    if (entry.Cancelled) return;
-    if (!entry.Key.empty() && !entry.Length.empty()) length = locale_.ParseLength(entry.Length);
-    if (length) break;
-    prompts_.Message(kNodeEntryText, "", Icon::None, Buttons::OK);
+  std::string shownLength;
+  const std::optional<ValidEntry> entry = AskForNode("Edit Node", [&] {
+    shownLength = locale_.FormatLength(nd->Length);
+    return std::pair(nd->Key, shownLength);
+  });
+  if (!entry) return;
+  // A length left as shown keeps its exact value: the text shows at most seven digits.
+  const float length = entry->LengthText == shownLength ? nd->Length : entry->Length;
+  if (const std::optional<Refusal> refusal = editor_.UpdateNode(nd, entry->Key, length)) {
+    ShowError(prompts_, *refusal);
   }
-  editor_.UpdateNode(nd, entry.Key, *length);
 }
 
 }  // namespace tarnel

@@ -1,16 +1,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
-#include "app/NumberLocale.h"
-#include "display/Surface.h"
-#include "model/Editor.h"
 #include "app/Frame.h"
 #include "app/MenuItem.h"
+#include "app/NumberLocale.h"
 #include "app/Prompts.h"
-#include "model/Web.h"
 #include "app/WindowState.h"
+#include "display/Surface.h"
+#include "model/Editor.h"
+#include "model/Web.h"
 
 namespace tarnel {
 
@@ -19,15 +20,11 @@ inline constexpr int kLeftButton = 1;
 inline constexpr int kRightButton = 2;
 inline constexpr int kMiddleButton = 4;
 
-// Colours that SelectNode takes: green selects FromNode, anything else ToNode.
-inline constexpr int32_t kSelectGreen = 65280;
-inline constexpr int32_t kSelectRed = 255;
-
-// The ways ChooseWebFile and SaveWeb are called.
-inline constexpr int kChooseOpen = 1;
-inline constexpr int kChooseSave = 2;
-inline constexpr int kSaveToCurrent = 0;  // ask for a name only when no file is current
-inline constexpr int kSaveAs = 2;         // always ask for a name
+// The ways SaveWeb is called.
+enum class SaveMode {
+  ToCurrent = 0,  // ask for a name only when no file is current
+  As = 2,         // always ask for a name
+};
 
 // The main window's behaviour without widgets: the web and its state, the menu commands, the
 // mouse, the node dialog loops, the file commands, the modes and shut-down. The Qt window
@@ -58,13 +55,14 @@ class MainWindow {
   void CloseDown();
 
   // Commands that the menu items run.
-  bool ChooseWebFile(int Mode);  // true when a file was chosen
+  bool ChooseWebFile(FileDialogMode Mode);  // true when a file was chosen
   void ClearWeb();
-  bool SaveWeb(int Mode);        // true when the web was written
+  bool SaveWeb(SaveMode Mode);  // true when the web was written
   void OpenWeb();
   void AddNode(float X, float Y);
   void EditNode(const NodePtr& Nd);
-  void SelectNode(float X, float Y, int32_t RG);
+  // RG kGreen selects FromNode, any other colour ToNode.
+  void SelectNode(float X, float Y, Colour RG);
 
   Web& web() { return web_; }
   WindowState& state() { return state_; }
@@ -89,6 +87,17 @@ class MainWindow {
   void CriticalPathView();
   void GanttView();
   void AddLinkCommand();
+  void DeleteNodeCommand();
+  void DeleteLinkCommand();
+  // Shows the node dialog until its entry is valid; nullopt when it was cancelled. proposed
+  // gives the key and length texts of each new dialog.
+  struct ValidEntry {
+    std::string Key;
+    float Length = 0;
+    std::string LengthText;
+  };
+  template <typename Propose>
+  std::optional<ValidEntry> AskForNode(const std::string& title, Propose proposed);
   void SetCaption(const std::string& caption);
   // Asks "Save changes" when the web is modified; on Yes saves to the current file.
   void OfferToSave();

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/MenuItem.h"
+#include "model/Editor.h"
 
 namespace tarnel {
 
@@ -50,6 +51,9 @@ class Prompts {
 // A critical message with OK, the form every refusal of an editing operation takes.
 inline void ShowError(Prompts& p, const std::string& text, const std::string& title = "") {
   p.Message(text, title, Icon::Critical, Buttons::OK);
+}
+inline void ShowError(Prompts& p, const Refusal& refusal) {
+  ShowError(p, refusal.Text, refusal.Title);
 }
 
 }  // namespace tarnel

@@ -2,17 +2,15 @@
 
 #include <cassert>
 
+#include "app/MenuItem.h"
 #include "display/Views.h"
 #include "model/Grid.h"
-#include "app/MenuItem.h"
-#include "app/Prompts.h"
 
 namespace tarnel {
 
-AnalysisResult RefreshDisplay(Surface& s, Editor& ed) {
-  Frame& frame = ed.frame();
+AnalysisResult RefreshDisplay(Surface& s, Frame& frame, Prompts& prompts, WindowState& state,
+                              Editor& ed) {
   Web& web = ed.web();
-  WindowState& state = ed.state();
 
   s.Clear();
   // Shows the grid over an empty web; the edit view draws it again over a full one.
@@ -25,7 +23,9 @@ AnalysisResult RefreshDisplay(Surface& s, Editor& ed) {
   }
 
   if (state.DirtyWeb) {
-    ed.AddDummyNodes();
+    if (ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()))) {
+      state.ClearSelection();
+    }
     state.AnalysisFailureShown = false;  // a changed web may fail anew
   }
 
@@ -51,7 +51,7 @@ AnalysisResult RefreshDisplay(Surface& s, Editor& ed) {
   const AnalysisResult result = AnalyseWeb(web);
   if (result != AnalysisResult::Done) {
     // Once: Analyse Mode resizes the window, and every resize and press refreshes.
-    if (!state.AnalysisFailureShown) ShowError(ed.prompts(), AnalysisMessage(result));
+    if (!state.AnalysisFailureShown) ShowError(prompts, AnalysisMessage(result));
     state.AnalysisFailureShown = true;
     return result;
   }

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "display/Views.h"
-#include "display/Walk.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -41,10 +40,6 @@ int Py(const Surface& s, double twips) {
                       std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
 }
 
-bool IsDummyKey(const std::string& key) {
-  return key == kStartKey || key == kFinishKey;
-}
-
 }  // namespace
 
 // Positions are 16-bit twips as the chart has always had them: a row or a bar whose position
@@ -62,31 +57,18 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
   const int32_t F = finish ? finish->Distance : 0;
   assert(F >= 0);
 
-  // Both passes walk the same NodeTable order; nothing changes it in between.
-  const std::vector<const Node*>& nodes = Walk(web.NodeTable);
-  // The widest key, found range by range: a range's running maximum only ever takes a rounded
-  // key width, and rounding keeps order, so the largest of the ranges' maxima is the maximum
-  // the walk in one go finds.
-  std::vector<int16_t> widest(MostParts() + 1, 0);
-  const std::size_t ranges = DrawInParts(
-      s, nodes.size(), [&](Surface& p, std::size_t part, std::size_t begin, std::size_t end) {
-        int16_t LabelWidth = 0;
-        for (std::size_t k = begin; k < end; ++k) {
-          FetchAhead(nodes, k);
-          const Node* Nd = nodes[k];
-          const auto row = static_cast<int32_t>(k);
-          if (IsDummyKey(Nd->Key)) continue;
-          if (const auto top = Fit16(int64_t{row + 1} * RowHeight)) {
-            p.PrintText(50, *top, Nd->Key);
-          }
-          const float w = p.MeasureText(Nd->Key).Width;
-          if (w > LabelWidth) {
-            LabelWidth = static_cast<int16_t>(RoundClamped(w, 0, kInt16Max - 100));
-          }
-        }
-        widest[part] = LabelWidth;
-      });
-  int16_t LabelWidth = *std::max_element(widest.begin(), widest.begin() + ranges);
+  // Both passes walk this one snapshot, with the same row numbers.
+  const std::vector<NodePtr> nodes = web.NodeTable.Items();
+  int16_t LabelWidth = 0;
+  for (std::size_t k = 0; k < nodes.size(); ++k) {
+    const Node& Nd = *nodes[k];
+    if (IsReservedKey(Nd.Key)) continue;
+    if (const auto top = Fit16((static_cast<int64_t>(k) + 1) * RowHeight)) {
+      s.PrintText(50, *top, Nd.Key);
+    }
+    const float w = s.MeasureText(Nd.Key).Width;
+    if (w > LabelWidth) LabelWidth = static_cast<int16_t>(RoundClamped(w, 0, kInt16Max - 100));
+  }
   LabelWidth = static_cast<int16_t>(LabelWidth + 100);
 
   const int32_t columns = F < 0 ? 1 : F + 1;
@@ -107,12 +89,11 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
   }
 
   for (std::size_t k = 0; k < nodes.size(); ++k) {
-    const Node* Nd = nodes[k];
-    const auto row = static_cast<int32_t>(k);
-    const auto rowTop = Fit16(int64_t{row + 1} * RowHeight);
+    const Node* Nd = nodes[k].get();
+    const auto rowTop = Fit16((static_cast<int64_t>(k) + 1) * RowHeight);
     // Past the 16-bit rows nothing more can be placed.
     if (!rowTop) break;
-    if (IsDummyKey(Nd->Key)) continue;
+    if (IsReservedKey(Nd->Key)) continue;
     const auto span = Fit16(int32_t{Nd->Distance} * ColumnWidth);
     const auto left = span ? Fit16(int32_t{*span} + LabelWidth) : std::nullopt;
     if (!left) continue;

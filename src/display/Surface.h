@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <string>
-#include <vector>
 
 namespace tarnel {
 
@@ -42,15 +41,6 @@ class Surface {
   int DrawWidth = 1;  // pixels
   int DrawStyle = kSolid;
 
-  // Takes the drawing state of another surface (a part and the surface it belongs to).
-  void TakeState(const Surface& from) {
-    ForeColor = from.ForeColor;
-    FillColor = from.FillColor;
-    BackColor = from.BackColor;
-    DrawWidth = from.DrawWidth;
-    DrawStyle = from.DrawStyle;
-  }
-
   // The whole surface becomes BackColor.
   virtual void Clear() = 0;
   // A straight line in ForeColor, DrawWidth pixels wide.
@@ -66,19 +56,6 @@ class Surface {
   // A length in twips as pixels at the display's resolution.
   virtual double TwipsToPixelsX(float twips) const = 0;
   virtual double TwipsToPixelsY(float twips) const = 0;
-
-  // Drawing side by side. Parts(n) hands out at most n surfaces, each starting with this
-  // surface's drawing state, or none where this surface only draws alone (the default). Every
-  // part may be drawn on by its own thread; this surface is left alone meanwhile. Join() then
-  // shows what was drawn on the parts as if it had been drawn here in the parts' order (part
-  // 0's calls first) and takes the last part's drawing state; or, when a part could not draw
-  // what it was asked to, it shows none of it, keeps this surface's state and returns false:
-  // the caller then makes the same calls on this surface.
-  virtual std::vector<Surface*> Parts(int n) {
-    (void)n;
-    return {};
-  }
-  virtual bool Join() { return true; }
 };
 
 }  // namespace tarnel

@@ -1,17 +1,12 @@
 #include "display/Views.h"
 
-#include <array>
 #include <cassert>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "display/Walk.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -38,40 +33,20 @@ std::optional<float> LabelCoordinate(float a, float b) {
   return static_cast<float>(DivToZero(*sum, 2));
 }
 
-// The text of a link's length. Lengths repeat across a web (they are whole numbers more often
-// than not), so each thread keeps the texts it made lately.
-const std::string& LengthText(float v) {
-  struct Made {
-    uint32_t bits = 0;
-    bool set = false;
-    std::string text;
-  };
-  thread_local std::array<Made, 64> made;
-  uint32_t bits = 0;
-  std::memcpy(&bits, &v, sizeof bits);
-  Made& m = made[(bits * 0x9E3779B1u) >> 26];
-  if (!m.set || m.bits != bits) {
-    m.bits = bits;
-    m.set = true;
-    m.text = FormatNumber(v);
-  }
-  return m.text;
-}
-
 // Writes text centred on (x, y).
 void PrintCentred(Surface& s, float x, float y, const std::string& text) {
   const TextSize size = s.MeasureText(text);
   s.PrintText(x - size.Width / 2, y - size.Height / 2, text);
 }
 
-// Every node in NodeTable order as a disc with its key centred on it; paint(surface, node)
-// sets FillColor and ForeColor for the node first.
+// Every node in NodeTable order as a disc with its key centred on it; paint(node) sets
+// FillColor and ForeColor for the node first.
 template <typename Paint>
 void DrawNodes(Surface& s, const Web& web, Paint paint) {
-  DrawEachInParts(s, web.NodeTable, [&](Surface& p, const Node& N) {
-    paint(p, &N);
-    p.DrawCircle(N.X, N.Y, kNodeRadius);
-    PrintCentred(p, N.X, N.Y, N.Key);
+  web.NodeTable.ForEach([&](const NodePtr& N) {
+    paint(N.get());
+    s.DrawCircle(N->X, N->Y, kNodeRadius);
+    PrintCentred(s, N->X, N->Y, N->Key);
   });
 }
 
@@ -108,74 +83,74 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
   s.FillColor = s.BackColor;
   s.DrawWidth = 1;
 
-  // The walks change no table, so they need no snapshot of shared references.
-  DrawEachInParts(s, web.LinkTable, [&](Surface& p, const Link& L) {
-    const Node& from = *L.Nd1;
-    const Node& to = *L.Nd2;
-    p.DrawLine(from.X, from.Y, to.X, to.Y);
+  // The walks change no table, so they need no snapshot.
+  web.LinkTable.ForEach([&](const LinkPtr& L) {
+    const Node& from = *L->Nd1;
+    const Node& to = *L->Nd2;
+    s.DrawLine(from.X, from.Y, to.X, to.Y);
 
     const std::optional<float> MX = LabelCoordinate(from.X, to.X);
     const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
     if (MX && MY) {
       // A disc of the background colour wipes out the line under the label.
-      p.DrawStyle = kInvisible;
-      p.DrawCircle(*MX, *MY, kNodeRadius);
-      p.DrawStyle = kSolid;
-      PrintCentred(p, *MX, *MY, LengthText(L.Length));
+      s.DrawStyle = kInvisible;
+      s.DrawCircle(*MX, *MY, kNodeRadius);
+      s.DrawStyle = kSolid;
+      PrintCentred(s, *MX, *MY, FormatNumber(L->Length));
     }
 
     const float dx = to.X - from.X;
     const float dy = to.Y - from.Y;
     const auto DX = static_cast<float>(from.X + dx * kDotPosition);
     const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
-    p.FillColor = kGreen;
-    p.DrawCircle(DX, DY, kDotRadius);
-    p.FillColor = p.BackColor;
+    s.FillColor = kGreen;
+    s.DrawCircle(DX, DY, kDotRadius);
+    s.FillColor = s.BackColor;
   });
   s.DrawStyle = kSolid;
 
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
-  DrawNodes(s, web, [&](Surface& p, const Node* N) {
-    p.FillColor = kWhite;
-    p.ForeColor = kBlack;
+  DrawNodes(s, web, [&](const Node* N) {
+    s.FillColor = kWhite;
+    s.ForeColor = kBlack;
     if (N == first.get()) {
-      p.FillColor = kGreen;
+      s.FillColor = kGreen;
     } else if (N == second.get()) {
-      p.FillColor = kRed;
+      s.FillColor = kRed;
     }
     // By identity: a task whose Key merely reads "St" or "Fn" is an ordinary node.
     if (N == finish || N == start) {
-      p.FillColor = kBlue;
-      p.ForeColor = kWhite;
+      s.FillColor = kBlue;
+      s.ForeColor = kWhite;
     }
   });
 }
 
 void DrawCriticalTree(Surface& s, const Web& web) {
   s.ForeColor = kBlack;
-  DrawEachInParts(s, web.LinkTable, [&](Surface& p, const Link& L) {
-    p.ForeColor = kBlack;
-    p.DrawWidth = 1;
-    if (L.Critical) {
-      p.ForeColor = kRed;
-      p.DrawWidth = 2;
-    } else if (L.InTree) {
-      p.ForeColor = kBlue;
-      p.DrawWidth = 2;
+  web.LinkTable.ForEach([&](const LinkPtr& L) {
+    s.ForeColor = kBlack;
+    s.DrawWidth = 1;
+    if (L->Critical) {
+      s.ForeColor = kRed;
+      s.DrawWidth = 2;
+    } else if (L->InTree) {
+      s.ForeColor = kBlue;
+      s.DrawWidth = 2;
     }
-    p.DrawLine(L.Nd1->X, L.Nd1->Y, L.Nd2->X, L.Nd2->Y);
+    s.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
   });
   s.DrawWidth = 1;
 
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
-  DrawNodes(s, web, [&](Surface& p, const Node* N) {
-    p.FillColor = kWhite;
-    p.ForeColor = kBlack;
+  DrawNodes(s, web, [&](const Node* N) {
+    s.FillColor = kWhite;
+    s.ForeColor = kBlack;
     if (N == start || N == finish) {
-      p.FillColor = kRed;
-      p.ForeColor = kWhite;
+      s.FillColor = kRed;
+      s.ForeColor = kWhite;
     }
   });
 }

@@ -39,6 +39,10 @@ std::string StartOf(const std::string& key) {
 
 std::optional<Refusal> KeyRefusal(const std::string& key) {
   if (IsReservedTaskKey(key)) return Refusal{"The Key ' " + key + " ' is reserved", ""};
+  return UnstorableKeyRefusal(key);
+}
+
+std::optional<Refusal> UnstorableKeyRefusal(const std::string& key) {
   if (const std::optional<Unstorable> bad = FirstUnstorable(key)) {
     return Refusal{"The Key ' " + key + " ' holds a character that a web file cannot store (" +
                        bad->Code + ")",

@@ -30,10 +30,13 @@ enum class LinkResult {
 // and MissingNode.
 std::optional<Refusal> LinkRefusal(LinkResult result, const Node& Task1, const Node& Task2);
 
-// Why no task may have this key, or nullopt: a reserved key (IsReservedTaskKey), a character
-// that a web file cannot store (a control character other than tab, line feed and carriage
-// return, U+FFFE, U+FFFF, a lone surrogate or bytes that are not UTF-8), or more than
-// kMaxKeyLength characters.
+// Why a web file could not hold this key, or nullopt: a character that a web file cannot
+// store (a control character other than tab, line feed and carriage return, U+FFFE, U+FFFF, a
+// lone surrogate or bytes that are not UTF-8), or more than kMaxKeyLength characters.
+std::optional<Refusal> UnstorableKeyRefusal(const std::string& key);
+
+// Why no task may have this key, or nullopt: a reserved key (IsReservedTaskKey), or
+// UnstorableKeyRefusal.
 std::optional<Refusal> KeyRefusal(const std::string& key);
 
 // The most characters (UTF-16 code units, as the node dialog counts them) a key may have.

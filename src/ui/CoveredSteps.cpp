@@ -7,7 +7,6 @@
 #include <functional>
 #include <utility>
 
-#include "display/SideBySide.h"
 
 namespace tarnel {
 
@@ -111,7 +110,7 @@ void SkipCoveredSteps(const std::vector<Op*>& lines) {
   const bool sideBySide = n >= 4096;
   const auto run = [sideBySide](std::size_t jobs, const std::function<void(int)>& job) {
     if (sideBySide) {
-      RunSideBySide(static_cast<int>(jobs), job);
+      for (int k = 0; k < static_cast<int>(jobs); ++k) job(k);
     } else {
       for (std::size_t k = 0; k < jobs; ++k) job(static_cast<int>(k));
     }

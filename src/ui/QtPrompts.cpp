@@ -7,7 +7,9 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
 
+#include "ui/QtText.h"
 #include "ui/frmAddNode.h"
 
 namespace tarnel {
@@ -17,6 +19,13 @@ QtPrompts::QtPrompts(QWidget* owner, QMenu* actionMenu, std::function<void()> be
 
 void QtPrompts::BeforeModal() const {
   if (beforeModal_) beforeModal_();
+}
+
+void KeepNoSettings() {
+  // A folder below a file that is not a folder: no folder and no file can be made there.
+  const QString nowhere = QStringLiteral("/dev/null/tarnel-keeps-no-settings");
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+  QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
 }
 
 QString MessageBoxText(const std::string& text) {
@@ -93,10 +102,13 @@ NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key
   BeforeModal();
   frmAddNode dlg(owner_);
   dlg.setWindowTitle(QString::fromStdString(title));
-  dlg.Key->setText(QString::fromStdString(key));
-  dlg.Length->setText(QString::fromStdString(length));
+  dlg.Key->setText(ToQString(key));
+  dlg.Length->setText(ToQString(length));
   dlg.exec();
-  return NodeEntry{dlg.Key->text().toStdString(), dlg.Length->text().toStdString(), dlg.Cancelled};
+  // A key shown and left alone comes back as it was, byte for byte.
+  const std::string typed = ToUtf8(dlg.Key->text());
+  return NodeEntry{typed == ToUtf8(ToQString(key)) ? key : typed, ToUtf8(dlg.Length->text()),
+                   dlg.Cancelled};
 }
 
 std::optional<MenuItem> QtPrompts::ActionMenu() {

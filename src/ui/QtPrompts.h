@@ -36,6 +36,12 @@ class QtPrompts : public Prompts {
   std::function<void()> beforeModal_;
 };
 
+// The program keeps no settings, but Qt's file dialog stores its history, its last folder and
+// its layout under the user's configuration folder whenever one closes. This sends every
+// user-scope setting of the process where nothing can be written. Call it once, before the
+// first dialog.
+void KeepNoSettings();
+
 // A message's text as a message box shows it: CR LF and lone CR line ends become line feeds.
 QString MessageBoxText(const std::string& text);
 

@@ -12,7 +12,6 @@
 #include <QRectF>
 #include <QString>
 
-#include "display/SideBySide.h"
 #include "ui/CoveredSteps.h"
 
 namespace tarnel {
@@ -605,7 +604,7 @@ class alignas(64) QtSurface::Part : public Surface {
   explicit Part(QtSurface& owner) : owner_(owner), ops_(owner.TakeSpare()) {}
 
   void Start(const Surface& state) {
-    TakeState(state);
+    ForeColor = state.ForeColor, FillColor = state.FillColor, BackColor = state.BackColor, DrawWidth = state.DrawWidth, DrawStyle = state.DrawStyle;
     ops_.Clear();
     pending_.clear();
     unknown_.clear();
@@ -897,7 +896,7 @@ void QtSurface::Flush() const {
   if (count < 512) {
     for (int band = 0; band < bandCount; ++band) drawBand(band);
   } else {
-    RunSideBySide(bandCount, drawBand);
+    for (int band = 0; band < bandCount; ++band) drawBand(band);
   }
   DropCalls();
 }
@@ -931,7 +930,7 @@ bool QtSurface::Join() {
     return false;
   }
   for (std::size_t k = 0; k < out; ++k) parts_[k]->JoinInto();
-  TakeState(*parts_[out - 1]);
+  { const Surface& last = *parts_[out - 1]; ForeColor = last.ForeColor, FillColor = last.FillColor, BackColor = last.BackColor, DrawWidth = last.DrawWidth, DrawStyle = last.DrawStyle; }
   recent_.Forget();
   return true;
 }

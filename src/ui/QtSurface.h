@@ -60,8 +60,8 @@ class QtSurface : public Surface {
   void FillPixelRect(int left, int top, int width, int height) override;
   double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / 1440.0; }
   double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / 1440.0; }
-  std::vector<Surface*> Parts(int n) override;
-  bool Join() override;
+  std::vector<Surface*> Parts(int n);
+  bool Join();
 
   // Whether Parts hands out parts (it does unless told otherwise).
   void SetSideBySide(bool on) { sideBySide_ = on; }

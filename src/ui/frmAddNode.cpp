@@ -6,11 +6,10 @@
 #include <QLineEdit>
 #include <QPushButton>
 
-namespace tarnel {
+#include "model/Editor.h"
+#include "ui/QtText.h"
 
-namespace {
-constexpr int kTwipsPerInch = 1440;
-}
+namespace tarnel {
 
 frmAddNode::frmAddNode(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -34,6 +33,9 @@ frmAddNode::frmAddNode(QWidget* owner)
   cmdOK->setObjectName("cmdOK");
   cmdCancel->setObjectName("cmdCancel");
   Key->setObjectName("Key");
+  // One character more than a key may have: a longer text pasted into the box comes across
+  // too long, and is refused, rather than cut short without a word.
+  Key->setMaxLength(static_cast<int>(kMaxKeyLength) + 1);
   Length->setObjectName("Length");
 
   // The labels size themselves to their captions from their top-left corners.
@@ -70,11 +72,11 @@ void frmAddNode::reject() {
 }
 
 int frmAddNode::PixelsX(int twips) const {
-  return static_cast<int>(std::lround(twips * logicalDpiX() / double(kTwipsPerInch)));
+  return static_cast<int>(std::lround(twips * logicalDpiX() / kTwipsPerInch));
 }
 
 int frmAddNode::PixelsY(int twips) const {
-  return static_cast<int>(std::lround(twips * logicalDpiY() / double(kTwipsPerInch)));
+  return static_cast<int>(std::lround(twips * logicalDpiY() / kTwipsPerInch));
 }
 
 QRect frmAddNode::TwipsRect(int left, int top, int width, int height) const {

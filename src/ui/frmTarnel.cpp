@@ -14,12 +14,12 @@
 #include <QStyle>
 
 #include "ui/QtPrompts.h"
+#include "ui/QtText.h"
 
 namespace tarnel {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440;
 constexpr int kClientWidthTwips = 8025;
 constexpr int kClientHeightTwips = 6510;
 
@@ -28,10 +28,6 @@ int TwipsToPixels(double twips, double dpi) {
   const double px = twips * dpi / kTwipsPerInch;
   if (!(px > -1e6)) return -1000000;  // NaN too
   return static_cast<int>(std::lround(std::min(px, 1e6)));
-}
-
-QString ToQString(std::string_view s) {
-  return QString::fromUtf8(s.data(), qsizetype(s.size()));
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "ui/QtPrompts.h"
 #include "ui/frmTarnel.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   app.setApplicationName("Tarnel");
   app.setDesktopFileName("tarnel");
+  tarnel::KeepNoSettings();
   const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
   tarnel::frmTarnel window(QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
                            QFile::encodeName(documents).toStdString());

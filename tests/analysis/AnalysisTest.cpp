@@ -71,7 +71,7 @@ TEST_F(AnalysisTest, LongestPathsTreeAndCriticalPath) {
     web.Clear();
     for (const auto& [key, length] : c.tasks) Task(key, length);
     for (const auto& [from, to] : c.links) Join(from, to);
-    ed.AddDummyNodes();
+    Rebuild();
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
     for (const auto& [key, distance] : c.distances) EXPECT_EQ(N(key)->Distance, distance) << key;
     EXPECT_EQ(CriticalKeys(), c.critical);
@@ -90,10 +90,10 @@ TEST_F(AnalysisTest, EveryCandidateIsRoundedHalfToEven) {
   Task("C", 0);
   Join("A", "B");
   Join("B", "C");
-  ASSERT_TRUE(ed.UpdateNode(N("A"), "A", 2.5f));  // A-B carries 2.5
-  ASSERT_TRUE(ed.UpdateNode(N("B"), "B", 1.5f));  // B-C carries 1.5
-  ASSERT_TRUE(ed.UpdateNode(N("C"), "C", 0.5f));  // C-Fn is made at the rebuild: 0
-  ed.AddDummyNodes();
+  ASSERT_EQ(ed.UpdateNode(N("A"), "A", 2.5f), std::nullopt);  // A-B carries 2.5
+  ASSERT_EQ(ed.UpdateNode(N("B"), "B", 1.5f), std::nullopt);  // B-C carries 1.5
+  ASSERT_EQ(ed.UpdateNode(N("C"), "C", 0.5f), std::nullopt);  // C-Fn is made at the rebuild: 0
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   EXPECT_EQ(N("B")->Distance, 2);   // 0 + 2.5
   EXPECT_EQ(N("C")->Distance, 4);   // 2 + 1.5
@@ -104,14 +104,14 @@ TEST_F(AnalysisTest, RepeatedAnalysisAndAnalysisAfterAnEdit) {
   Task("A", 2);
   Task("B", 4);
   Join("A", "B");
-  ed.AddDummyNodes();
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   const Fields first = TakeFields(web);
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   EXPECT_EQ(TakeFields(web), first);
 
   ed.DeleteLink(N("A"), N("B"));
-  ed.AddDummyNodes();
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   EXPECT_EQ(N("B")->Distance, 0);
   EXPECT_EQ(N("Fn")->Distance, 4);
@@ -122,7 +122,7 @@ TEST_F(AnalysisTest, ResetAnalysisClearsEveryField) {
   Task("A", 2);
   Task("B", 3);
   Join("A", "B");
-  ed.AddDummyNodes();
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   ResetAnalysis(web);
   const Fields reset{std::vector<int16_t>(4, 0), std::vector<const Link*>(4, nullptr),
@@ -143,9 +143,9 @@ TEST_F(AnalysisTest, ResetOfAnEmptyWebTouchesNoLink) {
 TEST_F(AnalysisTest, FinishNodeNotReached) {
   // Only "St" and "Fn" left: neither is linked.
   Task("A", 1);
-  ed.AddDummyNodes();
+  Rebuild();
   ed.DeleteNode(N("A"));
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Unreachable);
 
   // Every path into "Fn" negative: the labelling stands, nothing is marked.
@@ -153,7 +153,7 @@ TEST_F(AnalysisTest, FinishNodeNotReached) {
   Task("A", -3);
   Task("B", 2);
   Join("B", "A");  // A at 2, A-Fn from 2 is -1
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Unreachable);
   EXPECT_EQ(N("A")->Distance, 2);
   EXPECT_EQ(N("A")->InLink, L("B", "A"));
@@ -179,8 +179,8 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
     SCOPED_TRACE(e.length);
     web.Clear();
     Task("A", 0);
-    ed.AddDummyNodes();
-    ASSERT_TRUE(ed.UpdateNode(N("A"), "A", e.length));
+    Rebuild();
+    ASSERT_EQ(ed.UpdateNode(N("A"), "A", e.length), std::nullopt);
     EXPECT_EQ(LiteralAnalyseWeb(web, 1000), e.result);
     EXPECT_EQ(AnalyseWeb(web), e.result);
     if (e.result == AnalysisResult::Done) {
@@ -192,7 +192,7 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
     SCOPED_TRACE(length);
     web.Clear();
     Task("A", length);
-    ed.AddDummyNodes();
+    Rebuild();
     EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
   }
 }
@@ -203,7 +203,7 @@ TEST_F(AnalysisTest, TooLongLeavesTheResetFields) {
   Task("A", 20000);
   Task("B", 20000);
   Join("A", "B");
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
   web.NodeTable.ForEach([](const NodePtr& n) {
     EXPECT_EQ(n->Distance, 0) << n->Key;
@@ -231,7 +231,7 @@ TEST_F(AnalysisTest, OutOfRangeFromAnEarlierDistance) {
     Join("X", "A");
     Join("A", "B");  // -40000: from 10000 in range, from 0 not
     Join("P", "C");
-    ed.AddDummyNodes();
+    Rebuild();
     const AnalysisResult want = xFirst ? AnalysisResult::Done : AnalysisResult::TooLong;
     EXPECT_EQ(LiteralAnalyseWeb(web, 1000), want);
     EXPECT_EQ(AnalyseWeb(web), want);
@@ -260,7 +260,7 @@ TEST_F(AnalysisTest, OutOfRangeCheckBehindALadder) {
   Join("J18", "A");
   Join("A", "B");
   Join("J18", "C");
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   EXPECT_EQ(N("A")->Distance, 8037);
 }

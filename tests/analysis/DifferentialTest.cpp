@@ -72,14 +72,14 @@ class RandomWebs : public AnalysisTest {
           if (Below(3) == 0) ed.DeleteNode(a);
           break;
         default:
-          ed.TryAddLink(a, b, ToInt32(a->Length).value_or(0));
+          ed.AddLink(a, b, ToInt32(a->Length).value_or(0));
       }
     }
     if (web.NodeTable.Count() > 0 && Below(4) == 0) {
       const auto nodes = web.NodeTable.Items();
       nodes[Below(nodes.size())]->Initiator = false;
     }
-    ed.AddDummyNodes();
+    Rebuild();
     if (Below(4) == 0) {
       const auto nodes = web.NodeTable.Items();
       const NodePtr n = nodes[Below(nodes.size())];
@@ -122,11 +122,11 @@ class Lattices : public AnalysisTest {
     }
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
-        if (c + 1 < cols) ed.TryAddLink(N(key(r, c)), N(key(r, c + 1)), 1, false);
-        if (r + 1 < rows) ed.TryAddLink(N(key(r, c)), N(key(r + 1, c)), 1, false);
+        if (c + 1 < cols) ed.AddLink(N(key(r, c)), N(key(r, c + 1)), 1, false);
+        if (r + 1 < rows) ed.AddLink(N(key(r, c)), N(key(r + 1, c)), 1, false);
       }
     }
-    ed.AddDummyNodes();
+    Rebuild();
   }
   // Joint "J<k>" -> "U<k>", "V<k>" -> "J<k+1>", unit tasks.
   void Ladder(int diamonds) {
@@ -140,11 +140,11 @@ class Lattices : public AnalysisTest {
     for (int k = 0; k < diamonds; ++k) {
       const std::string j = "J" + std::to_string(k), next = "J" + std::to_string(k + 1);
       for (const std::string side : {"U", "V"}) {
-        ed.TryAddLink(N(j), N(side + std::to_string(k)), 1, false);
-        ed.TryAddLink(N(side + std::to_string(k)), N(next), 1, false);
+        ed.AddLink(N(j), N(side + std::to_string(k)), 1, false);
+        ed.AddLink(N(side + std::to_string(k)), N(next), 1, false);
       }
     }
-    ed.AddDummyNodes();
+    Rebuild();
   }
   int CriticalCount() const { return static_cast<int>(CriticalKeys().size()); }
 };

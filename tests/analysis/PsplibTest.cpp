@@ -90,11 +90,11 @@ TEST_F(AnalysisTest, PsplibNetworksHaveTheirPublishedLength) {
     for (std::size_t j = 0; j < inst.successors.size(); ++j) {
       const NodePtr from = N(std::to_string(j + 1));
       for (int s : inst.successors[j]) {
-        ASSERT_EQ(ed.TryAddLink(from, N(std::to_string(s)), inst.duration[j], false),
+        ASSERT_EQ(ed.AddLink(from, N(std::to_string(s)), inst.duration[j], false),
                   LinkResult::Added);
       }
     }
-    ed.AddDummyNodes();
+    Rebuild();
     const std::optional<AnalysisResult> literal = LiteralAnalyseWeb(web, 1 << 16);
     const Fields want = TakeFields(web);
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);

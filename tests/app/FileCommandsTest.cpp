@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -77,7 +78,7 @@ TEST_F(FileCommandsTest, SaveAsCancelledLeavesTheCurrentFileAlone) {
 
 TEST_F(FileCommandsTest, AnEmptyNameShowsTheDialogAgain) {
   prompts.Files = {std::string(), dir.File("b.xml")};
-  EXPECT_TRUE(w->ChooseWebFile(kChooseOpen));
+  EXPECT_TRUE(w->ChooseWebFile(FileDialogMode::Open));
   ASSERT_EQ(prompts.FileRequests.size(), 2u);
   EXPECT_EQ(prompts.FileRequests[1].Title, "Open File");
   EXPECT_EQ(prompts.FileRequests[1].Mode, FileDialogMode::Open);
@@ -88,7 +89,7 @@ TEST_F(FileCommandsTest, TheDialogStartsInTheDocumentsFolderWhenTheProgramsCantB
   for (const std::string& program : {dir.File("missing"), std::string()}) {
     FakePrompts p;
     MainWindow other(frame, surface, p, locale, program, dir.File("docs"));
-    other.ChooseWebFile(kChooseSave);
+    other.ChooseWebFile(FileDialogMode::Save);
     ASSERT_EQ(p.FileRequests.size(), 1u);
     EXPECT_EQ(p.FileRequests[0].InitialFolder, dir.File("docs")) << program;
   }
@@ -183,6 +184,36 @@ TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
   fresh.Click(M::mnuFileOpen);
   EXPECT_EQ(fresh.web().WebFileName, "");
   EXPECT_EQ(f.Caption, "Tarnel");
+}
+
+// The entries a file had to leave out are told one box each, five at most; one more box
+// counts the rest.
+TEST_F(FileCommandsTest, SkippedEntriesShowFiveBoxesThenOneThatCountsTheRest) {
+  struct Case {
+    int duplicates;
+    std::string last;
+  } const cases[] = {
+      {5, "The Node ' A ' already exists"},
+      {6, "1 more entry of the file was skipped"},
+      {8, "3 more entries of the file were skipped"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.duplicates);
+    std::string text = "<Web Height=\"7410\" Width=\"8265\">";
+    for (int i = 0; i <= c.duplicates; ++i) {
+      text += "<Node><Key>A</Key><X>500</X><Y>500</Y><Length>1</Length></Node>";
+    }
+    const std::string path = dir.File("dup.xml");
+    WriteFileText(path, text + "</Web>");
+    prompts.Forget();
+    prompts.Files = {path};
+    w->Click(M::mnuFileOpen);
+    ASSERT_EQ(prompts.Messages.size(), static_cast<std::size_t>(std::min(c.duplicates, 6)));
+    for (const auto& m : prompts.Messages) EXPECT_EQ(m.icon, Icon::Critical);
+    EXPECT_EQ(prompts.Messages.front().Text, "The Node ' A ' already exists");
+    EXPECT_EQ(prompts.Messages.back().Text, c.last);
+    EXPECT_EQ(Keys(web().NodeTable), (std::vector<std::string>{"A", "St", "Fn"}));
+  }
 }
 
 TEST_F(FileCommandsTest, AFailedSaveShowsWhyAndKeepsTheChanges) {

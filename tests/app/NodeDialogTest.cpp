@@ -145,6 +145,43 @@ TEST_F(AppTest, EditNodeShowsTheLengthByTheNumberRuleAndWritesItBack) {
   EXPECT_EQ(web().NodeCounter, 2);  // EditNode doesn't step it
 }
 
+// A key the web file can't hold back is refused by the dialog's command with a box of its own,
+// and the dialog shows again; the reserved keys stay the editor's refusal, which ends it.
+TEST_F(AppTest, NodeDialogRefusesKeysAWebFileCannotHold) {
+  const std::string tooLong(kMaxKeyLength + 1, 'k');
+  prompts.NodeEntries = {{"A\x01", "1", false}, {tooLong, "1", false}, {"B", "1", false}};
+  w->AddNode(1000, 1000);
+  EXPECT_EQ(prompts.Texts(),
+            (std::vector<std::string>{
+                "The Key ' A\x01 ' holds a character that a web file cannot store (U+0001)",
+                "The Key ' kkkkkkkkkkkkkkkkkkkk... ' is longer than 32767 characters"}));
+  for (const auto& m : prompts.Messages) EXPECT_EQ(m.icon, Icon::Critical);
+  EXPECT_EQ(ProposedKeys(prompts), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Keys(web().NodeTable), std::vector<std::string>{"B"});
+
+  prompts.Forget();
+  prompts.NodeEntries = {{std::string("B\0", 2), "1", false}};  // then cancelled
+  w->EditNode(web().NodeTable.Item("B"));
+  EXPECT_EQ(prompts.NodeRequests.size(), 2u);
+  EXPECT_EQ(prompts.NodeRequests[1].Key, "B");
+  EXPECT_EQ(Keys(web().NodeTable), std::vector<std::string>{"B"});
+}
+
+// The length box shows at most seven digits; a length left as shown keeps its exact value.
+TEST_F(AppTest, EditNodeKeepsALengthLeftAsShown) {
+  const NodePtr a = AddTask(1000, 1000, "A");
+  a->Length = 1.23456789f;
+  prompts.Forget();
+  prompts.NodeEntries = {{"A", "1.234568", false}};
+  w->EditNode(a);
+  EXPECT_EQ(prompts.NodeRequests.at(0).Length, "1.234568");
+  EXPECT_EQ(a->Length, 1.23456789f);
+  EXPECT_TRUE(web().WebModified);
+  prompts.NodeEntries = {{"A", "1.2345", false}};
+  w->EditNode(a);
+  EXPECT_EQ(a->Length, 1.2345f);
+}
+
 TEST_F(AppTest, EditNodeCancelledOrWithoutANodeChangesNothing) {
   const NodePtr a = AddTask(1000, 1000, "A", "3");
   web().WebModified = false;

@@ -21,7 +21,7 @@ class GanttTest : public DisplayTest {
     surface.TextWidths = {{"A", 80}, {"B", 120}};
   }
   void Analyse() {
-    ed.AddDummyNodes();
+    Rebuild();
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   }
   void Draw() { DrawGantt(surface, frame.W, frame.H, web); }

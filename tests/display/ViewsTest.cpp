@@ -164,7 +164,7 @@ TEST_F(EditViewTest, WholeLengthsAreWrittenWithoutDecimals) {
 TEST_F(EditViewTest, SelectionColoursAndStartFinishAlwaysBlue) {
   Task("A", 1, 500, 500);
   Task("B", 1, 1500, 500);
-  ed.AddDummyNodes();
+  Rebuild();
   const NodePtr a = N("A"), b = N("B"), st = N("St"), fn = N("Fn");
   struct Case {
     NodePtr first, second;
@@ -194,7 +194,7 @@ TEST_F(EditViewTest, SelectionColoursAndStartFinishAlwaysBlue) {
 
 TEST_F(EditViewTest, StartAndFinishAreFoundByIdentityNotByKeyText) {
   Task("A", 1, 500, 500);
-  ed.AddDummyNodes();
+  Rebuild();
   // A node that calls itself "Fn" but is filed under another key is an ordinary node.
   auto impostor = std::make_shared<Node>();
   impostor->Key = "Fn";
@@ -247,7 +247,7 @@ TEST_F(CriticalTreeTest, ColoursByCriticalThenTreeAndStartFinishRed) {
   // Two parallel tasks: the longer one is critical.
   Task("P", 2, 2000, 1000);
   Task("Q", 5, 2000, 3000);
-  ed.AddDummyNodes();
+  Rebuild();
   for (const std::string key : {"St-P", "St-Q", "Q-Fn"}) web.LinkTable.Item(key)->InTree = true;
   for (const std::string key : {"St-Q", "Q-Fn"}) web.LinkTable.Item(key)->Critical = true;
   surface.TextWidths = {{"P", 100}};

@@ -23,7 +23,7 @@ std::vector<std::pair<std::string, float>> LinksWithLengths(const Web& web) {
 TEST_F(ModelTest, RebuildOfASingleTask) {
   const NodePtr a = Task("A", 3);
   Settle();
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(NodeKeys(), (Keys{"A", "St", "Fn"}));
   EXPECT_EQ(LinksWithLengths(web),
             (std::vector<std::pair<std::string, float>>{{"St-A", 0}, {"A-Fn", 3}}));
@@ -45,7 +45,7 @@ TEST_F(ModelTest, RebuildLinksOnlyTheEndsOfAChainWithRoundedLengths) {
   Join(a, b);
   Task("H", 2.5f);
   Task("J", 3.5f);
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(LinksWithLengths(web), (std::vector<std::pair<std::string, float>>{{"A-B", 2},
                                                                                {"St-A", 0},
                                                                                {"B-Fn", 5},
@@ -60,7 +60,7 @@ TEST_F(ModelTest, SecondRebuildGivesTheSameTables) {
   const NodePtr a = Task("A", 2, 1000, 500), b = Task("B", 2.5f), c = Task("C", 1);
   Join(a, b);
   Join(c, b);
-  ed.AddDummyNodes();
+  Rebuild();
   const auto picture = [&] {
     std::vector<std::tuple<std::string, float, float, float, bool, bool, Keys>> nodes;
     for (const NodePtr& n : web.NodeTable.Items())
@@ -72,7 +72,7 @@ TEST_F(ModelTest, SecondRebuildGivesTheSameTables) {
   const std::weak_ptr<Node> oldStart = web.StartNode();
   web.FinishNode()->InLink = web.LinkTable.Item("B-Fn");  // as an analysis leaves it
   const std::weak_ptr<Node> oldFinish = web.FinishNode();
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(picture(), first);
   EXPECT_TRUE(oldStart.expired());
   EXPECT_TRUE(oldFinish.expired());
@@ -83,11 +83,11 @@ TEST_F(ModelTest, RebuildClearsTheSelectionOnlyWhenItReplacesDummyNodes) {
   const NodePtr a = Task("A"), b = Task("B");
   state.FromNode = a;
   state.ToNode = b;
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(state.FromNode, a) << "no St and Fn before: nothing deleted";
   EXPECT_EQ(state.ToNode, b);
   Settle();
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(state.FromNode, nullptr);
   EXPECT_EQ(state.ToNode, nullptr);
   EXPECT_TRUE(web.WebModified);
@@ -108,7 +108,7 @@ TEST_F(ModelTest, DummyNodesStandAtTheHomePositionsOfTheFrame) {
     SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
     frame.W = c.w;
     frame.H = c.h;
-    ed.AddDummyNodes();
+    Rebuild();
     EXPECT_EQ(web.StartNode()->X, c.st.X);
     EXPECT_EQ(web.StartNode()->Y, c.st.Y);
     EXPECT_EQ(web.FinishNode()->X, c.fn.X);
@@ -122,7 +122,7 @@ TEST_F(ModelTest, DummyNodesStandAtTheHomePositionsOfTheFrame) {
 TEST_F(ModelTest, RebuildOfATaskWithAHugeLength) {
   Task("A", 3e38f);
   Task("B", -3e9f);
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(web.LinkTable.Item("A-Fn")->Length, 2147483647.0f);
   EXPECT_EQ(web.LinkTable.Item("B-Fn")->Length, -2147483648.0f);
   ExpectInvariants();
@@ -133,8 +133,8 @@ TEST_F(ModelTest, RebuildOfATaskWithAHugeLength) {
 TEST_F(ModelTest, RebuildOfTheLargestWeb) {
   const int kTasks = kMaxNodeCounter - 2;
   for (int i = 1; i <= kTasks; ++i) ed.InsertNode(0, 0, std::to_string(i), 1);
-  ed.AddDummyNodes();
-  ed.AddDummyNodes();
+  Rebuild();
+  Rebuild();
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_EQ(web.NodeTable.Count(), 32767u);
   EXPECT_EQ(web.LinkTable.Count(), 2u * kTasks);

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,14 +13,12 @@ namespace {
 using Keys = std::vector<std::string>;
 using Pairs = std::vector<std::pair<std::string, std::string>>;
 
-// Exactly one critical message with an OK button, with this text and title ("" = the
-// application's title).
-void ExpectOneError(const FakePrompts& prompts, const std::string& text, const std::string& title) {
-  ASSERT_EQ(prompts.Messages.size(), 1u) << text;
-  EXPECT_EQ(prompts.Messages[0].Text, text);
-  EXPECT_EQ(prompts.Messages[0].Title, title);
-  EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
-  EXPECT_EQ(prompts.Messages[0].buttons, Buttons::OK);
+// A refusal with this text and title ("" = the application's title).
+void ExpectRefusal(const std::optional<Refusal>& refusal, const std::string& text,
+                   const std::string& title) {
+  ASSERT_TRUE(refusal.has_value()) << text;
+  EXPECT_EQ(refusal->Text, text);
+  EXPECT_EQ(refusal->Title, title);
 }
 
 // What a test compares to see that an operation changed nothing.
@@ -47,7 +46,7 @@ TEST_F(ModelTest, PositionTakenByTasksAndDummyNodes) {
   frame.W = 1000;
   frame.H = 1000;  // "St" and "Fn" both at (500, 0)
   Task("A", 1, 500, 500);
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_TRUE(ed.PositionTaken(500, 500));
   EXPECT_TRUE(ed.PositionTaken(500, 0));
   EXPECT_FALSE(ed.PositionTaken(1000, 500));
@@ -79,7 +78,8 @@ TEST_F(ModelTest, InsertNode) {
     w.WebModified = s.DirtyWeb = false;
     const NodePtr before = w.NodeTable.Item(c.key);
     Keys keys = KeysOf(w.NodeTable);
-    const bool added = e.InsertNode(1500, -500, c.key, 2.5f);
+    const std::optional<Refusal> refused = e.InsertNode(1500, -500, c.key, 2.5f);
+    const bool added = !refused;
     EXPECT_EQ(added, c.message.empty());
     EXPECT_EQ(w.WebModified, added);
     EXPECT_EQ(s.DirtyWeb, added);
@@ -91,9 +91,8 @@ TEST_F(ModelTest, InsertNode) {
       EXPECT_EQ(n->Y, -500);
       EXPECT_EQ(n->Length, 2.5f);
       EXPECT_TRUE(n->Initiator && n->Terminator);
-      EXPECT_TRUE(p.Messages.empty());
     } else {
-      ExpectOneError(p, c.message, "");
+      ExpectRefusal(refused, c.message, "");
       EXPECT_EQ(w.NodeTable.Item(c.key), before);
     }
     EXPECT_EQ(KeysOf(w.NodeTable), keys);
@@ -152,19 +151,19 @@ TEST_F(ModelTest, AddLink) {
     auto& [w, s, p, f, e] = m;
     for (const char* k : {"A", "B", "C", "A-B", "B-C"}) e.InsertNode(0, 0, k, 3);
     for (const auto& [a, b] : c.setup) e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 3);
-    ASSERT_TRUE(p.Messages.empty());
     w.WebModified = s.DirtyWeb = false;
     const Picture before = Take(w);
     const NodePtr from = w.NodeTable.Item(c.from), to = w.NodeTable.Item(c.to);
-    EXPECT_EQ(e.AddLink(from, to, 7), c.result);
+    const LinkResult result = e.AddLink(from, to, 7);
+    EXPECT_EQ(result, c.result);
     EXPECT_EQ(WebInvariantViolation(w, s), "");
     if (c.result != LinkResult::Added) {
-      ExpectOneError(p, c.message, c.title);
+      ExpectRefusal(LinkRefusal(result, *from, *to), c.message, c.title);
       EXPECT_EQ(Take(w), before);
       EXPECT_FALSE(w.WebModified || s.DirtyWeb);
       continue;
     }
-    EXPECT_TRUE(p.Messages.empty());
+    EXPECT_EQ(LinkRefusal(result, *from, *to), std::nullopt);
     const LinkPtr l = w.LinkTable.Item(c.from + "-" + c.to);
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(w.LinkTable.Items().back(), l);
@@ -184,14 +183,14 @@ TEST_F(ModelTest, AddLinkWithAMissingNodeDoesNothing) {
   Settle();
   EXPECT_EQ(ed.AddLink(a, nullptr, 1), LinkResult::MissingNode);
   EXPECT_EQ(ed.AddLink(nullptr, a, 1), LinkResult::MissingNode);
-  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_EQ(LinkRefusal(LinkResult::MissingNode, *a, *a), std::nullopt);
   EXPECT_EQ(web.LinkTable.Count(), 0u);
   EXPECT_FALSE(web.WebModified || state.DirtyWeb);
 }
 
 TEST_F(ModelTest, LinksFromStartAndToFinishKeepTheTasksFlags) {
   Task("A");
-  ed.AddDummyNodes();
+  Rebuild();
   const NodePtr x = Task("X", 4);
   Settle();
   EXPECT_EQ(ed.AddLink(web.StartNode(), x, 0), LinkResult::Added);
@@ -201,8 +200,6 @@ TEST_F(ModelTest, LinksFromStartAndToFinishKeepTheTasksFlags) {
   // A node linked to itself is a loop, "St" and "Fn" included.
   EXPECT_EQ(ed.AddLink(web.StartNode(), web.StartNode(), 0), LinkResult::Loop);
   EXPECT_EQ(ed.AddLink(web.FinishNode(), web.FinishNode(), 0), LinkResult::Loop);
-  EXPECT_EQ(prompts.Texts(),
-            (Keys{"The Link ' St-St ' would make a loop", "The Link ' Fn-Fn ' would make a loop"}));
   ExpectInvariants();
 }
 
@@ -210,13 +207,12 @@ TEST_F(ModelTest, LinksFromStartAndToFinishKeepTheTasksFlags) {
 // its old place, so that later lookups by key find them.
 TEST_F(ModelTest, UpdateNodeReKeysNodeAndLinksInPlace) {
   const NodePtr a = Task("A", 1), b = Task("B", 1), c = Task("C", 1);
-  ed.AddDummyNodes();
+  Rebuild();
   Join(c, a);
   Join(a, b);  // A-Fn stays until the next rebuild
   const std::vector<LinkPtr> links = web.LinkTable.Items();
   Settle();
-  ASSERT_TRUE(ed.UpdateNode(a, "Z", 2.5f));
-  EXPECT_TRUE(prompts.Messages.empty());
+  ASSERT_EQ(ed.UpdateNode(a, "Z", 2.5f), std::nullopt);
   EXPECT_TRUE(web.WebModified && state.DirtyWeb);
   EXPECT_EQ(NodeKeys(), (Keys{"Z", "B", "C", "St", "Fn"}));
   EXPECT_EQ(N("Z"), a);
@@ -235,8 +231,8 @@ TEST_F(ModelTest, UpdateNodeReKeysNodeAndLinksInPlace) {
   EXPECT_EQ(web.LinkTable.Item("St-Z")->Length, 0);
   ExpectInvariants();
   // The tests of AddLink find the re-keyed links; a link made now carries the rounded length.
-  EXPECT_EQ(ed.AddLink(b, a, 1), LinkResult::Reverse);
-  EXPECT_EQ(prompts.Texts(), Keys{"The Reverse Link ' Z - B ' already exists"});
+  ExpectRefusal(LinkRefusal(ed.AddLink(b, a, 1), *b, *a), "The Reverse Link ' Z - B ' already exists",
+                "Ignoring Duplicate Link");
   EXPECT_EQ(Join(a, Task("D"))->Length, 2);
   // DeleteNode finds the node under its new key.
   ed.DeleteNode(a);
@@ -264,11 +260,73 @@ TEST_F(ModelTest, UpdateNodeRefusals) {
     SCOPED_TRACE(cs.key);
     Settle();
     const Picture before = Take(web);
-    EXPECT_FALSE(ed.UpdateNode(x, cs.key, 9));
-    ExpectOneError(prompts, cs.message, cs.title);
+    ExpectRefusal(ed.UpdateNode(x, cs.key, 9), cs.message, cs.title);
     EXPECT_EQ(Take(web), before);
     EXPECT_EQ(x->Key, "X");
     EXPECT_FALSE(web.WebModified || state.DirtyWeb);
+  }
+}
+
+// Reading a web back adds its links in order and refuses a link whose reverse key an earlier
+// link holds. A change of key that would make one link's key the reverse key of another is
+// refused, whichever of the two comes first, so that every web that saves reads back whole.
+TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnother) {
+  for (const bool renamedFirst : {true, false}) {
+    SCOPED_TRACE(renamedFirst ? "the renamed node's link first" : "the other link first");
+    ModelWorld m;
+    auto& [w, s, p, f, e] = m;
+    for (const char* k : {"p", "c", "b-c", "a"}) e.InsertNode(0, 0, k, 1);
+    const auto link = [&](const char* a, const char* b) {
+      ASSERT_EQ(e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 1), LinkResult::Added);
+    };
+    if (renamedFirst) link("p", "c");
+    link("b-c", "a");
+    if (!renamedFirst) link("p", "c");
+    // p-c would become a-b-c: the reverse key of b-c -> a.
+    const Picture before = Take(w);
+    ExpectRefusal(e.UpdateNode(w.NodeTable.Item("p"), "a-b", 1),
+                  "The Reverse Link ' a - b-c ' already exists", "Ignoring Duplicate Link");
+    EXPECT_EQ(Take(w), before);
+    EXPECT_EQ(w.NodeTable.Item("p")->Key, "p");
+  }
+}
+
+TEST_F(ModelTest, KeysAWebFileCannotHoldAreRefused) {
+  const std::string longest(kMaxKeyLength, 'k');
+  struct Case {
+    std::string key;
+    std::string message;  // "" = taken
+  } const cases[] = {
+      {std::string("A\0B", 3), "The Key ' " + std::string("A\0B", 3) +
+                                    " ' holds a character that a web file cannot store (U+0000)"},
+      {"A\x01", "The Key ' A\x01 ' holds a character that a web file cannot store (U+0001)"},
+      {"\x1F", "The Key ' \x1F ' holds a character that a web file cannot store (U+001F)"},
+      {"A\xEF\xBF\xBE", "The Key ' A\xEF\xBF\xBE ' holds a character that a web file cannot store (U+FFFE)"},
+      {"\xEF\xBF\xBF", "The Key ' \xEF\xBF\xBF ' holds a character that a web file cannot store (U+FFFF)"},
+      {"\xED\xA0\x80", "The Key ' \xED\xA0\x80 ' holds a character that a web file cannot store (U+D800)"},
+      {"caf\xE9", "The Key ' caf\xE9 ' holds a character that a web file cannot store (byte 0xE9)"},
+      {"tab\tline\nreturn\r", ""},
+      {"\xF0\x9F\x93\x85 \xEF\xBF\xBD", ""},  // beyond U+FFFF, and U+FFFD itself
+      {longest, ""},
+      {longest + "k", "The Key ' kkkkkkkkkkkkkkkkkkkk... ' is longer than 32767 characters"},
+      // A character beyond U+FFFF counts two, as the key box counts it.
+      {std::string(kMaxKeyLength - 1, 'k') + "\xF0\x9F\x93\x85",
+       "The Key ' kkkkkkkkkkkkkkkkkkkk... ' is longer than 32767 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message.empty() ? c.key.substr(0, 20) : c.message);
+    ModelWorld m;
+    const std::optional<Refusal> inserted = m.ed.InsertNode(0, 0, c.key, 1);
+    const NodePtr x = m.Task("x");
+    const std::optional<Refusal> updated = m.ed.UpdateNode(x, c.key, 1);
+    if (c.message.empty()) {
+      EXPECT_EQ(inserted, std::nullopt);
+      EXPECT_EQ(updated, std::optional<Refusal>(Refusal{"The Node ' " + c.key + " ' already exists", ""}));
+    } else {
+      ExpectRefusal(inserted, c.message, "");
+      ExpectRefusal(updated, c.message, "");
+      EXPECT_EQ(m.NodeKeys(), Keys{"x"});
+    }
   }
 }
 
@@ -278,8 +336,7 @@ TEST_F(ModelTest, UpdateNodeWhenNewLinkKeysMeetOldOnes) {
   const NodePtr a = Task("a"), bx = Task("b-x"), x = Task("x");
   Join(a, bx);
   Join(a, x);
-  ASSERT_TRUE(ed.UpdateNode(a, "a-b", 1));
-  EXPECT_TRUE(prompts.Messages.empty());
+  ASSERT_EQ(ed.UpdateNode(a, "a-b", 1), std::nullopt);
   EXPECT_EQ(LinkKeys(), (Keys{"a-b-b-x", "a-b-x"}));
   EXPECT_EQ(web.LinkTable.Item("a-b-x")->Nd2, x);
   ExpectInvariants();
@@ -289,11 +346,10 @@ TEST_F(ModelTest, UpdateNodeWithItsOwnKeyChangesTheLengthOnly) {
   const NodePtr a = Task("A", 1), b = Task("B");
   Join(a, b);
   Settle();
-  ASSERT_TRUE(ed.UpdateNode(a, "A", 3.5f));
+  ASSERT_EQ(ed.UpdateNode(a, "A", 3.5f), std::nullopt);
   EXPECT_EQ(NodeKeys(), (Keys{"A", "B"}));
   EXPECT_EQ(web.LinkTable.Item("A-B")->Length, 3.5f);
   EXPECT_TRUE(web.WebModified && state.DirtyWeb);
-  EXPECT_TRUE(prompts.Messages.empty());
 }
 
 TEST_F(ModelTest, DeleteLink) {
@@ -322,10 +378,7 @@ TEST_F(ModelTest, DeleteLink) {
     EXPECT_EQ(KeysOf(w.LinkTable), c.linksAfter);
     EXPECT_EQ(w.NodeTable.Item("A")->Terminator, c.aTerminator);
     EXPECT_EQ(w.NodeTable.Item("B")->Initiator, c.bInitiator);
-    EXPECT_EQ(s.FromNode, nullptr);
-    EXPECT_EQ(s.ToNode, nullptr);
     EXPECT_TRUE(w.WebModified && s.DirtyWeb);
-    EXPECT_TRUE(p.Messages.empty());
     EXPECT_EQ(WebInvariantViolation(w, s), "");
   }
 }
@@ -335,17 +388,17 @@ TEST_F(ModelTest, DeleteLink) {
 TEST_F(ModelTest, TasksLeftUnlinkedAreLinkedAgainByTheRebuild) {
   const NodePtr a = Task("A", 2), b = Task("B", 5);
   Join(a, b);
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(LinkKeys(), (Keys{"A-B", "St-A", "B-Fn"}));
   ed.DeleteLink(a, b);
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(LinkKeys(), (Keys{"St-A", "A-Fn", "St-B", "B-Fn"}));
   // Likewise after DeleteNode, although A still holds its old link to "Fn" at that moment.
   const NodePtr c = Task("C");
   Join(a, c);
   ed.DeleteNode(c);
   EXPECT_TRUE(a->Terminator);
-  ed.AddDummyNodes();
+  Rebuild();
   EXPECT_EQ(LinkKeys(), (Keys{"St-A", "A-Fn", "St-B", "B-Fn"}));
   ExpectInvariants();
 }
@@ -356,7 +409,6 @@ TEST_F(ModelTest, DeleteNodeOfAChain) {
   Join(b, c);
   Join(d, c);
   Settle();
-  state.FromNode = b;
   ed.DeleteNode(b);
   EXPECT_EQ(NodeKeys(), (Keys{"A", "C", "D"}));
   EXPECT_EQ(LinkKeys(), Keys{"D-C"});
@@ -365,7 +417,6 @@ TEST_F(ModelTest, DeleteNodeOfAChain) {
   EXPECT_TRUE(a->Terminator);
   EXPECT_FALSE(c->Initiator) << "D still links into C";
   EXPECT_TRUE(c->Terminator);
-  EXPECT_EQ(state.FromNode, nullptr);
   EXPECT_TRUE(web.WebModified && state.DirtyWeb);
   ExpectInvariants();
   ed.DeleteNode(d);
@@ -380,11 +431,9 @@ TEST_F(ModelTest, OperationsOnNoNodeDoNothing) {
   ed.DeleteNode(nullptr);
   ed.DeleteLink(a, nullptr);
   ed.DeleteLink(nullptr, a);
-  EXPECT_FALSE(ed.UpdateNode(nullptr, "B", 1));
-  EXPECT_EQ(state.FromNode, a);
+  EXPECT_EQ(ed.UpdateNode(nullptr, "B", 1), std::nullopt);
   EXPECT_EQ(NodeKeys(), Keys{"A"});
   EXPECT_FALSE(web.WebModified || state.DirtyWeb);
-  EXPECT_TRUE(prompts.Messages.empty());
 }
 
 }  // namespace

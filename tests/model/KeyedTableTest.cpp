@@ -23,12 +23,10 @@ std::shared_ptr<Entry> Make(const std::string& key) {
   return std::make_shared<Entry>(Entry{key});
 }
 
-// The keys met walking the table's places, skipping those of removed entries.
-std::vector<std::string> KeysByPlace(const Table& t) {
+// The keys of a snapshot of the table's items.
+std::vector<std::string> KeysOfItems(const Table& t) {
   std::vector<std::string> keys;
-  for (std::size_t place = 0; place < t.Places(); ++place) {
-    if (const Entry* e = t.At(place)) keys.push_back(e->Key);
-  }
+  for (const auto& e : t.Items()) keys.push_back(e->Key);
   return keys;
 }
 
@@ -36,8 +34,8 @@ void Fill(Table& t, const std::vector<std::string>& keys) {
   for (const std::string& k : keys) ASSERT_TRUE(t.Add(k, Make(k))) << k;
 }
 
-// Small tables are searched linearly and larger ones through an index; every behaviour must
-// hold on both sides of that limit.
+// A table closes the gaps that removed entries leave once there are more than a few of them;
+// every behaviour must hold in small tables and in large ones.
 class KeyedTableSizes : public ::testing::TestWithParam<int> {
  protected:
   // "k0" ... "k<n-1>", then "A", "B", "C".
@@ -132,7 +130,7 @@ TEST_P(KeyedTableSizes, SnapshotIsIndependentOfLaterChanges) {
   EXPECT_FALSE(a.expired()) << "the snapshot keeps its items alive";
 }
 
-INSTANTIATE_TEST_SUITE_P(BelowAndAboveTheIndexLimit, KeyedTableSizes, ::testing::Values(0, 5, 40));
+INSTANTIATE_TEST_SUITE_P(SmallAndLarge, KeyedTableSizes, ::testing::Values(0, 5, 40));
 
 TEST(KeyedTable, EmptyTable) {
   Table t;
@@ -181,7 +179,7 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
     return std::binary_search(order.begin(), order.end(), k);
   });
   ASSERT_EQ(KeysOf(t), model);
-  ASSERT_EQ(KeysByPlace(t), model);
+  ASSERT_EQ(KeysOfItems(t), model);
   keys.insert(model.begin(), model.end());
   for (int step = 0; step < 3000; ++step) {
     const std::string k = key();
@@ -209,7 +207,7 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
     }
     if (step % 250 == 0) {
       ASSERT_EQ(KeysOf(t), model) << "step " << step;
-      ASSERT_EQ(KeysByPlace(t), model) << "step " << step;  // gaps of removed entries too
+      ASSERT_EQ(KeysOfItems(t), model) << "step " << step;
     }
   }
   ASSERT_EQ(KeysOf(t), model);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "files/WebFile.h"
+#include "model/Grid.h"
 #include "model/Numbers.h"
 
 namespace tarnel::test {
@@ -27,7 +30,7 @@ class RandomEditing {
 
   void Run(int steps) {
     for (int step = 0; step < steps; ++step) {
-      prompts_.Forget();
+      refusal_.reset();
       const int op = Pick(100);
       std::string what;
       if (op < 22) {
@@ -48,6 +51,7 @@ class RandomEditing {
         what = MarkInLinks();
       }
       ASSERT_EQ(WebInvariantViolation(web_, state_), "") << "step " << step << ": " << what;
+      ExpectReadsBack();
       if (::testing::Test::HasFailure()) {
         FAIL() << "step " << step << ": " << what;
       }
@@ -84,16 +88,41 @@ class RandomEditing {
   }
 
   void ExpectMessage(const std::string& text) {
-    ASSERT_EQ(prompts_.Messages.size(), 1u) << text;
-    EXPECT_EQ(prompts_.Messages[0].Text, text);
-    EXPECT_EQ(prompts_.Messages[0].icon, Icon::Critical);
+    ASSERT_TRUE(refusal_.has_value()) << text;
+    EXPECT_EQ(refusal_->Text, text);
   }
   void ExpectChanged(bool changed) {
     EXPECT_EQ(web_.WebModified, changed);
     EXPECT_EQ(state_.DirtyWeb, changed);
     if (changed) {
-      EXPECT_TRUE(prompts_.Messages.empty());
+      EXPECT_EQ(refusal_, std::nullopt);
     }
+  }
+
+  // The tasks and task links of a web as its file holds them: keys, places, lengths, in order.
+  static std::vector<std::string> Stored(const Web& web) {
+    std::vector<std::string> out;
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      if (IsReservedKey(n->Key)) return;
+      out.push_back(n->Key + " " + FormatNumber(n->X) + " " + FormatNumber(n->Y) + " " +
+                    FormatNumber(n->Length));
+    });
+    web.LinkTable.ForEach([&](const LinkPtr& l) {
+      if (l->Nd1->Key == kStartKey || l->Nd2->Key == kFinishKey) return;
+      out.push_back(l->Nd1->Key + " -> " + l->Nd2->Key);
+    });
+    return out;
+  }
+
+  // Whatever the editing made, saving it and reading it back gives the same web.
+  void ExpectReadsBack() {
+    Web again;
+    bool dirty = false;
+    Editor ed(again, dirty);
+    const ReadOutcome read = ReadWebBytes(WriteWebDocument(web_, 7410, 8265), "web.xml", ed);
+    ASSERT_TRUE(read.Ok) << read.Reason;
+    for (const SkippedEntry& e : read.Skipped) ADD_FAILURE() << e.Message.Text;
+    EXPECT_EQ(Stored(again), Stored(web_));
   }
   void Unmark() { web_.WebModified = state_.DirtyWeb = false; }
 
@@ -114,7 +143,8 @@ class RandomEditing {
     const std::string key = OneOf(kKeys);
     const bool taken = web_.NodeTable.Exists(key);
     Unmark();
-    const bool added = ed_.InsertNode(static_cast<float>(Pick(10) * 500), 0, key, OneOf(kLengths));
+    refusal_ = ed_.InsertNode(static_cast<float>(Pick(10) * 500), 0, key, OneOf(kLengths));
+    const bool added = !refusal_;
     if (IsReservedTaskKey(key)) {
       ExpectMessage("The Key ' " + key + " ' is reserved");
     } else if (taken) {
@@ -146,6 +176,15 @@ class RandomEditing {
         if (l != m && l->Key.starts_with(prefix)) keys.push_back(l->Key.substr(prefix.size()));
       }
     }
+    // Keys under which a link's key would be the reverse key of another link.
+    for (const LinkPtr& m : nd->Links.Items()) {
+      const std::string suffix = "-" + m->Nd2->Key;
+      for (const LinkPtr& l : web_.LinkTable.Items()) {
+        const std::string reverse = LinkKey(l->Nd2->Key, l->Nd1->Key);
+        if (l != m && reverse.size() > suffix.size() && reverse.ends_with(suffix))
+          keys.push_back(reverse.substr(0, reverse.size() - suffix.size()));
+      }
+    }
     return keys.empty() ? OneOf(kKeys) : OneOf(keys);
   }
 
@@ -157,6 +196,9 @@ class RandomEditing {
     const std::string key = choice == 0 ? old : choice == 1 ? OneOf(kKeys) : MeetingKey(nd);
     const float length = OneOf(kLengths);
     // The new keys of the links that touch the node must be free of every other link.
+    // Nor may one of them be the reverse key of another link, or another link's key the reverse
+    // of one of them: reading back would refuse the later of the two.
+    const auto keyOf = [&](const NodePtr& n) { return n == nd ? key : n->Key; };
     std::set<std::string> others, rebuilt;
     bool collides = false;
     for (const LinkPtr& l : web_.LinkTable.Items()) {
@@ -164,16 +206,26 @@ class RandomEditing {
     }
     for (const LinkPtr& l : web_.LinkTable.Items()) {
       if (l->Nd1 != nd && l->Nd2 != nd) continue;
-      const std::string k =
-          LinkKey(l->Nd1 == nd ? key : l->Nd1->Key, l->Nd2 == nd ? key : l->Nd2->Key);
+      const std::string k = LinkKey(keyOf(l->Nd1), keyOf(l->Nd2));
       collides = collides || others.count(k) || !rebuilt.insert(k).second;
+    }
+    bool reverses = false;
+    for (const LinkPtr& x : web_.LinkTable.Items()) {
+      for (const LinkPtr& y : web_.LinkTable.Items()) {
+        const bool touches = x->Nd1 == nd || x->Nd2 == nd || y->Nd1 == nd || y->Nd2 == nd;
+        if (x != y && touches &&
+            LinkKey(keyOf(x->Nd1), keyOf(x->Nd2)) == LinkKey(keyOf(y->Nd2), keyOf(y->Nd1))) {
+          reverses = true;
+        }
+      }
     }
     const int place = [&] {
       const auto items = web_.NodeTable.Items();
       return static_cast<int>(std::find(items.begin(), items.end(), nd) - items.begin());
     }();
     Unmark();
-    const bool done = ed_.UpdateNode(nd, key, length);
+    refusal_ = ed_.UpdateNode(nd, key, length);
+    const bool done = !refusal_;
     bool expect = true;
     if (key != old && IsReservedTaskKey(key)) {
       ExpectMessage("The Key ' " + key + " ' is reserved");
@@ -181,9 +233,8 @@ class RandomEditing {
     } else if (key != old && web_.NodeTable.Exists(key) && web_.NodeTable.Item(key) != nd) {
       ExpectMessage("The Node ' " + key + " ' already exists");
       expect = false;
-    } else if (key != old && collides) {
-      EXPECT_EQ(prompts_.Messages.size(), 1u);
-      EXPECT_EQ(prompts_.Messages[0].Title, "Ignoring Duplicate Link");
+    } else if (key != old && (collides || reverses)) {
+      EXPECT_TRUE(refusal_ && refusal_->Title == "Ignoring Duplicate Link");
       expect = false;
     }
     EXPECT_EQ(done, expect) << old << " -> " << key;
@@ -210,7 +261,9 @@ class RandomEditing {
       expected = LinkResult::Duplicate;
     }
     Unmark();
-    EXPECT_EQ(ed_.AddLink(a, b, LinkLengthOf(a->Length)), expected) << key;
+    const LinkResult result = ed_.AddLink(a, b, LinkLengthOf(a->Length));
+    EXPECT_EQ(result, expected) << key;
+    refusal_ = LinkRefusal(result, *a, *b);
     switch (expected) {
       case LinkResult::Reverse:
         ExpectMessage("The Reverse Link ' " + b->Key + " - " + a->Key + " ' already exists");
@@ -234,10 +287,10 @@ class RandomEditing {
     if (!a) return "delete link: no task";
     Unmark();
     ed_.DeleteLink(a, b);
+    state_.ClearSelection();  // as the command does
     for (const LinkPtr& l : web_.LinkTable.Items()) {
       EXPECT_FALSE((l->Nd1 == a && l->Nd2 == b) || (l->Nd1 == b && l->Nd2 == a)) << l->Key;
     }
-    EXPECT_EQ(state_.FromNode, nullptr);
     EXPECT_TRUE(web_.WebModified && state_.DirtyWeb);
     return "delete link " + a->Key + " " + b->Key;
   }
@@ -248,18 +301,17 @@ class RandomEditing {
     const std::size_t count = web_.NodeTable.Count();
     Unmark();
     ed_.DeleteNode(nd);
+    state_.ClearSelection();  // as the command does
     EXPECT_EQ(web_.NodeTable.Count(), count - 1);
     EXPECT_FALSE(web_.NodeTable.Exists(nd->Key));
     for (const LinkPtr& l : web_.LinkTable.Items()) EXPECT_TRUE(l->Nd1 != nd && l->Nd2 != nd);
-    EXPECT_EQ(state_.FromNode, nullptr);
     EXPECT_TRUE(web_.WebModified && state_.DirtyWeb);
     return "delete node " + nd->Key;
   }
 
   std::string Rebuild() {
     if (web_.NodeTable.Count() == 0) return "rebuild: empty web";
-    ed_.AddDummyNodes();
-    EXPECT_TRUE(prompts_.Messages.empty());
+    if (ed_.AddDummyNodes(ComputeHomePositions(8265, 7410))) state_.ClearSelection();
     EXPECT_FALSE(state_.DirtyWeb);
     const std::vector<NodePtr> nodes = web_.NodeTable.Items();
     EXPECT_EQ(nodes[nodes.size() - 2]->Key, kStartKey);
@@ -299,9 +351,8 @@ class RandomEditing {
   std::mt19937 rng_;
   Web web_;
   WindowState state_;
-  FakePrompts prompts_;
-  FakeFrame frame_;
-  Editor ed_{web_, state_, prompts_, frame_};
+  Editor ed_{web_, state_.DirtyWeb};
+  std::optional<Refusal> refusal_;  // of the step's operation
   std::vector<std::weak_ptr<Node>> heldNodes_;
   std::vector<std::weak_ptr<Link>> heldLinks_;
 };

@@ -109,13 +109,13 @@ TEST_F(ModelTest, ClearFreesEveryNodeAndLink) {
     Join(b, c);
     Join(c, d);
     Join(a, d);
-    ed.AddDummyNodes();
+    Rebuild();
     MarkInLinks(web);
     held.Take(web);
     ed.DeleteNode(c);     // C-D is D's InLink, B-C is C's
     ed.DeleteLink(a, b);  // B's InLink
     ed.UpdateNode(d, "E", 4);
-    ed.AddDummyNodes();  // the old Fn has an InLink
+    Rebuild();  // the old Fn has an InLink
     MarkInLinks(web);
     held.Take(web);
     state.FromNode = a;
@@ -137,14 +137,12 @@ TEST(Web, DestructorFreesEveryNodeAndLink) {
   Held held;
   {
     Web web;
-    WindowState state;
-    FakePrompts prompts;
-    FakeFrame frame;
-    Editor ed(web, state, prompts, frame);
+    bool dirty = false;
+    Editor ed(web, dirty);
     for (const char* k : {"1", "2", "3"}) ed.InsertNode(0, 0, k, 2);
     ed.AddLink(web.NodeTable.Item("1"), web.NodeTable.Item("2"), 2);
     ed.AddLink(web.NodeTable.Item("2"), web.NodeTable.Item("3"), 2);
-    ed.AddDummyNodes();
+    ed.AddDummyNodes(ComputeHomePositions(8265, 7410));
     MarkInLinks(web);
     held.Take(web);
   }

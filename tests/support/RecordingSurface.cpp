@@ -45,37 +45,6 @@ void RecordingSurface::FillPixelRect(int left, int top, int width, int height) {
                            static_cast<float>(width), static_cast<float>(height)});
 }
 
-std::vector<Surface*> RecordingSurface::Parts(int n) {
-  parts_.clear();
-  std::vector<Surface*> out;
-  for (int k = 0; k < std::min(n, PartsOffered); ++k) {
-    auto part = std::make_unique<RecordingSurface>();
-    part->TakeState(*this);
-    part->TextWidths = TextWidths;
-    part->DefaultTextWidth = DefaultTextWidth;
-    part->TextHeight = TextHeight;
-    part->TwipsPerPixelX = TwipsPerPixelX;
-    part->TwipsPerPixelY = TwipsPerPixelY;
-    out.push_back(part.get());
-    parts_.push_back(std::move(part));
-  }
-  LastParts = static_cast<int>(out.size());
-  return out;
-}
-
-bool RecordingSurface::Join() {
-  if (parts_.empty()) return true;
-  std::vector<std::unique_ptr<RecordingSurface>> parts = std::move(parts_);
-  parts_.clear();
-  if (RefuseJoins > 0) {
-    --RefuseJoins;
-    return false;
-  }
-  for (const auto& part : parts) Log.insert(Log.end(), part->Log.begin(), part->Log.end());
-  TakeState(*parts.back());
-  return true;
-}
-
 std::vector<SurfaceCall> RecordingSurface::Calls(std::string_view op) const {
   std::vector<SurfaceCall> out;
   for (const SurfaceCall& c : Log) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <map>
-#include <memory>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -48,15 +47,6 @@ class RecordingSurface : public Surface {
   double TwipsToPixelsX(float twips) const override { return twips / TwipsPerPixelX; }
   double TwipsToPixelsY(float twips) const override { return twips / TwipsPerPixelY; }
 
-  // Drawing side by side: with PartsOffered above 0, Parts hands out up to that many
-  // recording surfaces with this one's state and metrics, and Join appends their logs in
-  // order. While RefuseJoins is above 0, a Join drops the parts' calls and returns false.
-  int PartsOffered = 0;
-  int RefuseJoins = 0;
-  int LastParts = 0;  // how many parts the last Parts call handed out
-  std::vector<Surface*> Parts(int n) override;
-  bool Join() override;
-
   // The calls of one operation, in order.
   std::vector<SurfaceCall> Calls(std::string_view op) const;
   // The calls after the last Clear (all of them when there was none).
@@ -64,7 +54,6 @@ class RecordingSurface : public Surface {
   int Count(std::string_view op) const;
 
  private:
-  std::vector<std::unique_ptr<RecordingSurface>> parts_;
   void Record(std::string op, std::vector<float> args, std::string text = {});
 };
 

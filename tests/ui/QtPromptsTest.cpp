@@ -157,6 +157,12 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
   EXPECT_EQ(
       prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "*.xml", "Open File"),
       std::nullopt);
+
+  // The dialogs remember nothing: the configuration folder stays empty.
+  const QDir config(qEnvironmentVariable("TARNEL_TEST_CONFIG"));
+  ASSERT_TRUE(config.exists());
+  EXPECT_EQ(config.entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+            QStringList());
 }
 
 TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {
@@ -175,6 +181,28 @@ TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {
   WhenOpen<frmAddNode>([](frmAddNode* d) { QTest::keyClick(d, Qt::Key_Escape); });
   e = prompts.NodeDialog("Add New Node", "3", "1");
   EXPECT_TRUE(e.Cancelled);
+}
+
+// Whatever reaches the key box comes across, so that the commands can refuse what a web file
+// cannot hold: a NUL, a lone surrogate, more characters than a key may have.
+TEST_F(QtPromptsTest, NodeDialogPassesOnEveryCharacterOfTheKey) {
+  struct Case {
+    QString typed;
+    std::string key;
+  } const cases[] = {
+      {QString("A") + QChar(0) + "B", std::string("A\0B", 3)},
+      {QString("A") + QChar(0xD800), "A\xED\xA0\x80"},
+      {QString::fromUtf8("\xF0\x9F\x93\x85"), "\xF0\x9F\x93\x85"},
+      {QString(40000, QChar('k')), std::string(32768, 'k')},
+  };
+  for (const Case& c : cases) {
+    WhenOpen<frmAddNode>([&](frmAddNode* d) {
+      d->Key->clear();
+      d->Key->insert(c.typed);  // as a paste
+      d->cmdOK->click();
+    });
+    EXPECT_EQ(prompts.NodeDialog("Add New Node", "1", "1").Key, c.key);
+  }
 }
 
 TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemAndStaysShutWhenDisabled) {

@@ -15,6 +15,7 @@
 #include "analysis/Analysis.h"
 #include "display/Views.h"
 #include "model/Editor.h"
+#include "model/Grid.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 #include "support/WebWorld.h"
@@ -78,9 +79,10 @@ TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame(6000, 3500);  // St at (500, 1500), Fn at (5500, 1500)
-  Editor ed(web, state, prompts, frame);
-  ASSERT_TRUE(ed.InsertNode(3000, 1500, "A", 1));
-  ed.AddDummyNodes();
+  Editor ed(web, state.DirtyWeb);
+  const auto Rebuild = [&] { ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height())); };
+  ASSERT_EQ(ed.InsertNode(3000, 1500, "A", 1), std::nullopt);
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   DrawCriticalTree(surface, web);
 
@@ -98,7 +100,7 @@ TEST_F(QtSurfaceTest, DirectionDotHidesUnderTheToNodeOneStepApartAndShowsTwoStep
   w.frame.H = 3500;
   w.Join(w.Task("A", 1, 1000, 1000), w.Task("B", 1, 1500, 1000));  // the dot at x = 1375
   w.Join(w.Task("C", 1, 1000, 2000), w.Task("D", 1, 2000, 2000));  // the dot at x = 1750
-  w.ed.AddDummyNodes();
+  w.Rebuild();
   DrawEditWeb(surface, w.frame.W, w.frame.H, w.web, nullptr, nullptr);
 
   // Green pixels in the box of the dot's disc (32 twips, about two pixels) around (x, y).
@@ -125,7 +127,7 @@ TEST_F(QtSurfaceTest, KeyWiderThanItsNodeRunsPastTheCircleOnBothSides) {
   const std::string wide = "WWWWWWWWWW";
   const std::string wideZ = "ZWWWWWWWWW";
   w.Join(w.Task(wide, 1, 3000, 1000), w.Task(wideZ, 1, -250, 2500));
-  w.ed.AddDummyNodes();
+  w.Rebuild();
   ASSERT_EQ(AnalyseWeb(w.web), AnalysisResult::Done);
   const TextSize size = surface.MeasureText(wide);
   const TextSize sizeZ = surface.MeasureText(wideZ);
@@ -379,17 +381,18 @@ TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame(12000, 6000);
-  Editor ed(web, state, prompts, frame);
+  Editor ed(web, state.DirtyWeb);
+  const auto Rebuild = [&] { ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height())); };
   const float spots[][2] = {{5500, 1500}, {6000, 2500}, {2500, 2900}, {9000, 4500},
                             {1000, 1000}, {-3000, 500}, {4500, 9000}};
   int k = 0;
   for (const auto& p : spots) {
-    ASSERT_TRUE(ed.InsertNode(p[0], p[1], "Node" + std::to_string(++k), 1.5f));
+    ASSERT_EQ(ed.InsertNode(p[0], p[1], "Node" + std::to_string(++k), 1.5f), std::nullopt);
   }
   const auto nodes = web.NodeTable.Items();
   for (std::size_t i = 0; i + 1 < nodes.size(); ++i) ed.AddLink(nodes[i], nodes[i + 1], 2);
   ed.AddLink(nodes[6], nodes[0], 2);
-  ed.AddDummyNodes();
+  Rebuild();
 
   QtSurface large;
   large.SetSize(QSize(800, 600), 1, 96, 96);
@@ -421,7 +424,13 @@ class OneByOne : public Surface {
   double TwipsToPixelsY(float t) const override { return s_.TwipsToPixelsY(t); }
 
  private:
-  void Sync() { s_.TakeState(*this); }
+  void Sync() {
+    s_.ForeColor = ForeColor;
+    s_.FillColor = FillColor;
+    s_.BackColor = BackColor;
+    s_.DrawWidth = DrawWidth;
+    s_.DrawStyle = DrawStyle;
+  }
   void Done() { s_.Image(); }
   QtSurface& s_;
 };
@@ -435,16 +444,17 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame(12000, 9000);
-  Editor ed(web, state, prompts, frame);
+  Editor ed(web, state.DirtyWeb);
+  const auto Rebuild = [&] { ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height())); };
   constexpr int kNodes = 3000;
   for (int i = 0; i < kNodes; ++i) {
-    ASSERT_TRUE(ed.InsertNode(static_cast<float>((i * 2371) % 16000 - 1500),
+    ASSERT_EQ(ed.InsertNode(static_cast<float>((i * 2371) % 16000 - 1500),
                               static_cast<float>((i * 1597) % 11000 - 1000), std::to_string(i + 1),
-                              static_cast<float>(i % 7) + (i % 5 == 0 ? 0.5f : 0.0f)));
+                              static_cast<float>(i % 7) + (i % 5 == 0 ? 0.5f : 0.0f)), std::nullopt);
   }
   const auto nodes = web.NodeTable.Items();
-  for (std::size_t i = 0; i + 7 < nodes.size(); ++i) ed.TryAddLink(nodes[i], nodes[i + 7], 1);
-  ed.AddDummyNodes();
+  for (std::size_t i = 0; i + 7 < nodes.size(); ++i) ed.AddLink(nodes[i], nodes[i + 7], 1);
+  Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
 
   QtSurface together;
