@@ -35,9 +35,9 @@ namespace {
 // whitespace between elements, ends lines as XML does (CR LF and a lone CR become one LF), and
 // keeps DOCTYPE nodes, only to refuse them. It leaves references as they are written: the
 // reader expands them itself, so that it can refuse those the parser would keep as plain text.
-constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_eol |
-                                 pugi::parse_wconv_attribute | pugi::parse_doctype |
-                                 pugi::parse_ws_pcdata_single | pugi::parse_embed_pcdata;
+constexpr unsigned kParseFlags = pugi::parse_cdata | pugi::parse_eol | pugi::parse_wconv_attribute |
+                                 pugi::parse_doctype | pugi::parse_ws_pcdata_single |
+                                 pugi::parse_embed_pcdata;
 
 constexpr std::size_t kMostBytes = std::size_t{512} << 20;
 constexpr const char* kTooLarge = "the file is larger than 512 MB";
@@ -121,9 +121,7 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, pugi::xml_encodi
   std::size_t unit = 4;
   if (encoding == pugi::encoding_latin1) unit = 1;
   if (encoding == pugi::encoding_utf16_le || encoding == pugi::encoding_utf16_be) unit = 2;
-  const auto byte = [&](std::size_t i) -> char32_t {
-    return static_cast<unsigned char>(bytes[i]);
-  };
+  const auto byte = [&](std::size_t i) -> char32_t { return static_cast<unsigned char>(bytes[i]); };
   const auto unitAt = [&](std::size_t i) {
     char32_t u = 0;
     for (std::size_t k = 0; k < unit; ++k) u |= byte(i + k) << (8 * (big ? unit - 1 - k : k));
@@ -288,19 +286,23 @@ constexpr StatusText kStatusTexts[] = {
 std::string ParseFault(const pugi::xml_parse_result& r, std::string_view text) {
   if (r.status == pugi::status_out_of_memory) throw std::bad_alloc();
   if (r.status == pugi::status_no_document_element) {
-    const bool blank = text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0)
-                           .find_first_not_of(" \t\r\n") == std::string_view::npos;
+    const bool blank =
+        text.substr(text.starts_with("\xEF\xBB\xBF") ? 3 : 0).find_first_not_of(" \t\r\n") ==
+        std::string_view::npos;
     return blank ? "the file is empty" : "not well-formed XML (the file holds no element)";
   }
-  const std::size_t at = std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(r.offset, 0)),
-                                  text.size());
-  // Where nothing after the place closes a tag, the parser stopped because the text ended.
-  const bool cut = text.find('>', at) == std::string_view::npos;
+  const std::size_t at =
+      std::min(static_cast<std::size_t>(std::max<std::ptrdiff_t>(r.offset, 0)), text.size());
+  // The parser stops a character or a name before the end of a text that ends too soon: where
+  // no markup follows but for a last '<' or '>', the text ended in the middle of something.
+  const std::string_view rest = text.substr(at);
+  const bool cut =
+      rest.empty() || rest.substr(0, rest.size() - 1).find_first_of("<>") == std::string_view::npos;
   const auto known = std::find_if(std::begin(kStatusTexts), std::end(kStatusTexts),
                                   [&](const StatusText& s) { return s.Status == r.status; });
   const char* what = known == std::end(kStatusTexts) ? "a fault the XML parser could not name"
-                     : cut                            ? known->Cut
-                                                      : known->Fault;
+                     : cut                           ? known->Cut
+                                                     : known->Fault;
   return NotWellFormed(LineAt(text, at), what);
 }
 
@@ -340,9 +342,7 @@ class Checker {
  private:
   std::size_t OffsetOf(const char* p) const { return static_cast<std::size_t>(p - buffer_); }
   long LineOf(pugi::xml_node e) const { return LineAt(text_, OffsetOf(e.name())); }
-  std::string AtLine(pugi::xml_node e) const {
-    return " (line " + std::to_string(LineOf(e)) + ")";
-  }
+  std::string AtLine(pugi::xml_node e) const { return " (line " + std::to_string(LineOf(e)) + ")"; }
 
   std::optional<std::string> CheckReferences(const char* value, std::string& scratch) const;
   std::optional<std::string> CheckAllReferences(const pugi::xml_document& doc) const;
@@ -367,8 +367,8 @@ std::optional<std::string> Checker::CheckReferences(const char* value, std::stri
   const std::optional<TextFault> fault = Expand(text, scratch);
   if (!fault) return std::nullopt;
   // The parser ended the text's lines with one LF each.
-  const long line = LineAt(text_, OffsetOf(value)) +
-                    std::count(text.begin(), text.begin() + fault->At, '\n');
+  const long line =
+      LineAt(text_, OffsetOf(value)) + std::count(text.begin(), text.begin() + fault->At, '\n');
   return NotWellFormed(line, fault->What);
 }
 
@@ -443,8 +443,8 @@ std::optional<std::string> Checker::CheckRoot(pugi::xml_node root, Contents& c) 
   const pugi::xml_attribute first = root.first_attribute();
   const pugi::xml_attribute second = first.next_attribute();
   if (!second) return "the Web element does not carry two attributes" + AtLine(root);
-  if (auto bad = Number(Plain(first.value(), false, c), "the Height of the Web element", root,
-                        c.Height)) {
+  if (auto bad =
+          Number(Plain(first.value(), false, c), "the Height of the Web element", root, c.Height)) {
     return bad;
   }
   return Number(Plain(second.value(), false, c), "the Width of the Web element", root, c.Width);
@@ -603,8 +603,7 @@ class Filler {
   // The links made again in file order with AddLink's tests in its order: the reverse link,
   // then the loop, then the duplicate. The depth-first order already puts the links that close
   // no loop forward, so only the others cost the loop test a search.
-  std::vector<Refused> AddLinksTestingLoops(const std::vector<Ends>& ends,
-                                            std::vector<int> start) {
+  std::vector<Refused> AddLinksTestingLoops(const std::vector<Ends>& ends, std::vector<int> start) {
     RemoveAllLinks();
     std::vector<Refused> refused;
     LinkOrder order(std::move(start));
@@ -612,9 +611,8 @@ class Filler {
     std::unordered_set<std::uint64_t> looping;
     for (std::size_t i = 0; i < ends.size(); ++i) {
       const auto [a, b] = ends[i];
-      const std::uint64_t pair =
-          static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
-          static_cast<std::uint32_t>(b);
+      const std::uint64_t pair = static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
+                                 static_cast<std::uint32_t>(b);
       LinkResult r;
       if (a < 0 || b < 0) {
         r = LinkResult::MissingNode;
@@ -648,7 +646,8 @@ class Filler {
   void Skip(const LinkRecord& record, Ends ends, LinkResult result) {
     std::string keys = std::string(record.From) + "-" + std::string(record.To);
     if (result == LinkResult::MissingNode) {
-      skipped_.push_back({SkippedEntry::Kind::Link, std::move(keys),
+      skipped_.push_back({SkippedEntry::Kind::Link,
+                          std::move(keys),
                           {"The Link ' " + Shown(record.From) + "-" + Shown(record.To) +
                                " ' names a node that is not in the file",
                            ""}});
@@ -735,8 +734,8 @@ ReadOutcome Read(std::string_view bytes, const std::string& name, Editor& ed) {
 }
 
 // Runs a reading; when memory runs out, whatever it filed goes and the file is refused.
-template <typename F>
-ReadOutcome Guarded(const std::string& name, Editor& ed, F read) {
+template <typename Name, typename F>
+ReadOutcome Guarded(Editor& ed, Name name, F read) {
   Web& web = ed.web();
   assert(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0);
   const bool modified = web.WebModified;
@@ -746,7 +745,7 @@ ReadOutcome Guarded(const std::string& name, Editor& ed, F read) {
     web.Clear();
     web.NodeCounter = 0;
     web.WebModified = modified;
-    return Refused(name, kNoMemory);
+    return Refused(name(), kNoMemory);
   }
 }
 
@@ -760,15 +759,16 @@ std::string FileNameOf(const std::string& path) {
 }
 
 ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed) {
-  return Guarded(name, ed, [&] { return Read(bytes, name, ed); });
+  return Guarded(
+      ed, [&] { return name; }, [&] { return Read(bytes, name, ed); });
 }
 
 ReadOutcome ReadWeb(const std::string& path, Editor& ed) {
-  const std::string name = FileNameOf(path);
-  return Guarded(name, ed, [&] {
+  const auto name = [&] { return FileNameOf(path); };
+  return Guarded(ed, name, [&] {
     std::string bytes;
-    if (auto bad = ReadBytes(path, bytes)) return Refused(name, *bad);
-    return Read(bytes, name, ed);
+    if (auto bad = ReadBytes(path, bytes)) return Refused(name(), *bad);
+    return Read(bytes, name(), ed);
   });
 }
 

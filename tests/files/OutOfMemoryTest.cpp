@@ -36,6 +36,9 @@ void* PugixmlAllocate(std::size_t size) {
 
 }  // namespace
 
+// The replacements take their memory from malloc, so free gives it back.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size) {
   if (!FailsNow()) {
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -48,6 +51,7 @@ void operator delete(void* p) noexcept {
 void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace tarnel::test {
 namespace {
@@ -98,8 +102,8 @@ std::string Sample() {
   }
   inner += "<Node><Key>k&amp;3</Key><X>0</X><Y>0</Y><Length>1</Length></Node>";
   for (int i = 0; i + 2 < 40; ++i) {
-    inner += "<Link><Nd1>k&amp;" + std::to_string(i) + "</Nd1><Nd2>k&amp;" +
-             std::to_string(i + 2) + "</Nd2></Link>";
+    inner += "<Link><Nd1>k&amp;" + std::to_string(i) + "</Nd1><Nd2>k&amp;" + std::to_string(i + 2) +
+             "</Nd2></Link>";
   }
   inner += "<Link><Nd1>k&amp;30</Nd1><Nd2>k&amp;2</Nd2></Link>";  // a loop
   inner += "<Link><Nd1>k&amp;30</Nd1><Nd2>gone</Nd2></Link>";
@@ -114,6 +118,7 @@ TEST_F(OutOfMemoryTest, AReadingThatRunsOutOfMemoryLeavesTheWebEmpty) {
   ASSERT_EQ(SkipTexts(whole).size(), 3u);
   const std::string expected = Write();
 
+  const std::string path = plan;
   ReadOutcome r;
   long refused = 0;
   const long runs = EveryAllocationFailing(
@@ -122,7 +127,7 @@ TEST_F(OutOfMemoryTest, AReadingThatRunsOutOfMemoryLeavesTheWebEmpty) {
         web.NodeCounter = 0;
         web.WebModified = false;
       },
-      [&] { r = ReadWeb(plan, ed); },
+      [&] { r = ReadWeb(path, ed); },
       [&](long n) {
         if (r.Ok) {
           ASSERT_EQ(Write(), expected) << n;
@@ -144,23 +149,24 @@ TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFile) {
   ASSERT_TRUE(Read(Sample()).Ok);
   const std::string expected = Write();
   const fs::path plan = folder / "plan.xml";
+  const std::string path = plan;
   SaveResult r;
   long refused = 0;
-  EveryAllocationFailing(
-      [&] { std::ofstream(plan, std::ios::binary) << "old"; },
-      [&] { r = WriteWeb(web, 7410, 8265, plan); },
-      [&](long n) {
-        std::vector<std::string> names;
-        for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
-        ASSERT_EQ(names, std::vector<std::string>{"plan.xml"}) << n;
-        if (r.Ok) {
-          ASSERT_EQ(Slurp(plan), expected) << n;
-          return;
-        }
-        ++refused;
-        ASSERT_EQ(r.Message, "Cannot save plan.xml: not enough memory") << n;
-        ASSERT_EQ(Slurp(plan), "old") << n;
-      });
+  EveryAllocationFailing([&] { std::ofstream(plan, std::ios::binary) << "old"; },
+                         [&] { r = WriteWeb(web, 7410, 8265, path); },
+                         [&](long n) {
+                           std::vector<std::string> names;
+                           for (const auto& e : fs::directory_iterator(folder))
+                             names.push_back(e.path().filename());
+                           ASSERT_EQ(names, std::vector<std::string>{"plan.xml"}) << n;
+                           if (r.Ok) {
+                             ASSERT_EQ(Slurp(plan), expected) << n;
+                             return;
+                           }
+                           ++refused;
+                           ASSERT_EQ(r.Message, "Cannot save plan.xml: not enough memory") << n;
+                           ASSERT_EQ(Slurp(plan), "old") << n;
+                         });
   EXPECT_GT(refused, 10);
 }
 

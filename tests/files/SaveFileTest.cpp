@@ -192,12 +192,13 @@ TEST_F(SaveTest, ASaveThroughADanglingLinkMakesTheFileItNames) {
   for (const char* loop : {"loop-a.xml", "self.xml"}) {
     const SaveResult r = SaveWebFile(folder / loop, "new");
     EXPECT_FALSE(r.Ok);
-    EXPECT_EQ(r.Message, "Cannot save " + std::string(loop) + ": Too many levels of symbolic links");
+    EXPECT_EQ(r.Message,
+              "Cannot save " + std::string(loop) + ": Too many levels of symbolic links");
     EXPECT_TRUE(fs::is_symlink(folder / loop));
   }
-  EXPECT_EQ(Listing(folder), (std::vector<std::string>{"absolute.xml", "chain.xml", "loop-a.xml",
-                                                        "loop-b.xml", "real", "relative.xml",
-                                                        "self.xml"}));
+  EXPECT_EQ(Listing(folder),
+            (std::vector<std::string>{"absolute.xml", "chain.xml", "loop-a.xml", "loop-b.xml",
+                                      "real", "relative.xml", "self.xml"}));
 }
 
 // The permission bits of a save killed at its first byte, in a process of its own: the file
@@ -205,11 +206,11 @@ TEST_F(SaveTest, ASaveThroughADanglingLinkMakesTheFileItNames) {
 // it was then.
 mode_t ModeOfASaveKilledAtItsFirstByte(const fs::path& plan, mode_t umaskBits) {
   const fs::path folder = plan.parent_path();
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child saves into this test's folder
   EXPECT_EXIT(
       {
         ::umask(umaskBits);
-        const rlimit none{0, 0};
+        const rlimit none{};
         ::setrlimit(RLIMIT_CORE, &none);
         ::setrlimit(RLIMIT_FSIZE, &none);
         SaveWebFile(plan, "new");

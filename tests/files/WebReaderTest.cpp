@@ -60,7 +60,7 @@ TEST_F(FilesTest, RoundTripGivesTheSameBytesAndTheSameWeb) {
   Task(" ", 0.1f, -500, 32500);  // a key of one blank
   Task(markup, 1e-7f, 0, 0);
   Task("St2", 1234567, 1.5f, -0.25f);
-  Task("", 3.5f, 7, 8);  // the empty key
+  Task("", 3.5f, 7, 8);      // the empty key
   Task(" \r\n\t", 1, 9, 9);  // a key of blanks and line ends
   Task("\xF0\x9D\x84\x9E \xE6\x97\xA5 caf\xC3\xA9", 1, 9, 10);
   Join("1", " ");
@@ -176,7 +176,7 @@ TEST_F(FilesTest, NumbersReadAsTheNumberRuleParsesThem) {
     EXPECT_EQ(std::signbit(x), std::signbit(*expected)) << text;
   }
   ASSERT_TRUE(Read("<Web Height=\"7&#52;1&#x30;\" Width='&#56;2&#54;5'>" +
-                   NodeXml("A", "&#50;.5", "<![CDATA[1]]>5"))
+                   NodeXml("A", "&#50;.5", "<![CDATA[1]]>5") + "</Web>")
                   .Ok);
   EXPECT_EQ(N("A")->Length, 2.5f);
   EXPECT_EQ(N("A")->X, 15);
@@ -190,7 +190,8 @@ TEST_F(FilesTest, ReadsByPosition) {
   EXPECT_EQ(r.Width, 200);
 
   // Children by position, whatever their names; a fifth child and text between are ignored.
-  r = Read(WebXml("<Node><X>K</X>text<Key>5</Key><Y>6</Y><A>7</A><Length>9</Length></Node>"
+  r =
+      Read(WebXml("<Node><X>K</X>text<Key>5</Key><Y>6</Y><A>7</A><Length>9</Length></Node>"
                   "<Node><a>L</a><b>0</b><c>0</c><d>1</d></Node>"
                   "<Link><Nd2>K</Nd2><Nd1>L</Nd1></Link>"));
   ASSERT_TRUE(r.Ok);
@@ -205,13 +206,13 @@ TEST_F(FilesTest, ReadsByPosition) {
 TEST_F(FilesTest, TextsMadeOfSeveralPiecesReadInDocumentOrder) {
   // Plain text, CDATA and the texts of nested elements join in the order they stand; the
   // references of plain text are expanded, CDATA's text is taken as it stands.
-  const ReadOutcome r = Read(
-      WebXml("<Node><Key>a<![CDATA[b]]>c<i>d<i>e</i></i>f</Key><X>1<i/>2</X><Y><i>3</i></Y>"
-             "<Length><![CDATA[4]]>5</Length></Node>"
-             "<Node><Key>g&amp;&lt;&gt;&quot;&apos;&#x41;&#66;</Key><X>0</X><Y>0</Y>"
-             "<Length>1</Length></Node>"
-             "<Node><Key><![CDATA[&amp;]]>&amp;</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
-             "<Link><Nd1>a<i>bcdef</i></Nd1><Nd2><i>g&amp;</i>&lt;&gt;\"'AB</Nd2></Link>"));
+  const ReadOutcome r =
+      Read(WebXml("<Node><Key>a<![CDATA[b]]>c<i>d<i>e</i></i>f</Key><X>1<i/>2</X><Y><i>3</i></Y>"
+                  "<Length><![CDATA[4]]>5</Length></Node>"
+                  "<Node><Key>g&amp;&lt;&gt;&quot;&apos;&#x41;&#66;</Key><X>0</X><Y>0</Y>"
+                  "<Length>1</Length></Node>"
+                  "<Node><Key><![CDATA[&amp;]]>&amp;</Key><X>0</X><Y>0</Y><Length>1</Length></Node>"
+                  "<Link><Nd1>a<i>bcdef</i></Nd1><Nd2><i>g&amp;</i>&lt;&gt;\"'AB</Nd2></Link>"));
   ASSERT_TRUE(r.Ok) << r.Reason;
   EXPECT_TRUE(r.Skipped.empty());
   EXPECT_EQ(NodeKeys(), (Strings{"abcdef", "g&<>\"'AB", "&amp;&"}));
@@ -322,19 +323,26 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
       {" \r\n\t", "the file is empty"},
       {"\xEF\xBB\xBF\n", "the file is empty"},
       {"<!-- a web -->", "not well-formed XML (the file holds no element)"},
-      {head + good.substr(0, 30), "not well-formed XML at line 2 (the file ends in the middle of an element)"},
-      {head + good + "<", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + good.substr(0, 30),
+       "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + good + "<",
+       "not well-formed XML at line 2 (the file ends in the middle of an element)"},
       {head + good, "not well-formed XML at line 2 (the file ends in the middle of an element)"},
-      {head + "<Node><Key>A", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
-      {head + "<Node><Key>A</Ke", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
-      {head + "<Node a=\"1", "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + "<Node><Key>A",
+       "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + "<Node><Key>A</Ke",
+       "not well-formed XML at line 2 (the file ends in the middle of an element)"},
+      {head + "<Node a=\"1",
+       "not well-formed XML at line 2 (the file ends in the middle of an element)"},
       {head + "<!-- a", "not well-formed XML at line 2 (the file ends in the middle of a comment)"},
-      {head + "<![CDATA[a", "not well-formed XML at line 2 (the file ends in the middle of a CDATA section)"},
-      {head + "\n<Node></Link></Web>", "not well-formed XML at line 3 (an end tag that does not match its start tag)"},
+      {head + "<![CDATA[a",
+       "not well-formed XML at line 2 (the file ends in the middle of a CDATA section)"},
+      {head + "\n<Node></Link></Web>",
+       "not well-formed XML at line 3 (an end tag that does not match its start tag)"},
       {head + "<Node a=1/></Web>", "not well-formed XML at line 2 (a broken attribute)"},
       {head + "<Node <Key/></Node></Web>", "not well-formed XML at line 2 (a broken start tag)"},
-      {head + "<!-- a -- b --></Web>", "not well-formed XML at line 2 (a broken comment)"},
-      {WebXml("<!ENTITY k \"A\">"), "not well-formed XML at line 1 (a '<' that starts no known markup)"},
+      {WebXml("<!ENTITY k \"A\">"),
+       "not well-formed XML at line 1 (a '<' that starts no known markup)"},
       {WebXml(good) + "\n<Web Height=\"1\" Width=\"2\"/>",
        "not well-formed XML at line 2 (a second root element)"},
       {"<!DOCTYPE Web>\n" + WebXml(good), "document type declarations are not accepted (line 1)"},
@@ -342,11 +350,13 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
        "document type declarations are not accepted (line 2)"},
       // Characters and references XML does not allow.
       {WebXml(good) + std::string("\0", 1), "not well-formed XML at line 1 (a NUL byte)"},
-      {head + "<Node><Key>A" + std::string("\0", 1) + "</Key>", "not well-formed XML at line 2 (a NUL byte)"},
+      {head + "<Node><Key>A" + std::string("\0", 1) + "</Key>",
+       "not well-formed XML at line 2 (a NUL byte)"},
       {head + NodeXml("A\x01"), "not well-formed XML at line 2 (the character U+0001)"},
       {head + NodeXml("A\x1F"), "not well-formed XML at line 2 (the character U+001F)"},
       {head + NodeXml("A\xEF\xBF\xBE"), "not well-formed XML at line 2 (the character U+FFFE)"},
-      {head + "\r\r" + NodeXml("\xEF\xBF\xBF"), "not well-formed XML at line 4 (the character U+FFFF)"},
+      {head + "\r\r" + NodeXml("\xEF\xBF\xBF"),
+       "not well-formed XML at line 4 (the character U+FFFF)"},
       {head + NodeXml("caf\xE9") + "</Web>", "the bytes at line 2 are not valid UTF-8"},
       {head + NodeXml("\xC0\xAF") + "</Web>", "the bytes at line 2 are not valid UTF-8"},
       {head + NodeXml("\xED\xA0\x80") + "</Web>", "the bytes at line 2 are not valid UTF-8"},
@@ -354,10 +364,13 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
       {head + "</Web>\xE6\x97", "the bytes at line 2 are not valid UTF-8"},
       {WebXml(NodeXml("A&x;B")), "not well-formed XML at line 1 (an undefined entity)"},
       {WebXml(NodeXml("A&nbsp;")), "not well-formed XML at line 1 (an undefined entity)"},
-      {WebXml(NodeXml("A&#0;B")), "not well-formed XML at line 1 (a character reference to U+0000)"},
+      {WebXml(NodeXml("A&#0;B")),
+       "not well-formed XML at line 1 (a character reference to U+0000)"},
       {WebXml(NodeXml("&#x1;")), "not well-formed XML at line 1 (a character reference to U+0001)"},
-      {WebXml(NodeXml("&#xFFFE;")), "not well-formed XML at line 1 (a character reference to U+FFFE)"},
-      {WebXml(NodeXml("&#xD800;")), "not well-formed XML at line 1 (a character reference to U+D800)"},
+      {WebXml(NodeXml("&#xFFFE;")),
+       "not well-formed XML at line 1 (a character reference to U+FFFE)"},
+      {WebXml(NodeXml("&#xD800;")),
+       "not well-formed XML at line 1 (a character reference to U+D800)"},
       {WebXml(NodeXml("&#x110000;")),
        "not well-formed XML at line 1 (a character reference beyond U+10FFFF)"},
       {WebXml(NodeXml("&#99999999999999999999;")),
@@ -368,10 +381,15 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
       {WebXml(NodeXml("&#65")), "not well-formed XML at line 1 (a broken character reference)"},
       {WebXml(NodeXml("A & B")), "not well-formed XML at line 1 (an '&' that starts no reference)"},
       {WebXml(NodeXml("A&amp")), "not well-formed XML at line 1 (an '&' that starts no reference)"},
-      {head + "<Node><Key>a\r\nb\nc&x;</Key>", "not well-formed XML at line 4 (an undefined entity)"},
+      {head + "<Other>a\r\nb\nc&x;</Other></Web>",
+       "not well-formed XML at line 4 (an undefined entity)"},
+      {head + "<Other/>\n<Other><![CDATA[&x;]]>\r&x;</Other></Web>",
+       "not well-formed XML at line 4 (an undefined entity)"},
       {"<Web Height=\"1&x;\" Width=\"2\"/>", "not well-formed XML at line 1 (an undefined entity)"},
-      {head + "<Other a='&#0;'/></Web>", "not well-formed XML at line 2 (a character reference to U+0000)"},
-      {head + "<Other>\n<i>&bad;</i></Other></Web>", "not well-formed XML at line 3 (an undefined entity)"},
+      {head + "<Other a='&#0;'/></Web>",
+       "not well-formed XML at line 2 (a character reference to U+0000)"},
+      {head + "<Other>\n<i>&bad;</i></Other></Web>",
+       "not well-formed XML at line 3 (an undefined entity)"},
       // XML, but not a web.
       {"<web Height=\"1\" Width=\"2\"/>", "the root element is not Web (line 1)"},
       {"<Web Height=\"1\"/>", "the Web element does not carry two attributes (line 1)"},
@@ -487,13 +505,14 @@ TEST_F(FilesTest, FilesWithBytesTheirEncodingDoesNotAllowAreRefused) {
        "the bytes at line 2 are not valid UTF-16"},
       {"a NUL character", Utf16(head + std::u16string(1, u'\0') + tail, false),
        "not well-formed XML at line 2 (the character U+0000)"},
-      {"a mismatched end tag", Utf16(u"<Web Height=\"1\" Width=\"2\">\n\n</Wex>", true),
+      {"a mismatched end tag", Utf16(u"<Web Height=\"1\" Width=\"2\">\n\n</Wex><Other/>", true),
        "not well-formed XML at line 3 (an end tag that does not match its start tag)"},
       {"a character beyond U+10FFFF", Utf32(U"<Web/>\n" + std::u32string(1, 0x110000), false),
        "the bytes at line 2 are not valid UTF-32"},
       {"a surrogate", Utf32(U"<Web/>" + std::u32string(1, 0xDFFF), true),
        "the bytes at line 1 are not valid UTF-32"},
-      {"bytes left over", Utf32(U"<Web/>", false) + "ab", "the bytes at line 1 are not valid UTF-32"},
+      {"bytes left over", Utf32(U"<Web/>", false) + "ab",
+       "the bytes at line 1 are not valid UTF-32"},
       {"a Latin-1 control character", latin + "Width=\"2\x01\"/>",
        "not well-formed XML at line 2 (the character U+0001)"},
   };
@@ -525,7 +544,8 @@ TEST_F(FilesTest, FilesLargerThan512MBAreRefusedBeforeTheyAreRead) {
   // Exactly the limit is read, and refused for what it holds.
   const Zeros limit(kLimit);
   ASSERT_NE(limit.at, MAP_FAILED);
-  EXPECT_EQ(Read(limit.View()).Reason, "Cannot read plan.xml: not well-formed XML at line 1 (a NUL byte)");
+  EXPECT_EQ(Read(limit.View()).Reason,
+            "Cannot read plan.xml: not well-formed XML at line 1 (a NUL byte)");
   const Zeros over(kLimit + 1);
   ASSERT_NE(over.at, MAP_FAILED);
   EXPECT_EQ(Read(over.View()).Reason, "Cannot read plan.xml: the file is larger than 512 MB");

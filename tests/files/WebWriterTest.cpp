@@ -38,7 +38,9 @@ TEST_F(FilesTest, WritesTheBytesOfTheEarlierWriter) {
       {"say \"hi\" 'there'", -3, 123.5f, -0.75f},
       {"  padded  ", 1e-7f, -0.0f, 0},
       {"   ", 123456789.0f, 1e9f, -32500.5f},
-      {"\xC3\x9C" "berstunden \xE2\x80\x93 \xE6\x97\xA5\xE7\xA8\x8B", 0, 66120, 59280},
+      {"\xC3\x9C"
+       "berstunden \xE2\x80\x93 \xE6\x97\xA5\xE7\xA8\x8B",
+       0, 66120, 59280},
       {"a-b", 7, 0.001f, 16777217.0f},
       {"c-", 3.5f, 1234567.8f, -1e-5f},
       {"-d", 1234567.8f, 2, 3},
@@ -59,7 +61,9 @@ TEST_F(FilesTest, WritesTheBytesOfTheEarlierWriter) {
       {"", "A&B"},
       {"12", ""},
       {"St2", "st"},
-      {"\xC3\x9C" "berstunden \xE2\x80\x93 \xE6\x97\xA5\xE7\xA8\x8B", "12"},
+      {"\xC3\x9C"
+       "berstunden \xE2\x80\x93 \xE6\x97\xA5\xE7\xA8\x8B",
+       "12"},
       {"]]>\t<![CDATA[x]]>", "line\nbreak"},
       {"-d", "St2"},
   };
@@ -124,7 +128,8 @@ TEST_F(FilesTest, AWebWithAKeyAFileCannotHoldIsNotSaved) {
   } cases[] = {
       {"B\x01", "the Key ' B\x01 ' holds a character that a web file cannot store (U+0001)"},
       {"caf\xE9", "the Key ' caf\xE9 ' holds a character that a web file cannot store (byte 0xE9)"},
-      {"\xEF\xBF\xBF", "the Key ' \xEF\xBF\xBF ' holds a character that a web file cannot store (U+FFFF)"},
+      {"\xEF\xBF\xBF",
+       "the Key ' \xEF\xBF\xBF ' holds a character that a web file cannot store (U+FFFF)"},
       {"St-x", "the Key ' St-x ' is reserved"},
       {std::string(kMaxKeyLength + 1, 'k'),
        "the Key ' " + std::string(20, 'k') + "... ' is longer than 32767 characters"},
