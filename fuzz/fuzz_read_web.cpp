@@ -3,25 +3,17 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <optional>
 #include <string>
 #include <string_view>
 
 #include "files/WebFile.h"
 #include "model/Editor.h"
 #include "model/Grid.h"
-#include "app/Frame.h"
-#include "app/Prompts.h"
 #include "model/Web.h"
-#include "app/WindowState.h"
-#include "support/FakeFrame.h"
-#include "support/FakePrompts.h"
 
 namespace {
 
 using namespace tarnel;
-using test::FakeFrame;
-using test::FakePrompts;
 
 void Require(bool holds) {
   if (!holds) std::abort();
@@ -31,33 +23,42 @@ void Require(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Web web;
-  WindowState state;
-  FakePrompts prompts;  // answers every box at once and logs it
-  FakeFrame frame;
-  Editor ed(web, state.DirtyWeb);
+  bool dirty = false;
+  Editor ed(web, dirty);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ReadOutcome r = ReadWebBytes(bytes, "fuzz.xml", ed);
 
   if (!r.Ok) {
-    // Refused whole: nothing taken.
-    Require(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 && web.NodeCounter == 0);
+    // Refused whole: a reason, and nothing taken.
+    Require(r.Reason.starts_with("Cannot read fuzz.xml: ") && r.Skipped.empty());
+    Require(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 && web.NodeCounter == 0 &&
+            !web.WebModified);
     return 0;
   }
-  // Every link joins two nodes of the web; no reserved key came in.
+  Require(r.Reason.empty());
+  // Every skipped node before every skipped link, each with a message.
+  bool linkSeen = false;
+  for (const SkippedEntry& s : r.Skipped) {
+    linkSeen = linkSeen || s.What == SkippedEntry::Kind::Link;
+    Require(!(linkSeen && s.What == SkippedEntry::Kind::Node) && !s.Message.Text.empty());
+  }
+  // Every link joins two nodes of the web and closes no loop; no key a task may not have.
   web.LinkTable.ForEach([&](const LinkPtr& l) {
     Require(web.NodeTable.Item(l->Nd1->Key) == l->Nd1 && web.NodeTable.Item(l->Nd2->Key) == l->Nd2);
-    Require(l->Nd1->Links.Item(l->Key) == l);
+    Require(l->Nd1->Links.Item(l->Key) == l && l->Key == LinkKey(l->Nd1->Key, l->Nd2->Key));
     Require(!ed.Reaches(l->Nd2, l->Nd1));
   });
-  web.NodeTable.ForEach([&](const NodePtr& n) { Require(!IsReservedKey(n->Key)); });
+  web.NodeTable.ForEach([&](const NodePtr& n) { Require(!KeyRefusal(n->Key)); });
 
-  // What was read writes and reads back to the same bytes.
+  // What was read writes and reads back to the same bytes, with nothing skipped.
   const std::string once = WriteWebDocument(web, r.Height, r.Width);
   Web again;
-  Editor ed2(again, state.DirtyWeb);
+  bool dirtyAgain = false;
+  Editor ed2(again, dirtyAgain);
   const ReadOutcome r2 = ReadWebBytes(once, "fuzz.xml", ed2);
-  Require(r2.Ok && r2.Skipped.empty());
+  Require(r2.Ok && r2.Skipped.empty() && again.NodeCounter == web.NodeCounter);
   Require(WriteWebDocument(again, r2.Height, r2.Width) == once);
-  ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));  // copes with whatever came in
+  // The rebuild of "St" and "Fn" after reading copes with whatever came in.
+  ed.AddDummyNodes(ComputeHomePositions(8265, 7410));
   return 0;
 }
