@@ -7,7 +7,6 @@
 #include <pugixml.hpp>
 
 #include "BenchWebs.h"
-#include "files/StringWriter.h"
 #include "files/WebFile.h"
 
 namespace tarnel::bench {
@@ -32,10 +31,10 @@ void BM_ReadWeb(benchmark::State& state, const char* name) {
     state.PauseTiming();
     auto target = std::make_unique<BenchWeb>(kWindowWidth, kWindowHeight);
     state.ResumeTiming();
-    const ReadResult r = ReadWebBytes(bytes, "web.xml", target->editor);
+    const ReadOutcome r = ReadWebBytes(bytes, "web.xml", target->editor);
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
-    if (!r.Ok || !target->prompts.Messages.empty()) state.SkipWithError("the file was not read");
+    if (!r.Ok || !r.Skipped.empty()) state.SkipWithError("the file was not read");
     links = target->web.LinkTable.Count();
     target.reset();  // freeing the web is not reading it
     state.ResumeTiming();
@@ -69,6 +68,18 @@ void BM_PeerPugixmlParse(benchmark::State& state, const char* name) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
 BENCHMARK_CAPTURE(BM_PeerPugixmlParse, random32k, "random32k")->Unit(benchmark::kMillisecond);
+
+// Appends what pugixml saves to a string.
+class StringWriter : public pugi::xml_writer {
+ public:
+  explicit StringWriter(std::string& out) : out_(out) {}
+  void write(const void* data, std::size_t size) override {
+    out_.append(static_cast<const char*>(data), size);
+  }
+
+ private:
+  std::string& out_;
+};
 
 // pugixml saving the same document from a ready tree: the floor for writing.
 void BM_PeerPugixmlSave(benchmark::State& state, const char* name) {

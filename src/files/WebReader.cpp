@@ -5,6 +5,7 @@
 #include <pugixml.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cctype>
 #include <cerrno>
@@ -153,12 +154,17 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, pugi::xml_encodi
 // than tab, line feed and carriage return, U+FFFE and U+FFFF. fromFile: the text is the file's
 // own bytes, not decoded from another encoding.
 std::optional<std::string> CheckCharacters(std::string_view text, bool fromFile) {
+  // The bytes that need a closer look: all but printable ASCII, tab, line feed and return.
+  static constexpr auto kLook = [] {
+    std::array<bool, 256> look{};
+    for (int c = 0; c < 256; ++c) look[c] = c < 0x20 || c >= 0x80;
+    look['\t'] = look['\n'] = look['\r'] = false;
+    return look;
+  }();
   for (std::size_t at = 0; at < text.size();) {
+    while (at < text.size() && !kLook[static_cast<unsigned char>(text[at])]) ++at;
+    if (at == text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[at]);
-    if ((c >= 0x20 && c < 0x80) || c == '\t' || c == '\n' || c == '\r') {
-      ++at;
-      continue;
-    }
     // A control character alone, or a run of bytes from 0x80 up: no UTF-8 sequence holds a
     // byte below 0x80, so a run ends where its characters do.
     std::size_t end = at + 1;
@@ -495,8 +501,11 @@ std::optional<std::string> Checker::Check(const pugi::xml_document& doc, Content
     if (root) return NotWellFormed(LineOf(n), "a second root element");
     root = n;
   }
-  // The parser refuses a document without an element, so root is there.
-  if (auto bad = CheckAllReferences(doc)) return bad;
+  // The parser refuses a document without an element, so root is there. References start
+  // with '&'; most files hold none.
+  if (text_.find('&') != std::string_view::npos) {
+    if (auto bad = CheckAllReferences(doc)) return bad;
+  }
   if (auto bad = CheckRoot(root, c)) return bad;
   for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
     if (e.type() != pugi::node_element) continue;
@@ -533,8 +542,6 @@ class Filler {
 
   // The nodes through InsertNode; NodeCounter raised to the largest numeric key taken.
   void AddNodes(const std::vector<NodeRecord>& records) {
-    nodes_.reserve(records.size());
-    places_.reserve(records.size());
     // Raising NodeCounter key by key, to the rounded key whenever a key passes it, ends where
     // raising it once for the highest key ends, since rounding keeps the order of keys.
     double highest = web_.NodeCounter;
@@ -544,14 +551,18 @@ class Filler {
         skipped_.push_back({SkippedEntry::Kind::Node, std::move(key), std::move(*no)});
         continue;
       }
-      NodePtr n = web_.NodeTable.Item(key);
-      places_.emplace(n->Key, static_cast<int>(nodes_.size()));
-      nodes_.push_back(std::move(n));
       if (const std::optional<double> v = NumericTextValue(key); v && *v > highest) highest = *v;
     }
     if (highest > web_.NodeCounter) {
       web_.NodeCounter = ToInt16(highest).value_or(kMaxNodeCounter);
     }
+    // The web was empty: its nodes are those taken, in file order.
+    nodes_.reserve(web_.NodeTable.Count());
+    places_.reserve(web_.NodeTable.Count());
+    web_.NodeTable.ForEach([&](const NodePtr& n) {
+      places_.emplace(n->Key, static_cast<int>(nodes_.size()));
+      nodes_.push_back(n);
+    });
   }
 
   // The links as AddLink makes them one by one in file order, each with its From node's length.

@@ -1,8 +1,12 @@
 #include <pugixml.hpp>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "files/WebFile.h"
 #include "model/Numbers.h"
@@ -40,9 +44,21 @@ pugi::xml_node Checked(pugi::xml_node n) {
   return n;
 }
 
-void AddText(pugi::xml_node parent, const char* name, const std::string& text) {
+void AddText(pugi::xml_node parent, const char* name, std::string_view text) {
   if (!Checked(parent.append_child(name)).text().set(text.data(), text.size())) {
     throw std::bad_alloc();
+  }
+}
+
+// A number as FormatNumber writes it. A whole number below 1e7 in magnitude (grid positions,
+// most lengths) comes out as its digits ("-0" as "0"), which is quicker to write as an integer.
+void AddNumber(pugi::xml_node parent, const char* name, float v) {
+  if (v == std::trunc(v) && std::fabs(v) < 1e7f) {
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, static_cast<std::int32_t>(v));
+    AddText(parent, name, std::string_view(digits, static_cast<std::size_t>(end.ptr - digits)));
+  } else {
+    AddText(parent, name, FormatNumber(v));
   }
 }
 
@@ -58,7 +74,8 @@ std::optional<std::string> StoreRefusal(const Web& web) {
     if (refusal || IsReservedKey(n->Key)) return;
     if (std::optional<Refusal> bad = KeyRefusal(n->Key)) {
       // "The Key ' ... ' ...", as a reason after the file's name.
-      refusal = "t" + bad->Text.substr(1);
+      refusal = std::move(bad->Text);
+      refusal->front() = 't';
     }
   });
   return refusal;
@@ -75,9 +92,9 @@ std::string WriteWebDocument(const Web& web, float Height, float Width) {
     if (IsReservedKey(n->Key)) return;  // "St" and "Fn" are rebuilt after reading
     pugi::xml_node e = Checked(root.append_child("Node"));
     AddText(e, "Key", n->Key);
-    AddText(e, "X", FormatNumber(n->X));
-    AddText(e, "Y", FormatNumber(n->Y));
-    AddText(e, "Length", FormatNumber(n->Length));
+    AddNumber(e, "X", n->X);
+    AddNumber(e, "Y", n->Y);
+    AddNumber(e, "Length", n->Length);
   });
   web.LinkTable.ForEach([&](const LinkPtr& l) {
     if (l->Nd1->Key == kStartKey || l->Nd2->Key == kFinishKey) return;  // so are their links
@@ -86,6 +103,8 @@ std::string WriteWebDocument(const Web& web, float Height, float Width) {
     AddText(e, "Nd2", l->Nd2->Key);
   });
   std::string out;
+  // Room for the entries as they usually come, so that the text is not copied as it grows.
+  out.reserve(64 + 80 * web.NodeTable.Count() + 40 * web.LinkTable.Count());
   DocumentWriter writer(out);
   doc.save(writer, "", kFormat, pugi::encoding_utf8);
   return out;
