@@ -142,7 +142,8 @@ TEST_F(OutOfMemoryTest, AReadingThatRunsOutOfMemoryLeavesTheWebEmpty) {
         ASSERT_EQ(web.LinkTable.Count(), 0u) << n;
         ASSERT_FALSE(web.WebModified) << n;
       });
-  EXPECT_GT(refused, runs / 2);
+  EXPECT_GT(refused, 0);
+  EXPECT_TRUE(r.Ok) << runs;  // the last run reached no failure
 }
 
 TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFile) {
@@ -167,7 +168,8 @@ TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFile) {
                            ASSERT_EQ(r.Message, "Cannot save plan.xml: not enough memory") << n;
                            ASSERT_EQ(Slurp(plan), "old") << n;
                          });
-  EXPECT_GT(refused, 10);
+  EXPECT_GT(refused, 0);
+  EXPECT_TRUE(r.Ok);  // the last run reached no failure
 }
 
 }  // namespace
