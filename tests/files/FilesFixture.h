@@ -1,5 +1,11 @@
 #pragma once
 
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +37,37 @@ class FilesTest : public ::testing::Test, protected WebWorld {
     web.Clear();
     web.NodeCounter = 0;
     return ReadWebBytes(text, "plan.xml", ed);
+  }
+};
+
+// The bytes of a file, and a file made of bytes.
+inline std::string Slurp(const std::filesystem::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+inline void Put(const std::filesystem::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary) << bytes;
+}
+
+// A FilesTest with a fresh folder of its own, removed afterwards.
+class FolderTest : public FilesTest {
+ protected:
+  std::filesystem::path folder;
+  void SetUp() override {
+    std::string name = (std::filesystem::temp_directory_path() / "tarnel-files-XXXXXX").string();
+    ASSERT_NE(::mkdtemp(name.data()), nullptr);
+    folder = name;
+  }
+  void TearDown() override { std::filesystem::remove_all(folder); }
+
+  // The names in a folder, sorted.
+  std::vector<std::string> Listing(const std::filesystem::path& dir) const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) {
+      names.push_back(e.path().filename());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
   }
 };
 

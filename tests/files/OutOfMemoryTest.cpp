@@ -3,8 +3,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <new>
 #include <string>
 #include <vector>
@@ -58,24 +56,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class OutOfMemoryTest : public FilesTest {
+class OutOfMemoryTest : public FolderTest {
  protected:
-  fs::path folder;
   void SetUp() override {
-    std::string name = (fs::temp_directory_path() / "tarnel-memory-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(name.data()), nullptr);
-    folder = name;
+    FolderTest::SetUp();
     pugi::set_memory_management_functions(PugixmlAllocate, std::free);
   }
   void TearDown() override {
     allocationsLeft = -1;
     pugi::set_memory_management_functions(std::malloc, std::free);
-    fs::remove_all(folder);
+    FolderTest::TearDown();
   }
 
   // Runs f with its n-th allocation failing, for n = 0, 1, ... until f runs through without
@@ -112,7 +102,7 @@ std::string Sample() {
 
 TEST_F(OutOfMemoryTest, AReadingThatRunsOutOfMemoryLeavesTheWebEmpty) {
   const fs::path plan = folder / "plan.xml";
-  std::ofstream(plan, std::ios::binary) << Sample();
+  Put(plan, Sample());
   const ReadOutcome whole = ReadWeb(plan, ed);
   ASSERT_TRUE(whole.Ok) << whole.Reason;
   ASSERT_EQ(SkipTexts(whole).size(), 3u);
@@ -153,8 +143,7 @@ TEST_F(OutOfMemoryTest, ASaveThatRunsOutOfMemoryKeepsTheOldFile) {
   const std::string path = plan;
   SaveResult r;
   long refused = 0;
-  EveryAllocationFailing([&] { std::ofstream(plan, std::ios::binary) << "old"; },
-                         [&] { r = WriteWeb(web, 7410, 8265, path); },
+  EveryAllocationFailing([&] { Put(plan, "old"); }, [&] { r = WriteWeb(web, 7410, 8265, path); },
                          [&](long n) {
                            std::vector<std::string> names;
                            for (const auto& e : fs::directory_iterator(folder))

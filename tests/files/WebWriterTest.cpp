@@ -1,6 +1,4 @@
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -18,11 +16,6 @@ std::string NodeXml(const std::string& key, const std::string& x, const std::str
 }
 std::string LinkXml(const std::string& from, const std::string& to) {
   return "<Link><Nd1>" + from + "</Nd1><Nd2>" + to + "</Nd2></Link>";
-}
-
-std::string Slurp(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // The web of tests/data/files/web_golden.xml, which the writer of an earlier release wrote:
@@ -116,11 +109,9 @@ TEST_F(FilesTest, LineEndsTabsAndBlanksInKeysReadBackAsTheyWere) {
 
 // A key that no file can hold (the editor refuses such keys; a web may still come by one) is
 // not written, and the old file stays as it was.
-TEST_F(FilesTest, AWebWithAKeyAFileCannotHoldIsNotSaved) {
-  const std::string folder = ::testing::TempDir() + "tarnel-unstorable";
-  std::filesystem::create_directories(folder);
-  const std::string plan = folder + "/plan.xml";
-  std::ofstream(plan) << "old";
+TEST_F(FolderTest, AWebWithAKeyAFileCannotHoldIsNotSaved) {
+  const std::string plan = folder / "plan.xml";
+  Put(plan, "old");
   Task("A");
   const struct {
     std::string key;
@@ -147,7 +138,7 @@ TEST_F(FilesTest, AWebWithAKeyAFileCannotHoldIsNotSaved) {
   Rebuild();  // "St" and "Fn" are not written, so they are no fault
   EXPECT_TRUE(WriteWeb(web, 7410, 8265, plan).Ok);
   EXPECT_EQ(Slurp(plan), Write());
-  std::filesystem::remove_all(folder);
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
 }
 
 TEST_F(FilesTest, WritingChangesNothing) {
