@@ -298,18 +298,17 @@ bool Editor::AddDummyNodes(const HomePositions& home) {
     DeleteNode(web_.NodeTable.Item(kStartKey));
     DeleteNode(web_.NodeTable.Item(kFinishKey));
   }
-  auto st = std::make_shared<Node>();
-  st->X = home.Start.X;
-  st->Y = home.Start.Y;
-  st->Key = kStartKey;
-  st->Initiator = st->Terminator = false;
-  web_.NodeTable.Add(kStartKey, st);
-  auto fn = std::make_shared<Node>();
-  fn->X = home.Finish.X;
-  fn->Y = home.Finish.Y;
-  fn->Key = kFinishKey;
-  fn->Initiator = fn->Terminator = false;
-  web_.NodeTable.Add(kFinishKey, fn);
+  const auto dummy = [this](const char* key, Point at) {
+    auto nd = std::make_shared<Node>();
+    nd->X = at.X;
+    nd->Y = at.Y;
+    nd->Key = key;
+    nd->Initiator = nd->Terminator = false;
+    web_.NodeTable.Add(key, nd);
+    return nd;
+  };
+  const NodePtr st = dummy(kStartKey, home.Start);
+  const NodePtr fn = dummy(kFinishKey, home.Finish);
   // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
   // No task key starts with "St-" or ends with "-Fn" (IsReservedTaskKey), so no task link
   // holds the key of one of these links or of its reverse, and they are made without tests.
