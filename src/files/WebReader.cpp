@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -197,9 +196,10 @@ struct TextFault {
   std::string What;
 };
 
+// A character that may stand in an entity's name (those beyond ASCII all taken as such).
 bool NameCharacter(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == ':' || c == '-' ||
-         c == '.' || static_cast<unsigned char>(c) >= 0x80;
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == ':' || c == '-' || c == '.' || static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The text with its references expanded, appended to out; or what is wrong with it. XML
@@ -366,8 +366,7 @@ class Checker {
 
 // The reason for refusing a text of the document because of its references, or nullopt.
 std::optional<std::string> Checker::CheckReferences(const char* value, std::string& scratch) const {
-  const char* amp = std::strchr(value, '&');
-  if (!amp) return std::nullopt;
+  if (!std::strchr(value, '&')) return std::nullopt;
   const std::string_view text(value);
   scratch.clear();
   const std::optional<TextFault> fault = Expand(text, scratch);
