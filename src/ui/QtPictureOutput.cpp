@@ -59,9 +59,10 @@ QRectF Area(const Canvas& c) {
   return QRectF(0, 0, c.Width, c.Height);
 }
 
-// The canvas's size in whole pixels at dpi.
+// The canvas's size in whole pixels at dpi, a part of one counted whole; what the twips of
+// a whole number of pixels round to stays that number.
 int PixelsOf(double twips, double dpi) {
-  return static_cast<int>(std::ceil(twips * dpi / kTwipsPerInch));
+  return static_cast<int>(std::ceil(twips * dpi / kTwipsPerInch - 1e-3));
 }
 
 // Draws the picture with a painter on device. begin: what is set on the painter before the
