@@ -101,7 +101,9 @@ TextSize PainterSurface::MeasureText(const std::string& text) {
 
 void PainterSurface::PrintText(float x, float y, const std::string& text) {
   if (painter_ == nullptr || text.empty()) return;
-  painter_->setPen(ToQColor(ForeColor));
+  // The pen of the lines: texts take only its colour, and a drawing that changes no pen
+  // between a line and a text stays smaller.
+  painter_->setPen(Outline());
   painter_->drawText(QPointF(x, y + metrics_.ascent()), ToQString(text));
 }
 
