@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "ui/QtColours.h"
 #include "ui/QtText.h"
 
 namespace tarnel {
@@ -50,20 +51,7 @@ PainterSurface::PainterSurface(QPainter* painter, QRectF canvas, double pixelDpi
 }
 
 QColor PainterSurface::ToQColor(Colour c) const {
-  if (IsSystemColour(c)) {
-    switch (c) {
-      case kActiveBorder:
-        return palette_.color(QPalette::Active, QPalette::Window);
-      case kInfoBackground:
-        return palette_.color(QPalette::Active, QPalette::ToolTipBase);
-      case kAppWorkspace:
-        return palette_.color(QPalette::Active, QPalette::Dark);
-      default:
-        return palette_.color(QPalette::Active, QPalette::WindowText);
-    }
-  }
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
+  return ColourOf(palette_, c);
 }
 
 QPen PainterSurface::Outline() const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -117,10 +118,19 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen) {
   return Bytes(bytes);
 }
 
-MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen) {
+// The canvas of a picture drawn by the painter surface, its texts measured as that surface
+// measures them; empty when it is too large.
+std::optional<Canvas> VectorCanvas(const ViewPicture& picture, const ScreenDensity& screen) {
   PainterSurface measure(nullptr, {}, screen.DpiX, screen.DpiY);
   const Canvas c = picture.Plan(measure);
-  if (!Fits(c)) return Failure(kTooLarge);
+  if (!Fits(c)) return std::nullopt;
+  return c;
+}
+
+MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen) {
+  const std::optional<Canvas> planned = VectorCanvas(picture, screen);
+  if (!planned) return Failure(kTooLarge);
+  const Canvas& c = *planned;
 
   QByteArray bytes;
   QBuffer buffer(&bytes);
@@ -139,9 +149,9 @@ MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen) {
 }
 
 MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen) {
-  PainterSurface measure(nullptr, {}, screen.DpiX, screen.DpiY);
-  const Canvas c = picture.Plan(measure);
-  if (!Fits(c)) return Failure(kTooLarge);
+  const std::optional<Canvas> planned = VectorCanvas(picture, screen);
+  if (!planned) return Failure(kTooLarge);
+  const Canvas& c = *planned;
 
   const double scale = std::min(1.0, kLargestPdfPageTwips / std::max(c.Width, c.Height));
   const double wide = std::max(1.0, c.Width * scale / kTwipsPerPoint);
@@ -167,30 +177,28 @@ MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen) {
   return Bytes(bytes);
 }
 
+// A picture that needs more memory than there is fails as any other.
+MadePicture Guarded(MadePicture (*make)(const ViewPicture&, const ScreenDensity&),
+                    const ViewPicture& picture, const ScreenDensity& screen) {
+  try {
+    return make(picture, screen);
+  } catch (const std::bad_alloc&) {
+    return Failure(kNoMemory);
+  }
+}
+
 }  // namespace
 
 MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen) {
-  try {
-    return Png(picture, screen);
-  } catch (const std::bad_alloc&) {
-    return Failure(kNoMemory);
-  }
+  return Guarded(Png, picture, screen);
 }
 
 MadePicture MakeSvg(const ViewPicture& picture, const ScreenDensity& screen) {
-  try {
-    return Svg(picture, screen);
-  } catch (const std::bad_alloc&) {
-    return Failure(kNoMemory);
-  }
+  return Guarded(Svg, picture, screen);
 }
 
 MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen) {
-  try {
-    return Pdf(picture, screen);
-  } catch (const std::bad_alloc&) {
-    return Failure(kNoMemory);
-  }
+  return Guarded(Pdf, picture, screen);
 }
 
 PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
