@@ -47,12 +47,13 @@ Canvas ViewPicture::Plan(Surface& s) const {
     return NodeCanvas(s);
   }
   if (view_ == PictureView::Gantt && drawn) return GanttCanvas(s);
-  return Canvas{0,
-                0,
-                std::max(0.0f, window_.ClientWidth),
-                std::max(0.0f, window_.ClientHeight),
-                window_.Width,
-                window_.Height};
+  // The cleared surface as the window shows it.
+  Canvas c;
+  c.Width = std::max(0.0f, window_.ClientWidth);
+  c.Height = std::max(0.0f, window_.ClientHeight);
+  c.ViewWidth = window_.Width;
+  c.ViewHeight = window_.Height;
+  return c;
 }
 
 Canvas ViewPicture::NodeCanvas(Surface& s) const {
