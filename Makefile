@@ -28,13 +28,17 @@ run: build
 test: build
 	cd $(BUILD) && QT_QPA_PLATFORM=offscreen ctest --output-on-failure -j $(JOBS)
 
+# make bench [BENCH_CORES=1] [BENCH_ARGS=...]: with BENCH_CORES, the benchmarks run pinned to
+# that many processors (taskset), peers in the same run.
+BENCH_CORES ?=
+BENCH_PIN = $(if $(BENCH_CORES),taskset -c $(shell seq -s, 0 $$(( $(BENCH_CORES) - 1 ))),)
 bench:
 	@bash scripts/install-deps.sh libboost-graph-dev
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNEL_BENCH=ON > /dev/null
 	@cmake --build build-bench -j $(JOBS) --target tarnel_bench
-	QT_QPA_PLATFORM=offscreen build-bench/bench/tarnel_bench $(BENCH_ARGS)
+	QT_QPA_PLATFORM=offscreen $(BENCH_PIN) build-bench/bench/tarnel_bench $(BENCH_ARGS)
 
-# make fuzz SECONDS=60 [FUZZ=fuzz_read_web_pieces]
+# make fuzz SECONDS=60
 SECONDS ?= 60
 FUZZ ?= fuzz_read_web
 fuzz:

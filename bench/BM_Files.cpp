@@ -32,10 +32,10 @@ void BM_ReadWeb(benchmark::State& state, const char* name) {
     state.PauseTiming();
     auto target = std::make_unique<BenchWeb>(kWindowWidth, kWindowHeight);
     state.ResumeTiming();
-    const ReadResult r = ReadWebBytes(bytes, "web.xml", target->editor);
+    const ReadOutcome r = ReadWebBytes(bytes, "web.xml", target->editor);
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
-    if (!r.Ok || !target->prompts.Messages.empty()) state.SkipWithError("the file was not read");
+    if (!r.Ok || !r.Skipped.empty()) state.SkipWithError("the file was not read");
     links = target->web.LinkTable.Count();
     target.reset();  // freeing the web is not reading it
     state.ResumeTiming();

@@ -99,32 +99,46 @@ std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& K
 }
 
 std::optional<Refusal> Editor::RekeyRefusal(const NodePtr& Nd, const std::string& Key) const {
-  // Every link with its key after the change. A link the web reads back refuses the same key
-  // twice and a link whose reverse key is held by a link read before it; the links keep their
-  // order, but either of two such links may come first in a file written later.
+  // Reading a web back refuses a link whose key an earlier link holds, and a link whose reverse
+  // key an earlier link holds. The links keep their order, but either of two such links may
+  // come first in a file: every pair that the change makes is refused. Only pairs with a link
+  // that touches Nd can be new.
   const auto keyOf = [&](const Node& n) -> const std::string& {
     return &n == Nd.get() ? Key : n.Key;
   };
-  std::unordered_map<std::string, const Link*> after;
-  std::optional<Refusal> refusal;
+  const auto moves = [&](const Link& l) { return l.Nd1 == Nd || l.Nd2 == Nd; };
+  std::vector<const Link*> moved;
   web_.LinkTable.ForEach([&](const LinkPtr& l) {
-    const bool moved = l->Nd1 == Nd || l->Nd2 == Nd;
-    const std::string key = moved ? LinkKey(keyOf(*l->Nd1), keyOf(*l->Nd2)) : l->Key;
-    if (!after.emplace(key, l.get()).second && !refusal) refusal = LinkExists(key);
+    if (moves(*l)) moved.push_back(l.get());
   });
-  if (refusal) return refusal;
-  web_.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (refusal) return;
-    const std::string& from = keyOf(*l->Nd1);
-    const std::string& to = keyOf(*l->Nd2);
-    const auto reverse = after.find(LinkKey(to, from));
-    if (reverse == after.end() || reverse->second == l.get()) return;
-    // Only pairs that the change makes: the others were there before and read back.
-    const Link& other = *reverse->second;
-    const bool moved = l->Nd1 == Nd || l->Nd2 == Nd || other.Nd1 == Nd || other.Nd2 == Nd;
-    if (moved) refusal = ReverseExists(from, to);
-  });
-  return refusal;
+  // The moved links' new keys, each to its link.
+  std::unordered_map<std::string, const Link*> movedKeys;
+  for (const Link* x : moved) {
+    const std::string key = LinkKey(keyOf(*x->Nd1), keyOf(*x->Nd2));
+    const LinkPtr held = web_.LinkTable.Item(key);
+    if ((held && !moves(*held)) || !movedKeys.emplace(key, x).second) return LinkExists(key);
+  }
+  // The link held under a key once Nd has its new key, or nullptr.
+  const auto holder = [&](const std::string& key) -> const Link* {
+    if (const auto at = movedKeys.find(key); at != movedKeys.end()) return at->second;
+    const LinkPtr held = web_.LinkTable.Item(key);
+    return held && !moves(*held) ? held.get() : nullptr;
+  };
+  for (const auto& [key, x] : movedKeys) {
+    const std::string& from = keyOf(*x->Nd1);
+    const std::string& to = keyOf(*x->Nd2);
+    // Another link holds the reverse key of x.
+    if (const Link* y = holder(LinkKey(to, from)); y && y != x) return ReverseExists(from, to);
+    // x holds the reverse key of a link y that stays as it is: y's To key, "-", its From key
+    // make up x's key, cut at one of its "-".
+    for (std::size_t dash = key.find('-'); dash != std::string::npos;
+         dash = key.find('-', dash + 1)) {
+      const std::string a = key.substr(0, dash), b = key.substr(dash + 1);
+      const LinkPtr y = web_.LinkTable.Item(LinkKey(b, a));
+      if (y && !moves(*y) && y->Nd1->Key == b && y->Nd2->Key == a) return ReverseExists(b, a);
+    }
+  }
+  return std::nullopt;
 }
 
 std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& Key,
@@ -195,12 +209,15 @@ LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t L
                            bool checkLoop) {
   if (!Task1 || !Task2) return LinkResult::MissingNode;
   if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
-  const bool fromStart = Task1->Key == kStartKey;
-  const bool toFinish = Task2->Key == kFinishKey;
   // A link from "St" or to "Fn" can't close a loop (nothing enters "St", nothing leaves "Fn"),
   // unless it links the node to itself.
-  const bool cannotLoop = (fromStart || toFinish) && Task1 != Task2;
+  const bool cannotLoop =
+      (Task1->Key == kStartKey || Task2->Key == kFinishKey) && Task1 != Task2;
   if (checkLoop && !cannotLoop && Reaches(Task2, Task1)) return LinkResult::Loop;
+  return MakeLink(Task1, Task2, Length);
+}
+
+LinkResult Editor::MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length) {
   auto link = std::make_shared<Link>();
   link->Key = LinkKey(Task1->Key, Task2->Key);
   link->Length = static_cast<float>(Length);
@@ -211,8 +228,8 @@ LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t L
     web_.LinkTable.Remove(link->Key);
     return LinkResult::Duplicate;
   }
-  if (!fromStart) Task2->Initiator = false;
-  if (!toFinish) Task1->Terminator = false;
+  if (Task1->Key != kStartKey) Task2->Initiator = false;
+  if (Task2->Key != kFinishKey) Task1->Terminator = false;
   MarkChanged();
   return LinkResult::Added;
 }
@@ -281,22 +298,23 @@ bool Editor::AddDummyNodes(const HomePositions& home) {
     DeleteNode(web_.NodeTable.Item(kStartKey));
     DeleteNode(web_.NodeTable.Item(kFinishKey));
   }
-  auto st = std::make_shared<Node>();
-  st->X = home.Start.X;
-  st->Y = home.Start.Y;
-  st->Key = kStartKey;
-  st->Initiator = st->Terminator = false;
-  web_.NodeTable.Add(kStartKey, st);
-  auto fn = std::make_shared<Node>();
-  fn->X = home.Finish.X;
-  fn->Y = home.Finish.Y;
-  fn->Key = kFinishKey;
-  fn->Initiator = fn->Terminator = false;
-  web_.NodeTable.Add(kFinishKey, fn);
+  const auto dummy = [this](const char* key, Point at) {
+    auto nd = std::make_shared<Node>();
+    nd->X = at.X;
+    nd->Y = at.Y;
+    nd->Key = key;
+    nd->Initiator = nd->Terminator = false;
+    web_.NodeTable.Add(key, nd);
+    return nd;
+  };
+  const NodePtr st = dummy(kStartKey, home.Start);
+  const NodePtr fn = dummy(kFinishKey, home.Finish);
   // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
+  // No task key starts with "St-" or ends with "-Fn" (IsReservedTaskKey), so no task link
+  // holds the key of one of these links or of its reverse, and they are made without tests.
   web_.NodeTable.ForEach([&](const NodePtr& n) {
-    if (n->Initiator) AddLink(st, n, 0, false);
-    if (n->Terminator) AddLink(n, fn, LinkLengthOf(n->Length), false);
+    if (n->Initiator) MakeLink(st, n, 0);
+    if (n->Terminator) MakeLink(n, fn, LinkLengthOf(n->Length));
   });
   dirtyWeb_ = false;
   return replacing;

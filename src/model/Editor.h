@@ -89,6 +89,8 @@ class Editor {
 
  private:
   void MarkChanged();
+  // Files the link Task1 -> Task2 without the reverse and loop tests.
+  LinkResult MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
   // Restores Initiator and Terminator of the tasks in `touched` to their meaning: Initiator
   // when no task links into it, Terminator when it links to no task.
   template <typename Set>

@@ -2,6 +2,7 @@
 
 #include <cassert>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,10 +15,11 @@ namespace tarnel {
 // An insertion-ordered table of shared items under unique, exactly compared string keys.
 // Removing an entry takes it out of the order; adding the key again puts it at the end.
 //
-// The items stand in a vector in insertion order; a removed entry leaves an empty place there,
-// and the places are closed up once they outnumber the entries. A hash map from each key to
-// its place finds an entry, so removing thousands of entries from a large table (deleting
-// "St" removes a link to every task) stays linear.
+// The entries stand in insertion order; a removed entry leaves an empty place, and the places
+// are closed up once they outnumber the entries. A small table (most nodes' Links) is searched
+// entry by entry; a larger one keeps a hash map from each key to its place, so that removing
+// thousands of entries from a large table (deleting "St" removes a link to every task) stays
+// linear.
 template <typename T>
 class KeyedTable {
  public:
@@ -32,29 +34,29 @@ class KeyedTable {
   bool Add(std::string_view key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
     if (!item) return false;
-    const auto [at, added] = places_.try_emplace(std::string(key), items_.size());
-    if (!added) return false;
-    try {
-      items_.push_back(std::move(item));
-    } catch (...) {
-      places_.erase(at);
-      throw;
+    if (indexed()) {
+      if (!places_.try_emplace(std::string(key), entries_.size()).second) return false;
+    } else if (Find(key) != kNone) {
+      return false;
     }
+    entries_.push_back(Entry{std::string(key), std::move(item)});
+    ++count_;
+    if (!indexed() && count_ > kSmall) Index();
     return true;
   }
 
-  bool Exists(std::string_view key) const { return Find(key) != places_.end(); }
+  bool Exists(std::string_view key) const { return Find(key) != kNone; }
 
   // The item under the key, or an empty reference when the key is absent. Never adds an entry.
   ItemPtr Item(std::string_view key) const {
-    const auto at = Find(key);
-    return at == places_.end() ? nullptr : items_[at->second];
+    const std::size_t at = Find(key);
+    return at == kNone ? nullptr : entries_[at].item;
   }
 
   // A snapshot of the items in insertion order, independent of later changes to the table.
   std::vector<ItemPtr> Items() const {
     std::vector<ItemPtr> out;
-    out.reserve(Count());
+    out.reserve(count_);
     ForEach([&out](const ItemPtr& item) { out.push_back(item); });
     return out;
   }
@@ -62,69 +64,117 @@ class KeyedTable {
   // Walks the items in insertion order without taking a snapshot. f must not change the table.
   template <typename F>
   void ForEach(F&& f) const {
-    for (const ItemPtr& item : items_) {
-      if (item) f(item);
+    for (const Entry& e : entries_) {
+      if (e.item) f(e.item);
     }
   }
 
   // Removes the entry of the key; an absent key does nothing.
   void Remove(std::string_view key) {
-    const auto at = Find(key);
-    if (at == places_.end()) return;
-    items_[at->second].reset();
-    places_.erase(at);
-    const std::size_t gaps = items_.size() - places_.size();
-    if (gaps > kFewGaps && gaps > places_.size()) CloseGaps();
+    std::size_t at = kNone;
+    if (indexed()) {
+      const auto found = places_.find(key);
+      if (found == places_.end()) return;
+      at = found->second;
+      places_.erase(found);
+    } else {
+      at = Find(key);
+      if (at == kNone) return;
+    }
+    entries_[at] = Entry{};
+    --count_;
+    const std::size_t gaps = entries_.size() - count_;
+    if (gaps > kSmall && gaps > count_) CloseGaps();
   }
 
   // Files the entry of oldKey under newKey, keeping its place in the order. Returns false, and
   // changes nothing, when oldKey is absent or newKey is held by another entry.
   bool Rename(std::string_view oldKey, std::string_view newKey) {
-    const auto at = Find(oldKey);
-    if (at == places_.end()) return false;
+    const std::size_t at = Find(oldKey);
+    if (at == kNone) return false;
     if (oldKey == newKey) return true;
     if (Exists(newKey)) return false;
-    auto entry = places_.extract(at);
-    entry.key() = std::string(newKey);
-    places_.insert(std::move(entry));
+    if (indexed()) {
+      auto node = places_.extract(places_.find(oldKey));
+      node.key() = std::string(newKey);
+      places_.insert(std::move(node));
+    }
+    entries_[at].key = std::string(newKey);
     return true;
   }
 
   void RemoveAll() {
-    items_.clear();
+    entries_.clear();
     places_.clear();
+    count_ = 0;
   }
 
-  std::size_t Count() const { return places_.size(); }
+  std::size_t Count() const { return count_; }
 
  private:
-  // Removed places are left until there are more of them than this and than entries.
-  static constexpr std::size_t kFewGaps = 16;
+  static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  // Tables of up to this many entries are searched entry by entry.
+  static constexpr std::size_t kSmall = 8;
 
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+  struct Entry {
+    std::string key;
+    ItemPtr item;  // empty: the entry was removed
   };
-  using Places = std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>>;
 
-  typename Places::const_iterator Find(std::string_view key) const { return places_.find(key); }
-  typename Places::iterator Find(std::string_view key) { return places_.find(key); }
+  bool indexed() const { return !places_.empty(); }
 
-  // Moves the items together in their order and files each key at its new place.
-  void CloseGaps() {
-    std::vector<std::size_t> moved(items_.size());
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-      if (!items_[i]) continue;
-      moved[i] = kept;
-      items_[kept++] = std::move(items_[i]);
+  std::size_t Find(std::string_view key) const {
+    if (indexed()) {
+      const auto at = places_.find(key);
+      return at == places_.end() ? kNone : at->second;
     }
-    items_.resize(kept);
-    for (auto& [key, place] : places_) place = moved[place];
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].item && entries_[i].key == key) return i;
+    }
+    return kNone;
   }
 
-  std::vector<ItemPtr> items_;  // in insertion order; empty where an entry was removed
-  Places places_;               // key -> its place in items_
+  // Files every entry's key at its place; a table that has become small again goes without.
+  void Index() {
+    places_.clear();
+    if (count_ <= kSmall) return;
+    places_.max_load_factor(0.5f);
+    places_.reserve(count_);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].item) places_.emplace(entries_[i].key, i);
+    }
+  }
+
+  // Moves the entries together in their order and files each key at its new place.
+  void CloseGaps() {
+    std::vector<std::size_t> placeOf(entries_.size());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (!entries_[i].item) continue;
+      placeOf[i] = kept;
+      if (i != kept) entries_[kept] = std::move(entries_[i]);
+      ++kept;
+    }
+    entries_.resize(kept);
+    if (count_ <= kSmall) {
+      places_.clear();
+    } else {
+      for (auto& [key, place] : places_) place = placeOf[place];
+    }
+  }
+
+  // Finds a std::string key from a string_view without making a string.
+  struct KeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>()(key);
+    }
+  };
+
+  std::vector<Entry> entries_;
+  // Key -> place in entries_, kept while the table holds more than kSmall entries.
+  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> places_;
+  std::size_t count_ = 0;
 };
 
 }  // namespace tarnel
