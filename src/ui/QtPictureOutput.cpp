@@ -66,8 +66,8 @@ int PixelsOf(double twips, double dpi) {
   return static_cast<int>(std::ceil(twips * dpi / kTwipsPerInch - 1e-3));
 }
 
-// Draws the picture with a painter on device. begin: what is set on the painter before the
-// picture; false when the device takes no painter.
+// Draws the picture with the painter surface on device; setup(painter) places the canvas's
+// twips on the device first. False when the device takes no painter or fails to finish.
 template <typename Device, typename Setup>
 bool Paint(Device& device, const ViewPicture& picture, const Canvas& c, const ScreenDensity& s,
            Setup setup) {
