@@ -3,8 +3,8 @@
 # Usage: scripts/install-deps.sh [extra packages...]
 set -euo pipefail
 
-packages=(g++ make cmake pkg-config qt6-base-dev libgl-dev libpugixml-dev googletest libgtest-dev
-          libgmock-dev libbenchmark-dev fonts-dejavu-core "$@")
+packages=(g++ make cmake pkg-config qt6-base-dev qt6-svg-dev libgl-dev libpugixml-dev googletest
+          libgtest-dev libgmock-dev libbenchmark-dev fonts-dejavu-core "$@")
 
 missing=()
 for p in "${packages[@]}"; do

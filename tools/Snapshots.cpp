@@ -38,6 +38,8 @@ class SnapshotFrame final : public Frame {
   float Height() const override { return kOuterHeight; }
   void SetWidth(float) override {}
   void SetHeight(float) override {}
+  float ClientWidth() const override { return kClientWidth * 15.0f; }
+  float ClientHeight() const override { return kClientHeight * 15.0f; }
   void SetCaption(const std::string&) override {}
   bool Checked(MenuItem item) const override { return ticks_[static_cast<int>(item)]; }
   void SetChecked(MenuItem item, bool on) override { ticks_[static_cast<int>(item)] = on; }
@@ -58,6 +60,10 @@ class SnapshotPrompts final : public Prompts {
   }
   std::optional<std::string> ChooseFile(FileDialogMode, const std::string&, const std::string&,
                                         const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ExportChoice> ChooseExportFile(const std::string&, const std::string&,
+                                               const std::string&) override {
     return std::nullopt;
   }
   NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {

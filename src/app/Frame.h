@@ -17,6 +17,9 @@ class Frame {
   virtual float Height() const = 0;
   virtual void SetWidth(float twips) = 0;
   virtual void SetHeight(float twips) = 0;
+  // The client area's size in twips: the part of the window that shows the views' picture.
+  virtual float ClientWidth() const = 0;
+  virtual float ClientHeight() const = 0;
 
   virtual void SetCaption(const std::string& caption) = 0;
 

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/Export.h"
 #include "app/Refresh.h"
 #include "display/Views.h"
 #include "files/WebFile.h"
@@ -81,11 +82,13 @@ bool FolderWritable(const std::string& folder) {
 }  // namespace
 
 MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
-                       std::string programFolder, std::string documentsFolder)
+                       std::string programFolder, std::string documentsFolder,
+                       PictureOutput* pictures)
     : frame_(frame),
       surface_(surface),
       prompts_(prompts),
       locale_(locale),
+      pictures_(pictures),
       programFolder_(std::move(programFolder)),
       documentsFolder_(std::move(documentsFolder)),
       editor_(web_, state_.DirtyWeb) {}
@@ -284,6 +287,12 @@ void MainWindow::Click(MenuItem item) {
     case MenuItem::mnuFileSaveAs:
       SaveWeb(SaveMode::As);
       break;
+    case MenuItem::mnuFileExport:
+      if (pictures_) ExportPicture(frame_, prompts_, *pictures_, state_, web_, DialogFolder());
+      break;
+    case MenuItem::mnuFilePrint:
+      if (pictures_) PrintPicture(frame_, prompts_, *pictures_, state_, web_);
+      break;
     case MenuItem::mnuExit:
       Exit();
       break;
@@ -328,6 +337,7 @@ void MainWindow::Click(MenuItem item) {
     // Menus and separators run nothing.
     case MenuItem::mnuFile:
     case MenuItem::mnuSep1:
+    case MenuItem::mnuSep5:
     case MenuItem::mnuSep2:
     case MenuItem::mnuMode:
     case MenuItem::mnuEdit:

@@ -7,6 +7,7 @@
 #include "app/Frame.h"
 #include "app/MenuItem.h"
 #include "app/NumberLocale.h"
+#include "app/PictureOutput.h"
 #include "app/Prompts.h"
 #include "app/WindowState.h"
 #include "display/Surface.h"
@@ -33,9 +34,11 @@ enum class SaveMode {
 class MainWindow {
  public:
   // programFolder: the folder in which the program is stored (the file dialog starts there);
-  // documentsFolder: where it starts instead when the program's folder can't be written.
+  // documentsFolder: where it starts instead when the program's folder can't be written;
+  // pictures: where Export Picture and Print make their pictures (without one they do nothing).
   MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
-             std::string programFolder, std::string documentsFolder);
+             std::string programFolder, std::string documentsFolder,
+             PictureOutput* pictures = nullptr);
   MainWindow(const MainWindow&) = delete;
   MainWindow& operator=(const MainWindow&) = delete;
 
@@ -106,6 +109,7 @@ class MainWindow {
   Surface& surface_;
   Prompts& prompts_;
   const NumberLocale& locale_;
+  PictureOutput* pictures_;
   std::string programFolder_;
   std::string documentsFolder_;
   Web web_;

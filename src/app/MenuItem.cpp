@@ -7,7 +7,7 @@ namespace tarnel {
 std::string_view MenuItemName(MenuItem item) {
   static constexpr std::array<std::string_view, kMenuItemCount> kNames = {
       "mnuFile", "mnuFileNew", "mnuFileOpen", "mnuSep1", "mnuFileSave", "mnuFileSaveAs",
-      "mnuSep2", "mnuExit", "mnuMode", "mnuModeAnalyse", "mnuModeEdit", "mnuEdit",
+      "mnuSep5", "mnuFileExport", "mnuFilePrint", "mnuSep2", "mnuExit", "mnuMode", "mnuModeAnalyse", "mnuModeEdit", "mnuEdit",
       "mnuEditAddNode", "mnuEditEditNode", "mnuEditDeleteNode", "mnuSep3", "mnuEditAddLink",
       "mnuEditDeleteLink", "mnuSep4", "mnuEditClearSelection", "mnuEditAnalyseMode",
       "mnuAnalyse", "mnuAnalyseCriticalTree", "mnuAnalyseGantt", "mnuHelp", "mnuHelpBuilding",

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/MenuItem.h"
+#include "app/PictureOutput.h"
 #include "model/Editor.h"
 
 namespace tarnel {
@@ -20,6 +21,13 @@ struct NodeEntry {
   std::string Key;
   std::string Length;
   bool Cancelled = false;
+};
+
+// What the Export Picture dialog returned: the path as chosen, and the filter that was
+// chosen with it ("PNG image (*.png)", "SVG drawing (*.svg)" or "PDF document (*.pdf)").
+struct ExportChoice {
+  std::string Path;
+  PictureFormat Filter = PictureFormat::Png;
 };
 
 // Everything that asks the user something or tells the user something: modal message boxes,
@@ -39,6 +47,12 @@ class Prompts {
                                                 const std::string& initialFolder,
                                                 const std::string& fileName,
                                                 const std::string& title) = 0;
+
+  // The Export Picture dialog: a Save dialog with the three picture filters, the PNG one
+  // chosen at first; the path and the chosen filter, or nullopt when cancelled.
+  virtual std::optional<ExportChoice> ChooseExportFile(const std::string& initialFolder,
+                                                       const std::string& fileName,
+                                                       const std::string& title) = 0;
 
   // The node dialog with the given title and texts, shown modally until OK or Cancel.
   virtual NodeEntry NodeDialog(const std::string& title, const std::string& key,

@@ -97,6 +97,48 @@ std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
   return QFile::encodeName(chosen.front()).toStdString();
 }
 
+std::optional<ExportChoice> QtPrompts::ChooseExportFile(const std::string& initialFolder,
+                                                        const std::string& fileName,
+                                                        const std::string& title) {
+  struct Filter {
+    const char* Name;
+    const char* Suffix;
+    PictureFormat Format;
+  };
+  static constexpr Filter kFilters[] = {
+      {"PNG image (*.png)", "png", PictureFormat::Png},
+      {"SVG drawing (*.svg)", "svg", PictureFormat::Svg},
+      {"PDF document (*.pdf)", "pdf", PictureFormat::Pdf},
+  };
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgExport");
+  QStringList names;
+  for (const Filter& f : kFilters) names << QString::fromLatin1(f.Name);
+  dlg.setNameFilters(names);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  // A name typed without an extension takes the chosen filter's, and the dialog asks before
+  // it replaces a file of that name.
+  dlg.setDefaultSuffix(QString::fromLatin1(kFilters[0].Suffix));
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
+    for (const Filter& f : kFilters) {
+      if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  });
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+
+  ExportChoice choice;
+  const QStringList chosen = dlg.selectedFiles();
+  if (!chosen.isEmpty()) choice.Path = QFile::encodeName(chosen.front()).toStdString();
+  for (const Filter& f : kFilters) {
+    if (dlg.selectedNameFilter() == QLatin1String(f.Name)) choice.Filter = f.Format;
+  }
+  return choice;
+}
+
 NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key,
                                 const std::string& length) {
   BeforeModal();

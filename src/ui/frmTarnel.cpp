@@ -119,8 +119,10 @@ frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Pro
         std::make_unique<QtPrompts>(this, Menu(MenuItem::mnuEdit), [this] { client_->update(); });
     prompts = ownPrompts_.get();
   }
+  pictures_ = std::make_unique<QtPictureOutput>(client_, [this] { client_->update(); });
   app_ = std::make_unique<MainWindow>(*this, client_->surface(), *prompts, locale_,
-                                      std::move(programFolder), std::move(documentsFolder));
+                                      std::move(programFolder), std::move(documentsFolder),
+                                      pictures_.get());
   client_->SetWindow(app_.get());
 
   // The client area as designed, the menu bar above it, centred on the screen.
@@ -183,6 +185,9 @@ void frmTarnel::BuildMenus() {
   AddSeparator(file, M::mnuSep1);
   AddItem(file, M::mnuFileSave, "Save");
   AddItem(file, M::mnuFileSaveAs, "Save As...");
+  AddSeparator(file, M::mnuSep5);
+  AddItem(file, M::mnuFileExport, "Export Picture...");
+  AddItem(file, M::mnuFilePrint, "Print...");
   AddSeparator(file, M::mnuSep2);
   AddItem(file, M::mnuExit, "Exit");
   bar->addMenu(file);
@@ -244,6 +249,14 @@ float frmTarnel::Width() const {
 
 float frmTarnel::Height() const {
   return static_cast<float>(frameGeometry().height() * kTwipsPerInch / logicalDpiY());
+}
+
+float frmTarnel::ClientWidth() const {
+  return static_cast<float>(client_->width() * kTwipsPerInch / client_->logicalDpiX());
+}
+
+float frmTarnel::ClientHeight() const {
+  return static_cast<float>(client_->height() * kTwipsPerInch / client_->logicalDpiY());
 }
 
 void frmTarnel::SetWidth(float twips) {

@@ -11,6 +11,7 @@
 #include "app/MainWindow.h"
 #include "app/Frame.h"
 #include "ui/QtNumberLocale.h"
+#include "ui/QtPictureOutput.h"
 #include "ui/QtSurface.h"
 
 class QAction;
@@ -64,6 +65,7 @@ class frmTarnel : public QMainWindow, public Frame {
 
   MainWindow& app() { return *app_; }
   ClientArea& client() { return *client_; }
+  QtPictureOutput& pictures() { return *pictures_; }
   QMenu* Menu(MenuItem item) const { return menus_[static_cast<int>(item)]; }
   QAction* Action(MenuItem item) const { return actions_[static_cast<int>(item)]; }
 
@@ -72,6 +74,8 @@ class frmTarnel : public QMainWindow, public Frame {
   float Height() const override;
   void SetWidth(float twips) override;
   void SetHeight(float twips) override;
+  float ClientWidth() const override;
+  float ClientHeight() const override;
   void SetCaption(const std::string& caption) override;
   bool Checked(MenuItem item) const override;
   void SetChecked(MenuItem item, bool checked) override;
@@ -101,6 +105,7 @@ class frmTarnel : public QMainWindow, public Frame {
   std::array<QAction*, kMenuItemCount> actions_{};
   QtNumberLocale locale_;
   std::unique_ptr<QtPrompts> ownPrompts_;
+  std::unique_ptr<QtPictureOutput> pictures_;
   std::unique_ptr<MainWindow> app_;
   bool loaded_ = false;
   struct StartingSize {

@@ -14,6 +14,7 @@
 #include "app/MainWindow.h"
 #include "display/Surface.h"
 #include "support/FakeFrame.h"
+#include "support/FakePictureOutput.h"
 #include "support/FakePrompts.h"
 #include "support/RecordingSurface.h"
 
@@ -95,6 +96,7 @@ class AppTest : public ::testing::Test {
   ResizingFrame frame;
   TraceSurface surface;
   FakePrompts prompts;
+  FakePictureOutput pictures;
   PlainNumberLocale locale;
   TempDir dir;
   std::unique_ptr<MainWindow> w;
@@ -103,7 +105,7 @@ class AppTest : public ::testing::Test {
 
   void SetUp() override {
     w = std::make_unique<MainWindow>(frame, surface, prompts, locale, dir.Path.string(),
-                                     dir.File("docs"));
+                                     dir.File("docs"), &pictures);
     frame.Window = w.get();
     w->Start();
     w->Load();

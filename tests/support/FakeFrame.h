@@ -10,13 +10,16 @@ namespace tarnel::test {
 
 // A frame that only remembers: size, caption, ticks and enabled states. It starts as the main
 // window does: every item enabled and unticked but "Edit Mode" and "Critical Path" ticked and
-// the Analysis menu disabled.
+// the Analysis menu disabled. The client area is the outer size less a frame of FrameWidth by
+// FrameHeight.
 class FakeFrame : public Frame {
  public:
   FakeFrame(float width = 8025 + 240, float height = 6510 + 900);
 
   float W;
   float H;
+  float FrameWidth = 240;
+  float FrameHeight = 900;
   std::string Caption = "Tarnel";
   std::array<bool, kMenuItemCount> Ticks{};
   std::array<bool, kMenuItemCount> Enables{};
@@ -27,6 +30,8 @@ class FakeFrame : public Frame {
   float Height() const override { return H; }
   void SetWidth(float twips) override;
   void SetHeight(float twips) override;
+  float ClientWidth() const override { return W - FrameWidth; }
+  float ClientHeight() const override { return H - FrameHeight; }
   void SetCaption(const std::string& caption) override { Caption = caption; }
   bool Checked(MenuItem item) const override { return Ticks[static_cast<int>(item)]; }
   void SetChecked(MenuItem item, bool checked) override { Ticks[static_cast<int>(item)] = checked; }

@@ -23,6 +23,16 @@ std::optional<std::string> FakePrompts::ChooseFile(FileDialogMode mode,
   return f;
 }
 
+std::optional<ExportChoice> FakePrompts::ChooseExportFile(const std::string& initialFolder,
+                                                          const std::string& fileName,
+                                                          const std::string& title) {
+  ExportRequests.push_back({initialFolder, fileName, title});
+  if (ExportFiles.empty()) return std::nullopt;
+  auto f = ExportFiles.front();
+  ExportFiles.pop_front();
+  return f;
+}
+
 NodeEntry FakePrompts::NodeDialog(const std::string& title, const std::string& key,
                                   const std::string& length) {
   NodeRequests.push_back({title, key, length});
@@ -49,6 +59,7 @@ std::vector<std::string> FakePrompts::Texts() const {
 void FakePrompts::Forget() {
   Messages.clear();
   FileRequests.clear();
+  ExportRequests.clear();
   NodeRequests.clear();
   ActionMenuShown = 0;
 }

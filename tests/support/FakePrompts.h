@@ -11,7 +11,8 @@ namespace tarnel::test {
 
 // Prompts with scripted answers and a log of everything shown. An unscripted message box
 // answers OK (or No for Yes/No); an unscripted file dialog or node dialog is cancelled; an
-// unscripted action menu closes without a choice.
+// unscripted action menu closes without a choice; an unscripted Export Picture dialog is
+// cancelled.
 class FakePrompts : public Prompts {
  public:
   struct Shown {
@@ -26,6 +27,11 @@ class FakePrompts : public Prompts {
     std::string FileName;
     std::string Title;
   };
+  struct ExportRequest {
+    std::string InitialFolder;
+    std::string FileName;
+    std::string Title;
+  };
   struct NodeRequest {
     std::string Title;
     std::string Key;
@@ -34,11 +40,14 @@ class FakePrompts : public Prompts {
 
   std::vector<Shown> Messages;
   std::vector<FileRequest> FileRequests;
+  std::vector<ExportRequest> ExportRequests;
   std::vector<NodeRequest> NodeRequests;
   int ActionMenuShown = 0;
 
   std::deque<Answer> Answers;                      // for Yes/No boxes
   std::deque<std::optional<std::string>> Files;    // nullopt: cancel
+  // The Export Picture dialog's answers; nullopt: cancel.
+  std::deque<std::optional<ExportChoice>> ExportFiles;
   std::deque<NodeEntry> NodeEntries;
   std::deque<std::optional<MenuItem>> MenuChoices;
 
@@ -47,6 +56,9 @@ class FakePrompts : public Prompts {
   std::optional<std::string> ChooseFile(FileDialogMode mode, const std::string& initialFolder,
                                         const std::string& fileName,
                                         const std::string& title) override;
+  std::optional<ExportChoice> ChooseExportFile(const std::string& initialFolder,
+                                               const std::string& fileName,
+                                               const std::string& title) override;
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "display/Surface.h"
+#include "model/Node.h"
+#include "model/Web.h"
+
+namespace tarnel {
+
+// What the window shows: one of the three views, or the cleared surface (Analyse Mode with an
+// empty web, or an analysis that stopped on a limit).
+enum class PictureView { Edit, CriticalTree, Gantt, Cleared };
+
+// The main window's sizes in twips: the outer size that the views take as Width and Height,
+// and the client area that their picture fills.
+struct WindowSize {
+  float Width = 0;
+  float Height = 0;
+  float ClientWidth = 0;
+  float ClientHeight = 0;
+};
+
+// Where a picture's canvas lies among the views' twips, and how the view is drawn on it.
+struct Canvas {
+  double Left = 0;   // the views' x and y at the canvas's top-left corner: 0, or a multiple of
+  double Top = 0;    // 500 below it when nodes stand left of or above the window's origin
+  double Width = 0;  // the canvas's size in twips
+  double Height = 0;
+  float ViewWidth = 0;  // the Width and Height that the view is drawn with
+  float ViewHeight = 0;
+};
+
+// The largest canvas side a picture is made for (a thousand inches); a web spread wider than
+// that makes no picture.
+inline constexpr double kLargestCanvasTwips = 1440000;
+
+// The view that the window shows, drawn whole for export and printing: by the same view code
+// as the window, on a canvas that holds the whole web instead of the client area.
+//
+// The edit view and the critical path view cover the client area and every node's circle and
+// key: where these reach past the client area, the canvas follows them with a margin of one
+// grid step (left of and above the window's origin by whole grid steps). Nodes keep their
+// places, "St" and "Fn" too; the edit view's grid covers the whole canvas. The Gantt chart is laid
+// out as for a window tall enough for a row of 100 twips per node and wide enough for a time unit
+// of 100 twips (as far as the chart's 16-bit positions reach), never smaller than the window, and
+// the canvas holds the chart to where its row lines and column lines end.
+//
+// The web and the nodes must outlive the picture.
+class ViewPicture {
+ public:
+  ViewPicture(const Web& web, PictureView view, WindowSize window, NodePtr first = {},
+              NodePtr second = {});
+
+  PictureView View() const { return view_; }
+
+  // The canvas, with the texts measured on s: the surface the picture will be drawn on.
+  Canvas Plan(Surface& s) const;
+
+  // The whole picture on s, the canvas's top-left corner at (0, 0) of s; s is cleared first.
+  void Draw(Surface& s, const Canvas& canvas) const;
+
+ private:
+  Canvas NodeCanvas(Surface& s) const;
+  Canvas GanttCanvas(Surface& s) const;
+
+  const Web& web_;
+  PictureView view_;
+  WindowSize window_;
+  NodePtr first_;   // the edit view's selection: filled green
+  NodePtr second_;  // filled red
+};
+
+}  // namespace tarnel

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <functional>
+
+#include "app/PictureOutput.h"
+#include "display/ViewPicture.h"
+
+class QPrinter;
+class QWidget;
+
+namespace tarnel {
+
+// The screen that pictures are made for: its logical dots per inch (what one of the views'
+// pixels is) and its device pixel ratio.
+struct ScreenDensity {
+  double DpiX = 96;
+  double DpiY = 96;
+  double PixelRatio = 1;
+};
+
+// The picture as a PNG image: the Qt drawing surface's picture of the canvas at twice the
+// screen's pixel density, on the window's background colour.
+MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen);
+// The picture as an SVG drawing in twips (its view box), as large as the canvas is on the
+// screen; the texts are text elements.
+MadePicture MakeSvg(const ViewPicture& picture, const ScreenDensity& screen);
+// The picture as a PDF document of one page the size of the canvas (a canvas beyond the 200
+// inches that PDF readers take is scaled down to that).
+MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen);
+
+// Prints the picture on one page of printer: the page turned landscape when the canvas is
+// wider than tall, then choose(printer) (the print dialog; false when it was cancelled), then
+// the picture scaled down to fit the printable area (never up) and centred on it.
+PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
+                           const ScreenDensity& screen,
+                           const std::function<bool(QPrinter&)>& choose = {});
+
+// PictureOutput with Qt: the pictures for the screen of window, the print dialog owned by it.
+class QtPictureOutput : public PictureOutput {
+ public:
+  // beforeModal runs before the print dialog opens (the window shows its latest picture).
+  explicit QtPictureOutput(QWidget* window, std::function<void()> beforeModal = {});
+
+  MadePicture Make(PictureFormat format, const ViewPicture& picture) override;
+  PrintResult Print(const ViewPicture& picture) override;
+
+  // What asks for the printer instead of Qt's print dialog (tests set up a PDF printer here);
+  // false when cancelled.
+  void SetPrinterChooser(std::function<bool(QPrinter&)> choose) { choose_ = std::move(choose); }
+
+  ScreenDensity Density() const;
+
+ private:
+  bool AskForPrinter(QPrinter& printer) const;
+
+  QWidget* window_;
+  std::function<void()> beforeModal_;
+  std::function<bool(QPrinter&)> choose_;
+};
+
+}  // namespace tarnel
