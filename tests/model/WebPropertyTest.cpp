@@ -176,13 +176,20 @@ class RandomEditing {
         if (l != m && l->Key.starts_with(prefix)) keys.push_back(l->Key.substr(prefix.size()));
       }
     }
-    // Keys under which a link's key would be the reverse key of another link.
-    for (const LinkPtr& m : nd->Links.Items()) {
+    // Keys under which a link's key would be the reverse key of another link, or another
+    // link's key the reverse of a link's.
+    for (const LinkPtr& m : web_.LinkTable.Items()) {
+      if (m->Nd1 != nd && m->Nd2 != nd) continue;
       const std::string suffix = "-" + m->Nd2->Key;
+      const std::string prefix = m->Nd1->Key + "-";
       for (const LinkPtr& l : web_.LinkTable.Items()) {
-        const std::string reverse = LinkKey(l->Nd2->Key, l->Nd1->Key);
-        if (l != m && reverse.size() > suffix.size() && reverse.ends_with(suffix))
-          keys.push_back(reverse.substr(0, reverse.size() - suffix.size()));
+        if (l == m) continue;
+        for (const std::string& k : {LinkKey(l->Nd2->Key, l->Nd1->Key), l->Key}) {
+          if (m->Nd1 == nd && k.size() > suffix.size() && k.ends_with(suffix))
+            keys.push_back(k.substr(0, k.size() - suffix.size()));
+          if (m->Nd2 == nd && k.size() > prefix.size() && k.starts_with(prefix))
+            keys.push_back(k.substr(prefix.size()));
+        }
       }
     }
     return keys.empty() ? OneOf(kKeys) : OneOf(keys);
@@ -358,7 +365,7 @@ class RandomEditing {
 };
 
 TEST(WebProperty, RandomEditingKeepsTheInvariantsAndFreesEverything) {
-  for (unsigned seed = 1; seed <= 300; ++seed) {
+  for (unsigned seed = 1; seed <= 1000; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     RandomEditing run(seed);
     run.Run(100);
