@@ -95,24 +95,6 @@ const char* EncodingName(pugi::xml_encoding encoding) {
   }
 }
 
-void AppendUtf8(char32_t c, std::string& out) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | c >> 6);
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | c >> 12);
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | c >> 18);
-    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 // The text of a file in UTF-16, UTF-32 or Latin-1 as UTF-8 into out, byte order mark
 // included; or the reason for refusing bytes that are not valid in the encoding.
 std::optional<std::string> DecodeToUtf8(std::string_view bytes, pugi::xml_encoding encoding,
@@ -519,19 +501,6 @@ std::optional<std::string> Checker::Check(const pugi::xml_document& doc, Content
 
 // ---- filling the web ----
 
-// A key as a message shows it: one too long for a task is cut after its first characters, as
-// the node's own message cuts it.
-std::string Shown(std::string_view key) {
-  if (Utf16Length(key) <= kMaxKeyLength) return std::string(key);
-  constexpr std::size_t kShownStart = 20;
-  std::size_t at = 0;
-  for (std::size_t shown = 0; at < key.size() && shown < kShownStart; ++shown) {
-    ++at;
-    while (at < key.size() && (static_cast<unsigned char>(key[at]) & 0xC0) == 0x80) ++at;
-  }
-  return std::string(key.substr(0, at)) + "...";
-}
-
 // Files the entries of a checked file through the editor in file order: every node, then every
 // link, and collects the entries it leaves out.
 class Filler {
@@ -658,7 +627,7 @@ class Filler {
     if (result == LinkResult::MissingNode) {
       skipped_.push_back({SkippedEntry::Kind::Link,
                           std::move(keys),
-                          {"The Link ' " + Shown(record.From) + "-" + Shown(record.To) +
+                          {"The Link ' " + ShownKey(record.From) + "-" + ShownKey(record.To) +
                                " ' names a node that is not in the file",
                            ""}});
     } else {

@@ -13,7 +13,6 @@ namespace tarnel {
 
 namespace {
 constexpr const char* kDuplicateLinkTitle = "Ignoring Duplicate Link";
-constexpr std::size_t kShownKeyStart = 20;  // characters of a key too long to show whole
 
 Refusal NodeExists(const std::string& key) {
   return {"The Node ' " + key + " ' already exists", ""};
@@ -26,15 +25,6 @@ Refusal ReverseExists(const std::string& fromKey, const std::string& toKey) {
           kDuplicateLinkTitle};
 }
 
-// The first kShownKeyStart characters of a key.
-std::string StartOf(const std::string& key) {
-  std::size_t at = 0;
-  for (std::size_t shown = 0; at < key.size() && shown < kShownKeyStart; ++shown) {
-    ++at;
-    while (at < key.size() && (static_cast<unsigned char>(key[at]) & 0xC0) == 0x80) ++at;
-  }
-  return key.substr(0, at);
-}
 }  // namespace
 
 std::optional<Refusal> KeyRefusal(const std::string& key) {
@@ -49,7 +39,7 @@ std::optional<Refusal> UnstorableKeyRefusal(const std::string& key) {
                    ""};
   }
   if (Utf16Length(key) > kMaxKeyLength) {
-    return Refusal{"The Key ' " + StartOf(key) + "... ' is longer than " +
+    return Refusal{"The Key ' " + ShownKey(key) + " ' is longer than " +
                        std::to_string(kMaxKeyLength) + " characters",
                    ""};
   }

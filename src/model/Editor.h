@@ -5,6 +5,7 @@
 #include <string>
 
 #include "model/Grid.h"
+#include "model/Text.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -38,9 +39,6 @@ std::optional<Refusal> UnstorableKeyRefusal(const std::string& key);
 // Why no task may have this key, or nullopt: a reserved key (IsReservedTaskKey), or
 // UnstorableKeyRefusal.
 std::optional<Refusal> KeyRefusal(const std::string& key);
-
-// The most characters (UTF-16 code units, as the node dialog counts them) a key may have.
-inline constexpr std::size_t kMaxKeyLength = 32767;
 
 // The operations that change the web. Each sets WebModified and the DirtyWeb flag it was given
 // when it changes anything; none redraws and none shows anything: a refusal is returned.

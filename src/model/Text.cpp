@@ -82,4 +82,33 @@ std::size_t Utf16Length(std::string_view utf8) {
   return units;
 }
 
+void AppendUtf8(char32_t c, std::string& out) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | c >> 6);
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | c >> 12);
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | c >> 18);
+    out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+    out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::string ShownKey(std::string_view key) {
+  if (Utf16Length(key) <= kMaxKeyLength) return std::string(key);
+  constexpr std::size_t kShownStart = 20;
+  std::size_t at = 0;
+  for (std::size_t shown = 0; at < key.size() && shown < kShownStart; ++shown) {
+    ++at;
+    while (at < key.size() && (static_cast<unsigned char>(key[at]) & 0xC0) == 0x80) ++at;
+  }
+  return std::string(key.substr(0, at)) + "...";
+}
+
 }  // namespace tarnel
