@@ -134,7 +134,8 @@ double MaxRssMegabytes() {
 
 // Times view(surface, web) on the full-HD surface: once before timing, then once an
 // iteration, each finished by the picture. With fresh, on a new full-HD surface instead, whose
-// first draw is reported as first_ms (with the process's peak memory after it).
+// first draw is reported as first_ms, with the process's peak memory before it (web_MB) and
+// after it (maxrss_MB).
 template <typename View>
 const Web& TimeView(benchmark::State& state, const char* name, View view, bool fresh = false) {
   const Web& web = AnalysedWeb(name).web;
@@ -146,11 +147,13 @@ const Web& TimeView(benchmark::State& state, const char* name, View view, bool f
   QtSurface& s = fresh ? *own : FullHdSurface();
   PhaseClock clock;
   const auto draw = [&] { clock.Run(s, [&] { view(s, web); }); };
+  const double before = MaxRssMegabytes();
   const auto t0 = std::chrono::steady_clock::now();
   draw();
   const auto t1 = std::chrono::steady_clock::now();
   if (fresh) {
     state.counters["first_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    state.counters["web_MB"] = before;
     state.counters["maxrss_MB"] = MaxRssMegabytes();
     clock = PhaseClock{};  // the phases of the later draws alone
   }
