@@ -285,6 +285,55 @@ TEST_F(QtSurfaceTest, DiscsCoverThePixelsWhoseCentresLieInside) {
   }
 }
 
+TEST_F(QtSurfaceTest, ManySmallDiscsOfManyShapesEachCoverTheirOwnPixels) {
+  // Small discs alike up to whole pixels share the work of their rows, and a picture can hold
+  // more shapes than are kept: two discs in every cell of a 10-pixel grid, each at a random place
+  // within the cell with a random radius, the second outlined; every pixel against the ellipses.
+  std::mt19937 random(11);
+  const auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  struct Placed {
+    float x, y, radius;  // twips
+  };
+  std::vector<Placed> discs[2];
+  surface.FillColor = kGreen;
+  surface.ForeColor = kRed;
+  surface.DrawWidth = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    surface.DrawStyle = pass == 0 ? kInvisible : kSolid;
+    for (int cell = 0; cell < 800; ++cell) {
+      const Placed d{(cell % 40 * 10 + uniform(4, 6)) * kTwipsPerPixel,
+                     (cell / 40 * 10 + uniform(4, 6)) * kTwipsPerPixel,
+                     uniform(1, 3) * kTwipsPerPixel};
+      discs[pass].push_back(d);
+      surface.DrawCircle(d.x, d.y, d.radius);
+    }
+  }
+  // Below 0 inside the disc's ellipse grown by grow pixels.
+  const auto where = [](const Placed& d, int i, int j, double grow) {
+    const double scale = 1.0 / kTwipsPerPixel;
+    const double r = d.radius * scale + grow;
+    const double dx = (i + 0.5 - d.x * scale) / r, dy = (j + 0.5 - d.y * scale) / r;
+    return dx * dx + dy * dy - 1;
+  };
+  for (int j = 0; j < 200; ++j) {
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t cell = static_cast<std::size_t>(j / 10 * 40 + i / 10);
+      const double inner = where(discs[1][cell], i, j, -0.5);
+      const double outer = where(discs[1][cell], i, j, 0.5);
+      const double under = where(discs[0][cell], i, j, 0);
+      // Pixels too close to an edge to call are left out.
+      if (std::fabs(inner) < 1e-4 || std::fabs(outer) < 1e-4 || std::fabs(under) < 1e-4) continue;
+      const QColor want = inner < 0   ? QColor(Qt::green)
+                          : outer < 0 ? QColor(Qt::red)
+                          : under < 0 ? QColor(Qt::green)
+                                      : QColor(Qt::white);
+      ASSERT_EQ(At(i, j), want) << i << ", " << j;
+    }
+  }
+}
+
 TEST_F(QtSurfaceTest, TextCoversWhatTheFontCoversAndNothingElse) {
   // The same texts drawn by a plain painter with the surface's font: the surface inks exactly
   // the pixels the painter covers, wherever they stand and however the edges cut them. A text

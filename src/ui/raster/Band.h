@@ -53,7 +53,7 @@ struct Chords {
 class DiscShapes {
  public:
   static constexpr double kSmall = 64;  // the largest radius of a small disc, device pixels
-  static constexpr std::size_t kMost = 4096;
+  static constexpr std::size_t kMost = 1024;  // shapes kept at most
 
   struct Shape {
     int first;  // the first row, relative to the centre's
