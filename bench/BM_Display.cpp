@@ -5,11 +5,12 @@
 // iteration draws the whole view and finishes the picture, as a refresh does before the window
 // shows it. The long-keys case draws on a surface of its own and also reports its first draw,
 // which measures every key.
-#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
@@ -126,16 +127,21 @@ void Counters(benchmark::State& state, const Web& web) {
   state.counters["links"] = static_cast<double>(web.LinkTable.Count());
 }
 
-double MaxRssMegabytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<double>(usage.ru_maxrss) / 1024;
+// The process's resident memory now.
+double ResidentMegabytes() {
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    long size = 0;
+    if (std::fscanf(f, "%ld %ld", &size, &pages) != 2) pages = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
 }
 
 // Times view(surface, web) on the full-HD surface: once before timing, then once an
 // iteration, each finished by the picture. With fresh, on a new full-HD surface instead, whose
-// first draw is reported as first_ms, with the process's peak memory before it (web_MB) and
-// after it (maxrss_MB).
+// first draw is reported as first_ms, with the process's resident memory before it (web_MB) and
+// after it (drawn_MB) and what the surface's measured texts and masks take (texts_MB).
 template <typename View>
 const Web& TimeView(benchmark::State& state, const char* name, View view, bool fresh = false) {
   const Web& web = AnalysedWeb(name).web;
@@ -147,14 +153,15 @@ const Web& TimeView(benchmark::State& state, const char* name, View view, bool f
   QtSurface& s = fresh ? *own : FullHdSurface();
   PhaseClock clock;
   const auto draw = [&] { clock.Run(s, [&] { view(s, web); }); };
-  const double before = MaxRssMegabytes();
+  const double before = ResidentMegabytes();
   const auto t0 = std::chrono::steady_clock::now();
   draw();
   const auto t1 = std::chrono::steady_clock::now();
   if (fresh) {
     state.counters["first_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
     state.counters["web_MB"] = before;
-    state.counters["maxrss_MB"] = MaxRssMegabytes();
+    state.counters["drawn_MB"] = ResidentMegabytes();
+    state.counters["texts_MB"] = static_cast<double>(s.TextBytes()) / (1 << 20);
     clock = PhaseClock{};  // the phases of the later draws alone
   }
   for (auto _ : state) draw();

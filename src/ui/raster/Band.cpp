@@ -252,7 +252,7 @@ void Band::Line(const Op& op) {
       if (w == 1) {
         for (int64_t j = a; j <= b; ++j, fixed += step, row += width) row[fixed >> 32] = ink;
       } else if (w == 2) {
-        // Written out: a loop of two stores would become a call to memset at every step.
+        // Two stores a step, not a loop of them.
         for (int64_t j = a; j <= b; ++j, fixed += step, row += width) {
           uint8_t* p = row + (fixed >> 32);
           p[0] = ink;

@@ -175,8 +175,8 @@ struct Raster::Job {
     const int top = band * bandRows;
     const int bottom = std::min(raster.height_, top + bandRows);
     Band on(bits, stride, raster.width_, top, bottom, inks, *raster.shapes_);
-    // The band's ops lie scattered over the list: they are copied a batch at a time before they
-    // are drawn, so that fetching them overlaps rather than each waiting for the one before.
+    // The band's ops lie scattered over the list; they are gathered a batch at a time, then
+    // drawn.
     std::array<Op, kBatch> batch;
     std::size_t size = 0;
     const std::size_t n = raster.ops_.size();

@@ -62,16 +62,16 @@ class Raster {
   // mask must stay as it is until the calls are drawn or forgotten.
   void Text(int64_t left, int64_t top, const Mask& mask, uint32_t colour);
 
-  bool Empty() const { return ops_.empty(); }
   // Draws the recorded calls into image (Format_ARGB32_Premultiplied, of the size set) and
   // forgets them. A large picture is drawn in bands of rows, on helper threads as well as on the
   // calling one; every pixel depends on the calls that cover it alone, so the picture is the same
-  // however many threads draw it.
+  // however many threads draw it. Helpers that cannot be had leave their bands to the calling
+  // thread; without memory for even one band's inks the picture stays as it was.
   void Draw(QImage& image) noexcept;
-  void Forget();
 
  private:
   struct Job;
+  void Forget();
   void Push(const Op& op, int top, int bottom);
   int HelpersWanted(int bands) const;
 
