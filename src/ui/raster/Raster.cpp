@@ -129,26 +129,30 @@ int RowAt(double v, int height) {
 // band until none is left. A helper counts itself busy before it claims its first band, so the
 // calling thread, once it finds no band left, waits only for helpers that are drawing one; a
 // helper that starts after that finds none and leaves. The helpers keep this alive themselves,
-// with the room for their bands' inks.
+// and each makes room for its bands' inks once it has started.
 struct Shared {
   std::atomic<int> next{0};
   std::atomic<int> busy{0};
-  std::atomic<int> seats{0};  // helpers that have come, each with its own ink room
   int bands = 0;
   std::size_t cells = 0;  // ink room of one band
-  std::vector<uint8_t> inks;
   const void* job = nullptr;
   void (*draw)(const void* job, int band, uint8_t* inks) = nullptr;
 
   // Draws bands until none is left.
-  void Claim(uint8_t* room) {
+  void Claim(uint8_t* inks) {
     for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
-      draw(job, band, room);
+      draw(job, band, inks);
     }
   }
   void Help() {
+    std::vector<uint8_t> inks;
+    try {
+      inks.resize(cells);
+    } catch (...) {  // the others draw this helper's share
+      return;
+    }
     busy.fetch_add(1);
-    Claim(inks.data() + static_cast<std::size_t>(seats.fetch_add(1)) * cells);
+    Claim(inks.data());
     busy.fetch_sub(1);
     busy.notify_all();
   }
@@ -333,7 +337,6 @@ void Raster::Draw(QImage& image) noexcept {
       auto made = std::make_shared<Shared>();
       made->bands = bands;
       made->cells = cells;
-      made->inks.resize(cells * static_cast<std::size_t>(helpers));
       made->job = &job;
       made->draw = [](const void* j, int band, uint8_t* inks) {
         static_cast<const Job*>(j)->DrawBand(band, inks);
