@@ -3,10 +3,17 @@
 // and analysed outside the timed loops, and each case draws once before timing, so the figures
 // are those of every refresh after the first (which also measures every key once); every
 // iteration draws the whole view and finishes the picture, as a refresh does before the window
-// shows it.
+// shows it. The long-keys case draws on a surface of its own and also reports its first draw,
+// which measures every key.
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -21,6 +28,7 @@
 #include "BenchWebs.h"
 #include "analysis/Analysis.h"
 #include "display/Views.h"
+#include "model/Numbers.h"
 #include "ui/QtSurface.h"
 
 namespace tarnel::bench {
@@ -31,11 +39,49 @@ constexpr int kPixelsHigh = 1080;
 constexpr float kTwipsWide = kPixelsWide * 15.0f;
 constexpr float kTwipsHigh = kPixelsHigh * 15.0f;
 
+// random32k's layout with keys of about 6 KB: 32,765 tasks of lengths 1..9 on random points
+// of the 500 grid over 8 x 8 windows and 32,000 links, each to a task at most 64 places later
+// in a shuffled order. A key is the task's number and then words, so a key drawn anywhere in
+// its row runs across the whole picture.
+std::unique_ptr<BenchWeb> MakeLongKeys32k() {
+  constexpr int kTasks = 32765;
+  constexpr int kLinks = 32000;
+  constexpr std::size_t kKeyBytes = 6000;
+  auto bw = std::make_unique<BenchWeb>(kWindowWidth, kWindowHeight);
+  std::mt19937 engine(1);
+  const auto below = [&engine](uint32_t n) { return static_cast<uint32_t>(engine() % n); };
+  const auto columns = static_cast<uint32_t>(8 * kWindowWidth / 500);
+  const auto rows = static_cast<uint32_t>(8 * kWindowHeight / 500);
+  const std::string words = "of the task that takes its time and runs across the window ";
+  std::vector<NodePtr> tasks;
+  for (int i = 0; i < kTasks; ++i) {
+    std::string key = std::to_string(i + 1) + ' ';
+    for (std::size_t k = i % words.size(); key.size() < kKeyBytes; k = (k + 1) % words.size()) {
+      key += words[k];
+    }
+    const float x = 500.0f * static_cast<float>(1 + below(columns));
+    const float y = 500.0f * static_cast<float>(1 + below(rows));
+    bw->editor.InsertNode(x, y, key, static_cast<float>(1 + below(9)));
+    tasks.push_back(bw->web.NodeTable.Item(key));
+  }
+  for (std::size_t i = tasks.size() - 1; i > 0; --i) {
+    std::swap(tasks[i], tasks[below(static_cast<uint32_t>(i + 1))]);
+  }
+  for (int made = 0; made < kLinks;) {
+    const uint32_t from = below(kTasks - 1);
+    const uint32_t to = std::min<uint32_t>(kTasks - 1, from + 1 + below(64));
+    const int32_t length = ToInt32(tasks[from]->Length).value_or(0);
+    if (bw->editor.TryAddLink(tasks[from], tasks[to], length, false) == LinkResult::Added) ++made;
+  }
+  bw->editor.AddDummyNodes();
+  return bw;
+}
+
 BenchWeb& AnalysedWeb(const std::string& name) {
   static std::map<std::string, std::unique_ptr<BenchWeb>> webs;
   std::unique_ptr<BenchWeb>& bw = webs[name];
   if (!bw) {
-    bw = MakeBenchWeb(name);
+    bw = name == "longkeys32k" ? MakeLongKeys32k() : MakeBenchWeb(name);
     AnalyseWeb(bw->web);
   }
   return *bw;
@@ -81,15 +127,43 @@ void Counters(benchmark::State& state, const Web& web) {
   state.counters["links"] = static_cast<double>(web.LinkTable.Count());
 }
 
+// The process's resident memory now.
+double ResidentMegabytes() {
+  long pages = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    long size = 0;
+    if (std::fscanf(f, "%ld %ld", &size, &pages) != 2) pages = 0;
+    std::fclose(f);
+  }
+  return static_cast<double>(pages) * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1 << 20);
+}
+
 // Times view(surface, web) on the full-HD surface: once before timing, then once an
-// iteration, each finished by the picture.
+// iteration, each finished by the picture. With fresh, on a new full-HD surface instead, whose
+// first draw is reported as first_ms, with the process's resident memory before it (web_MB) and
+// after it (drawn_MB) and what the surface's measured texts and masks take (texts_MB).
 template <typename View>
-const Web& TimeView(benchmark::State& state, const char* name, View view) {
+const Web& TimeView(benchmark::State& state, const char* name, View view, bool fresh = false) {
   const Web& web = AnalysedWeb(name).web;
-  QtSurface& s = FullHdSurface();
+  std::unique_ptr<QtSurface> own;
+  if (fresh) {
+    own = std::make_unique<QtSurface>();
+    own->SetSize(QSize(kPixelsWide, kPixelsHigh), 1, 96, 96);
+  }
+  QtSurface& s = fresh ? *own : FullHdSurface();
   PhaseClock clock;
   const auto draw = [&] { clock.Run(s, [&] { view(s, web); }); };
+  const double before = ResidentMegabytes();
+  const auto t0 = std::chrono::steady_clock::now();
   draw();
+  const auto t1 = std::chrono::steady_clock::now();
+  if (fresh) {
+    state.counters["first_ms"] = std::chrono::duration<double, std::milli>(t1 - t0).count();
+    state.counters["web_MB"] = before;
+    state.counters["drawn_MB"] = ResidentMegabytes();
+    state.counters["texts_MB"] = static_cast<double>(s.TextBytes()) / (1 << 20);
+    clock = PhaseClock{};  // the phases of the later draws alone
+  }
   for (auto _ : state) draw();
   Counters(state, web);
   clock.Report(state);
@@ -97,9 +171,13 @@ const Web& TimeView(benchmark::State& state, const char* name, View view) {
 }
 
 void BM_DrawEditWeb(benchmark::State& state, const char* name) {
-  TimeView(state, name, [](QtSurface& s, const Web& web) {
-    DrawEditWeb(s, kTwipsWide, kTwipsHigh, web, nullptr, nullptr);
-  });
+  const std::string web = name;
+  TimeView(
+      state, name,
+      [](QtSurface& s, const Web& w) {
+        DrawEditWeb(s, kTwipsWide, kTwipsHigh, w, nullptr, nullptr);
+      },
+      web == "longkeys32k");
 }
 
 void BM_DrawCriticalTree(benchmark::State& state, const char* name) {
@@ -163,6 +241,7 @@ void BM_PeerNaivePaint(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(BM_DrawEditWeb, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawEditWeb, visible2000, "visible2000")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawEditWeb, longkeys32k, "longkeys32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawCriticalTree, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawGantt, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_PeerNaivePaint, visible2000, "visible2000")->Unit(benchmark::kMillisecond);

@@ -1,7 +1,12 @@
 #include <cmath>
+#include <functional>
+#include <initializer_list>
 #include <limits>
+#include <memory>
+#include <new>
 #include <random>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include <QColor>
@@ -9,6 +14,7 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -187,6 +193,24 @@ TEST_F(QtSurfaceTest, LinesCoverDrawWidthPixelsAcrossEveryStepWhateverTheirSlope
       }
     }
   }
+  // Lines on the picture's left and top edges, wider than what of them shows: every step is cut
+  // by the edge, and nothing shows past the ends.
+  for (const int width : {2, 3}) {
+    SCOPED_TRACE(width);
+    const int shows = width + static_cast<int>(std::floor(0.5 - width / 2.0));
+    surface.Clear();
+    surface.DrawWidth = width;
+    surface.DrawLine(0, 5 * kTwipsPerPixel, 0, 150 * kTwipsPerPixel);   // rows 5 ... 149
+    surface.DrawLine(10 * kTwipsPerPixel, 0, 390 * kTwipsPerPixel, 0);  // columns 10 ... 389
+    for (int y = 0; y < 200; ++y) {
+      int n = 0;
+      for (int x = 0; x < 10; ++x) n += At(x, y) == black ? 1 : 0;
+      ASSERT_EQ(n, y >= 5 && y < 150 ? shows : 0) << "row " << y;
+    }
+    for (int x = 10; x < 400; ++x) {
+      ASSERT_EQ(CountInColumn(x, 0, 199, black), x < 390 ? shows : 0) << "column " << x;
+    }
+  }
 }
 
 TEST_F(QtSurfaceTest, SystemColoursComeFromThePalette) {
@@ -263,27 +287,92 @@ TEST_F(QtSurfaceTest, DiscsCoverThePixelsWhoseCentresLieInside) {
   }
 }
 
+TEST_F(QtSurfaceTest, ManySmallDiscsOfManyShapesEachCoverTheirOwnPixels) {
+  // Small discs alike up to whole pixels share the work of their rows, and a picture can hold
+  // more shapes than are kept: two discs in every cell of a 10-pixel grid, each at a random place
+  // within the cell with a random radius, the second outlined; every pixel against the ellipses.
+  std::mt19937 random(11);
+  const auto uniform = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(random);
+  };
+  struct Placed {
+    float x, y, radius;  // twips
+  };
+  std::vector<Placed> discs[2];
+  surface.FillColor = kGreen;
+  surface.ForeColor = kRed;
+  surface.DrawWidth = 1;
+  for (int pass = 0; pass < 2; ++pass) {
+    surface.DrawStyle = pass == 0 ? kInvisible : kSolid;
+    for (int cell = 0; cell < 800; ++cell) {
+      const Placed d{(cell % 40 * 10 + uniform(4, 6)) * kTwipsPerPixel,
+                     (cell / 40 * 10 + uniform(4, 6)) * kTwipsPerPixel,
+                     uniform(1, 3) * kTwipsPerPixel};
+      discs[pass].push_back(d);
+      surface.DrawCircle(d.x, d.y, d.radius);
+    }
+  }
+  // Below 0 inside the disc's ellipse grown by grow pixels.
+  const auto where = [](const Placed& d, int i, int j, double grow) {
+    const double scale = 1.0 / kTwipsPerPixel;
+    const double r = d.radius * scale + grow;
+    const double dx = (i + 0.5 - d.x * scale) / r, dy = (j + 0.5 - d.y * scale) / r;
+    return dx * dx + dy * dy - 1;
+  };
+  for (int j = 0; j < 200; ++j) {
+    for (int i = 0; i < 400; ++i) {
+      const std::size_t cell = static_cast<std::size_t>(j / 10 * 40 + i / 10);
+      const double inner = where(discs[1][cell], i, j, -0.5);
+      const double outer = where(discs[1][cell], i, j, 0.5);
+      const double under = where(discs[0][cell], i, j, 0);
+      // Pixels too close to an edge to call are left out.
+      if (std::fabs(inner) < 1e-4 || std::fabs(outer) < 1e-4 || std::fabs(under) < 1e-4) continue;
+      const QColor want = inner < 0   ? QColor(Qt::green)
+                          : outer < 0 ? QColor(Qt::red)
+                          : under < 0 ? QColor(Qt::green)
+                                      : QColor(Qt::white);
+      ASSERT_EQ(At(i, j), want) << i << ", " << j;
+    }
+  }
+}
+
 TEST_F(QtSurfaceTest, TextCoversWhatTheFontCoversAndNothingElse) {
-  // The same text drawn by a plain painter with the surface's font: the surface inks exactly
-  // the pixels the painter covers, wherever it stands and however the edges cut it.
+  // The same texts drawn by a plain painter with the surface's font: the surface inks exactly
+  // the pixels the painter covers, wherever they stand and however the edges cut them. A text
+  // much wider than the picture keeps a mask of the part that shows; drawn twice in a picture,
+  // where other parts of it show, it shows both.
+  std::string wide;
+  while (wide.size() < 2700) wide += "Wg Fn 37 ";
+  struct Case {
+    std::string text;
+    std::vector<QPoint> at;
+  };
+  const Case cases[] = {{"Wg Fn 37", {{100, 100}}},
+                        {"Wg Fn 37", {{-7, 50}}},
+                        {"Wg Fn 37", {{300, -4}}},
+                        {"Wg Fn 37", {{390, 195}}},
+                        {wide, {{-1000, 50}}},
+                        {wide, {{-2500, 100}, {350, 20}}},
+                        {wide, {{-1000, 60}, {-6000, 150}}}};
   QFont font(QStringLiteral("Verdana"));
   font.setPointSizeF(6.75);
   QImage reference(400, 200, QImage::Format_Alpha8);
   reference.setDotsPerMeterX(3780);
   reference.setDotsPerMeterY(3780);
-  for (const QPoint at : {QPoint(100, 100), QPoint(-7, 50), QPoint(300, -4), QPoint(390, 195)}) {
-    SCOPED_TRACE(at.x());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 10) + " at x " + std::to_string(c.at.front().x()));
     surface.Clear();
     surface.ForeColor = kBlack;
-    surface.PrintText(at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel, "Wg Fn 37");
     reference.fill(Qt::transparent);
-    {
-      QPainter p(&reference);
-      p.setFont(font);
-      p.drawText(QRectF(at.x(), at.y(), 300, 100),
+    QPainter p(&reference);
+    p.setFont(font);
+    for (const QPoint at : c.at) {
+      surface.PrintText(at.x() * kTwipsPerPixel, at.y() * kTwipsPerPixel, c.text);
+      p.drawText(QRectF(at.x(), at.y(), 1e6, 100),
                  Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine | Qt::TextDontClip,
-                 QStringLiteral("Wg Fn 37"));
+                 QString::fromStdString(c.text));
     }
+    p.end();
     int inked = 0;
     for (int j = 0; j < 200; ++j) {
       for (int i = 0; i < 400; ++i) {
@@ -295,67 +384,98 @@ TEST_F(QtSurfaceTest, TextCoversWhatTheFontCoversAndNothingElse) {
         inked += alpha != 0 ? 1 : 0;
       }
     }
-    if (at.x() == 100) {
-      EXPECT_GT(inked, 40);
-    }
+    EXPECT_GT(inked, c.at.front().x() == 100 || c.text == wide ? 40 : 0);
   }
+  // The wide text's mask covers about the picture's width, not the text's.
+  EXPECT_GT(surface.MeasureText(wide).Width, 25 * 400 * kTwipsPerPixel);
+  EXPECT_LT(surface.TextBytes(), wide.size() + 8 * 1024);
 }
 
-TEST_F(QtSurfaceTest, PartsMeasureTheTextsTheSurfaceHasMeasured) {
-  // Short texts, and long ones alike in their first characters, many enough for the index to
-  // grow: a part finds each with the surface's width, and a text the surface never measured
-  // with none, which makes the join fail.
-  std::vector<std::string> texts;
-  for (int k = 0; k < 3000; ++k) {
-    texts.push_back(std::to_string(k));
-    texts.push_back("A rather long key " + std::to_string(k));
-  }
-  std::vector<float> widths;
-  for (const std::string& t : texts) widths.push_back(surface.MeasureText(t).Width);
-  const std::vector<Surface*> parts = surface.Parts(2);
-  ASSERT_EQ(parts.size(), 2u);
-  for (std::size_t k = 0; k < texts.size(); ++k) {
-    ASSERT_EQ(parts[k % 2]->MeasureText(texts[k]).Width, widths[k]) << texts[k];
-  }
-  EXPECT_TRUE(surface.Join());
-  const std::vector<Surface*> again = surface.Parts(2);
-  EXPECT_EQ(again[0]->MeasureText("A rather long key 3000").Width, 0);
-  EXPECT_FALSE(surface.Join());
-  EXPECT_GT(surface.MeasureText("A rather long key 3000").Width, 0);
+TEST_F(QtSurfaceTest, TextsTheLastPictureDidNotUseAreDroppedOnceTheCacheIsLarge) {
+  // More texts than the surface keeps at the least: the picture that measured them all keeps
+  // them; the next one, which uses a single text, keeps that one alone.
+  for (int k = 0; k < 70000; ++k) surface.MeasureText(std::to_string(k));
+  const std::size_t all = surface.TextBytes();
+  EXPECT_GT(all, 70000u);
+  surface.Clear();
+  EXPECT_EQ(surface.TextBytes(), all);
+  surface.PrintText(0, 0, "12");
+  surface.Clear();
+  EXPECT_LT(surface.TextBytes(), 1024u);
+  EXPECT_GT(surface.MeasureText("69999").Width, 0);
 }
 
-TEST_F(QtSurfaceTest, LinesThroughOneEndGiveThePictureOfEachDrawnInFull) {
+// Ways of finding helper threads for a picture: Qt's pool, or a start that fails in one way or
+// another. Held keeps the work it accepted without running it, as a pool whose thread could not
+// be made does; the test runs it after the picture is drawn.
+struct HelperCase {
+  const char* name;
+  int most;
+  std::function<bool(std::function<void()>)> start;  // given the held works
+};
+
+std::vector<HelperCase> HelperCases(std::vector<std::function<void()>>& held) {
+  const auto pool = [](std::function<void()> work) {
+    return QThreadPool::globalInstance()->tryStart(std::move(work));
+  };
+  int started = 0;
+  return {
+      {"pool", 3, nullptr},
+      {"never started", 3,
+       [&held](std::function<void()> work) {
+         held.push_back(std::move(work));
+         return true;
+       }},
+      {"refused", 3, [](std::function<void()>) { return false; }},
+      {"one started, then refused", 3,
+       [pool, started](std::function<void()> work) mutable {
+         return started++ % 3 == 0 && pool(std::move(work));
+       }},
+      {"start throws", 3,
+       [](std::function<void()>) -> bool {
+         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+       }},
+      {"out of memory", 3, [](std::function<void()>) -> bool { throw std::bad_alloc(); }},
+  };
+}
+
+TEST_F(QtSurfaceTest, HelpersThatNeverStartOrFailLeaveThePictureOfOneThread) {
   // Fans of lines through shared ends, as the links from the start node and into the finish
-  // node make them: the rasteriser skips the steps that later lines cover. Ends inside and
-  // outside the picture, both directions, widths 1 to 3, colours that change between lines,
-  // and discs drawn between them.
-  QtSurface skipping;
-  QtSurface full;
-  for (QtSurface* s : {&skipping, &full}) {
+  // node make them, with ends inside and outside the picture, widths 1 to 3, colours that change
+  // between lines and discs drawn between them: many calls over many bands, drawn on the
+  // calling thread alone and with helpers that start, never start or cannot be had.
+  std::vector<std::function<void()>> held;
+  const std::vector<HelperCase> cases = HelperCases(held);
+  QtSurface alone;
+  std::vector<std::unique_ptr<QtSurface>> helped;
+  alone.SetHelpers({0, nullptr});
+  for (const HelperCase& c : cases) {
+    helped.push_back(std::make_unique<QtSurface>());
+    helped.back()->SetHelpers({c.most, c.start});
+  }
+  std::vector<QtSurface*> all{&alone};
+  for (const auto& s : helped) all.push_back(s.get());
+  for (QtSurface* s : all) {
     s->SetSize(QSize(640, 360), 1, 96, 96);
     s->BackColor = kWhite;
   }
-  skipping.SetSkipCovered(true);
-  full.SetSkipCovered(false);
   std::mt19937 random(7);
   const auto uniform = [&](float lo, float hi) {
     return std::uniform_real_distribution<float>(lo, hi)(random);
   };
   const Colour colours[] = {kBlack, kBlue, kRed, kGreen};
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
-    for (QtSurface* s : {&skipping, &full}) s->Clear();
+    for (QtSurface* s : all) s->Clear();
     for (int fan = 0; fan < 5; ++fan) {
       const float hx = uniform(-3000, 12600), hy = uniform(-3000, 8400);
-      // The last rounds are large enough to be sampled and shared out over threads.
-      const int lines = round < 4 ? 40 + 100 * fan : 4000;
-      for (int k = 0; k < lines; ++k) {
+      for (int k = 0; k < 400 + 400 * round; ++k) {
         const float x = uniform(-6000, 16000), y = uniform(-6000, 12000);
         const int width = 1 + static_cast<int>(random() % 3);
         const Colour colour = colours[random() % 4];
         const bool fromHub = random() % 2 == 0;
         const bool disc = random() % 16 == 0;
-        for (QtSurface* s : {&skipping, &full}) {
+        for (QtSurface* s : all) {
           s->ForeColor = colour;
           s->DrawWidth = width;
           if (fromHub) {
@@ -370,7 +490,12 @@ TEST_F(QtSurfaceTest, LinesThroughOneEndGiveThePictureOfEachDrawnInFull) {
         }
       }
     }
-    EXPECT_TRUE(skipping.Image() == full.Image());
+    for (std::size_t k = 0; k < cases.size(); ++k) {
+      EXPECT_TRUE(helped[k]->Image() == alone.Image()) << cases[k].name;
+    }
+    // Work that starts after its picture was drawn finds nothing left to draw.
+    for (const auto& work : held) work();
+    held.clear();
   }
 }
 
@@ -436,10 +561,10 @@ class OneByOne : public Surface {
 };
 
 TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
-  // Enough nodes and links for the views to walk them on parts of the surface side by side
-  // and for the picture to be drawn in bands side by side; the reference draws every call on
-  // its own, one after another. The first pictures meet every key for the first time (the
-  // parts give up and the walk is redone on the surface), the second ones know them all.
+  // Enough nodes and links for the picture to be drawn in bands on helper threads; the
+  // references are the same calls drawn on the calling thread alone, and every call drawn on
+  // its own, one after another. The first pictures meet every key for the first time, the
+  // second ones know them all.
   Web web;
   WindowState state;
   FakePrompts prompts;
@@ -458,34 +583,35 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
 
   QtSurface together;
+  QtSurface single;
   QtSurface alone;
-  for (QtSurface* s : {&together, &alone}) s->SetSize(QSize(800, 600), 1.5, 96, 96);
+  together.SetHelpers({3, nullptr});
+  single.SetHelpers({0, nullptr});
+  for (QtSurface* s : {&together, &single, &alone}) s->SetSize(QSize(800, 600), 1.5, 96, 96);
   OneByOne slow(alone);
+  const auto same = [&] {
+    EXPECT_TRUE(together.Image() == alone.Image());
+    EXPECT_TRUE(single.Image() == alone.Image());
+  };
   for (int round = 0; round < 2; ++round) {
     SCOPED_TRACE(round);
     DrawEditWeb(together, frame.W, frame.H, web, nodes[3], nodes[4]);
+    DrawEditWeb(single, frame.W, frame.H, web, nodes[3], nodes[4]);
     DrawEditWeb(slow, frame.W, frame.H, web, nodes[3], nodes[4]);
-    EXPECT_TRUE(together.Image() == alone.Image());
+    same();
     EXPECT_EQ(together.ForeColor, slow.ForeColor);
     EXPECT_EQ(together.FillColor, slow.FillColor);
-    together.Clear();
-    slow.Clear();
-    DrawCriticalTree(together, web);
-    DrawCriticalTree(slow, web);
-    EXPECT_TRUE(together.Image() == alone.Image());
-    together.Clear();
-    slow.Clear();
-    DrawGantt(together, frame.W, frame.H, web);
-    DrawGantt(slow, frame.W, frame.H, web);
-    EXPECT_TRUE(together.Image() == alone.Image());
+    for (Surface* s : std::initializer_list<Surface*>{&together, &single, &slow}) {
+      s->Clear();
+      DrawCriticalTree(*s, web);
+    }
+    same();
+    for (Surface* s : std::initializer_list<Surface*>{&together, &single, &slow}) {
+      s->Clear();
+      DrawGantt(*s, frame.W, frame.H, web);
+    }
+    same();
   }
-  // The same pictures with the surface's parts turned off.
-  QtSurface single;
-  single.SetSize(QSize(800, 600), 1.5, 96, 96);
-  single.SetSideBySide(false);
-  DrawEditWeb(single, frame.W, frame.H, web, nodes[3], nodes[4]);
-  DrawEditWeb(together, frame.W, frame.H, web, nodes[3], nodes[4]);
-  EXPECT_TRUE(together.Image() == single.Image());
 }
 
 TEST_F(QtSurfaceTest, ManyColoursInOneBandKeepTheirOwn) {
