@@ -11,21 +11,19 @@
 #include <QRectF>
 #include <QString>
 
+#include "ui/QtColours.h"
+#include "ui/QtText.h"
+
 namespace tarnel {
 
 namespace {
 
-constexpr double kTwipsPerInch = 1440;
 constexpr double kMetresPerInch = 0.0254;
 // Room around a text's box in its mask, for glyphs that reach past their advance.
 constexpr int kMaskPad = 2;
 // Past either of these, the texts the last picture did not use are dropped.
 constexpr std::size_t kMostTexts = std::size_t{1} << 16;
 constexpr std::size_t kMostTextBytes = std::size_t{64} << 20;
-
-QString ToQString(const std::string& s) {
-  return QString::fromUtf8(s.data(), static_cast<qsizetype>(s.size()));
-}
 
 int Dpm(double dpi) {
   return static_cast<int>(std::lround(dpi / kMetresPerInch));
@@ -114,20 +112,7 @@ const QImage& QtSurface::Image() const {
 }
 
 QColor QtSurface::ToQColor(Colour c) const {
-  if (IsSystemColour(c)) {
-    switch (c) {
-      case kActiveBorder:
-        return palette_.color(QPalette::Active, QPalette::Window);
-      case kInfoBackground:
-        return palette_.color(QPalette::Active, QPalette::ToolTipBase);
-      case kAppWorkspace:
-        return palette_.color(QPalette::Active, QPalette::Dark);
-      default:
-        return palette_.color(QPalette::Active, QPalette::WindowText);
-    }
-  }
-  return QColor(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
-                static_cast<int>((c >> 16) & 0xFF));
+  return ColourOf(palette_, c);
 }
 
 uint32_t QtSurface::Pixel(Colour c) const {
