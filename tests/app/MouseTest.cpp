@@ -255,6 +255,24 @@ TEST_F(MouseTest, DeleteLinkAndClearSelectionFromTheMenu) {
   EXPECT_FALSE(state().FromNode);
 }
 
+// The commands clear the selection themselves, before any refresh; without the nodes they
+// need they do nothing, the selection included.
+TEST_F(MouseTest, DeleteCommandsClearTheSelectionThemselves) {
+  LinkTasks(A, B);
+  state().FromNode = A;
+  w->Click(M::mnuEditDeleteLink);  // no ToNode: nothing happens
+  EXPECT_EQ(state().FromNode, A);
+  EXPECT_TRUE(web().LinkTable.Exists("A-B"));
+  state().ToNode = B;
+  w->Click(M::mnuEditDeleteLink);
+  EXPECT_FALSE(web().LinkTable.Exists("A-B"));
+  EXPECT_FALSE(state().FromNode || state().ToNode);
+  state().FromNode = B;
+  w->Click(M::mnuEditDeleteNode);
+  EXPECT_FALSE(web().NodeTable.Exists("B"));
+  EXPECT_FALSE(state().FromNode);
+}
+
 // A node off the grid, as a file may place it: the snapped press point hits within 160 twips.
 class HitRadiusTest : public AppTest {};
 
