@@ -7,12 +7,12 @@
 #include <string>
 #include <string_view>
 
-#include "model/Editor.h"
-#include "model/Grid.h"
 #include "app/Frame.h"
 #include "app/Prompts.h"
-#include "model/Web.h"
 #include "app/WindowState.h"
+#include "model/Editor.h"
+#include "model/Grid.h"
+#include "model/Web.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 

@@ -15,12 +15,12 @@
 #include <QImage>
 #include <QString>
 
-#include "app/Refresh.h"
-#include "model/Editor.h"
 #include "app/Frame.h"
 #include "app/Prompts.h"
-#include "model/Web.h"
+#include "app/Refresh.h"
 #include "app/WindowState.h"
+#include "model/Editor.h"
+#include "model/Web.h"
 #include "ui/QtSurface.h"
 
 namespace tarnel {

@@ -75,8 +75,7 @@ bool Editor::PositionTaken(float X, float Y) const {
   return taken;
 }
 
-std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& Key,
-                                          float Length) {
+std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& Key, float Length) {
   if (std::optional<Refusal> bad = KeyRefusal(Key)) return bad;
   auto nd = std::make_shared<Node>();
   nd->X = X;
@@ -131,8 +130,7 @@ std::optional<Refusal> Editor::RekeyRefusal(const NodePtr& Nd, const std::string
   return std::nullopt;
 }
 
-std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& Key,
-                                          float Length) {
+std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length) {
   if (!Nd) return std::nullopt;
   const std::string oldKey = Nd->Key;
   if (Key != oldKey) {
@@ -201,8 +199,7 @@ LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t L
   if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
   // A link from "St" or to "Fn" can't close a loop (nothing enters "St", nothing leaves "Fn"),
   // unless it links the node to itself.
-  const bool cannotLoop =
-      (Task1->Key == kStartKey || Task2->Key == kFinishKey) && Task1 != Task2;
+  const bool cannotLoop = (Task1->Key == kStartKey || Task2->Key == kFinishKey) && Task1 != Task2;
   if (checkLoop && !cannotLoop && Reaches(Task2, Task1)) return LinkResult::Loop;
   return MakeLink(Task1, Task2, Length);
 }

@@ -8,8 +8,8 @@
 #include <QMainWindow>
 #include <QWidget>
 
-#include "app/MainWindow.h"
 #include "app/Frame.h"
+#include "app/MainWindow.h"
 #include "ui/QtNumberLocale.h"
 #include "ui/QtPictureOutput.h"
 #include "ui/QtSurface.h"

@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowState.h"
 #include "model/Editor.h"
 #include "model/Web.h"
-#include "app/WindowState.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 #include "support/WebWorld.h"

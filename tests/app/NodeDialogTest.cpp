@@ -54,10 +54,18 @@ struct LengthCase {
 
 TEST_F(AppTest, AddNodeChecksAndConvertsTheLengthWithOneParser) {
   const std::vector<LengthCase> cases = {
-      {"0", true, 0},       {"-2", true, -2},     {"2.5", true, 2.5f},
-      {" 7 ", true, 7},     {"1e3", true, 1000},  {"abc", false, 0},
-      {"3x", false, 0},     {"", false, 0},       {"1,000", false, 0},
-      {"1e39", false, 0},   {"nan", false, 0},    {"inf", false, 0},
+      {"0", true, 0},
+      {"-2", true, -2},
+      {"2.5", true, 2.5f},
+      {" 7 ", true, 7},
+      {"1e3", true, 1000},
+      {"abc", false, 0},
+      {"3x", false, 0},
+      {"", false, 0},
+      {"1,000", false, 0},
+      {"1e39", false, 0},
+      {"nan", false, 0},
+      {"inf", false, 0},
       {"3.4e38", true, 3.4e38f},
   };
   float x = 0;

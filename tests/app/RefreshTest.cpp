@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "display/DisplayFixture.h"
 #include "app/Refresh.h"
+#include "display/DisplayFixture.h"
 
 namespace tarnel::test {
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "app/MenuItem.h"
-#include "model/Node.h"
 #include "app/WindowState.h"
+#include "model/Node.h"
 #include "support/FakeFrame.h"
 
 namespace tarnel::test {

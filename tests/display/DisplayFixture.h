@@ -6,10 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/WindowState.h"
 #include "display/Surface.h"
 #include "model/Editor.h"
 #include "model/Web.h"
-#include "app/WindowState.h"
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 #include "support/RecordingSurface.h"

@@ -231,8 +231,8 @@ TEST_F(ModelTest, UpdateNodeReKeysNodeAndLinksInPlace) {
   EXPECT_EQ(web.LinkTable.Item("St-Z")->Length, 0);
   ExpectInvariants();
   // The tests of AddLink find the re-keyed links; a link made now carries the rounded length.
-  ExpectRefusal(LinkRefusal(ed.AddLink(b, a, 1), *b, *a), "The Reverse Link ' Z - B ' already exists",
-                "Ignoring Duplicate Link");
+  ExpectRefusal(LinkRefusal(ed.AddLink(b, a, 1), *b, *a),
+                "The Reverse Link ' Z - B ' already exists", "Ignoring Duplicate Link");
   EXPECT_EQ(Join(a, Task("D"))->Length, 2);
   // DeleteNode finds the node under its new key.
   ed.DeleteNode(a);
@@ -298,12 +298,15 @@ TEST_F(ModelTest, KeysAWebFileCannotHoldAreRefused) {
     std::string message;  // "" = taken
   } const cases[] = {
       {std::string("A\0B", 3), "The Key ' " + std::string("A\0B", 3) +
-                                    " ' holds a character that a web file cannot store (U+0000)"},
+                                   " ' holds a character that a web file cannot store (U+0000)"},
       {"A\x01", "The Key ' A\x01 ' holds a character that a web file cannot store (U+0001)"},
       {"\x1F", "The Key ' \x1F ' holds a character that a web file cannot store (U+001F)"},
-      {"A\xEF\xBF\xBE", "The Key ' A\xEF\xBF\xBE ' holds a character that a web file cannot store (U+FFFE)"},
-      {"\xEF\xBF\xBF", "The Key ' \xEF\xBF\xBF ' holds a character that a web file cannot store (U+FFFF)"},
-      {"\xED\xA0\x80", "The Key ' \xED\xA0\x80 ' holds a character that a web file cannot store (U+D800)"},
+      {"A\xEF\xBF\xBE",
+       "The Key ' A\xEF\xBF\xBE ' holds a character that a web file cannot store (U+FFFE)"},
+      {"\xEF\xBF\xBF",
+       "The Key ' \xEF\xBF\xBF ' holds a character that a web file cannot store (U+FFFF)"},
+      {"\xED\xA0\x80",
+       "The Key ' \xED\xA0\x80 ' holds a character that a web file cannot store (U+D800)"},
       {"caf\xE9", "The Key ' caf\xE9 ' holds a character that a web file cannot store (byte 0xE9)"},
       {"tab\tline\nreturn\r", ""},
       {"\xF0\x9F\x93\x85 \xEF\xBF\xBD", ""},  // beyond U+FFFF, and U+FFFD itself
@@ -321,7 +324,8 @@ TEST_F(ModelTest, KeysAWebFileCannotHoldAreRefused) {
     const std::optional<Refusal> updated = m.ed.UpdateNode(x, c.key, 1);
     if (c.message.empty()) {
       EXPECT_EQ(inserted, std::nullopt);
-      EXPECT_EQ(updated, std::optional<Refusal>(Refusal{"The Node ' " + c.key + " ' already exists", ""}));
+      EXPECT_EQ(updated,
+                std::optional<Refusal>(Refusal{"The Node ' " + c.key + " ' already exists", ""}));
     } else {
       ExpectRefusal(inserted, c.message, "");
       ExpectRefusal(updated, c.message, "");

@@ -44,8 +44,8 @@ class FakePrompts : public Prompts {
   std::vector<NodeRequest> NodeRequests;
   int ActionMenuShown = 0;
 
-  std::deque<Answer> Answers;                      // for Yes/No boxes
-  std::deque<std::optional<std::string>> Files;    // nullopt: cancel
+  std::deque<Answer> Answers;                    // for Yes/No boxes
+  std::deque<std::optional<std::string>> Files;  // nullopt: cancel
   // The Export Picture dialog's answers; nullopt: cancel.
   std::deque<std::optional<ExportChoice>> ExportFiles;
   std::deque<NodeEntry> NodeEntries;

@@ -86,7 +86,9 @@ TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   FakePrompts prompts;
   FakeFrame frame(6000, 3500);  // St at (500, 1500), Fn at (5500, 1500)
   Editor ed(web, state.DirtyWeb);
-  const auto Rebuild = [&] { ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height())); };
+  const auto Rebuild = [&] {
+    ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
+  };
   ASSERT_EQ(ed.InsertNode(3000, 1500, "A", 1), std::nullopt);
   Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
@@ -507,7 +509,9 @@ TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
   FakePrompts prompts;
   FakeFrame frame(12000, 6000);
   Editor ed(web, state.DirtyWeb);
-  const auto Rebuild = [&] { ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height())); };
+  const auto Rebuild = [&] {
+    ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
+  };
   const float spots[][2] = {{5500, 1500}, {6000, 2500}, {2500, 2900}, {9000, 4500},
                             {1000, 1000}, {-3000, 500}, {4500, 9000}};
   int k = 0;
@@ -570,12 +574,15 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
   FakePrompts prompts;
   FakeFrame frame(12000, 9000);
   Editor ed(web, state.DirtyWeb);
-  const auto Rebuild = [&] { ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height())); };
+  const auto Rebuild = [&] {
+    ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
+  };
   constexpr int kNodes = 3000;
   for (int i = 0; i < kNodes; ++i) {
     ASSERT_EQ(ed.InsertNode(static_cast<float>((i * 2371) % 16000 - 1500),
-                              static_cast<float>((i * 1597) % 11000 - 1000), std::to_string(i + 1),
-                              static_cast<float>(i % 7) + (i % 5 == 0 ? 0.5f : 0.0f)), std::nullopt);
+                            static_cast<float>((i * 1597) % 11000 - 1000), std::to_string(i + 1),
+                            static_cast<float>(i % 7) + (i % 5 == 0 ? 0.5f : 0.0f)),
+              std::nullopt);
   }
   const auto nodes = web.NodeTable.Items();
   for (std::size_t i = 0; i + 7 < nodes.size(); ++i) ed.AddLink(nodes[i], nodes[i + 7], 1);

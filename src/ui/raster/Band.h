@@ -52,7 +52,7 @@ struct Chords {
 // each shape are made once, when the first disc of that shape is recorded.
 class DiscShapes {
  public:
-  static constexpr double kSmall = 64;  // the largest radius of a small disc, device pixels
+  static constexpr double kSmall = 64;        // the largest radius of a small disc, device pixels
   static constexpr std::size_t kMost = 1024;  // shapes kept at most
 
   struct Shape {
