@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/MenuItem.h"
+#include "files/WebFile.h"
 
 namespace tarnel {
 
@@ -77,14 +78,6 @@ std::optional<PictureFormat> FormatOfName(const std::string& path) {
   return std::nullopt;
 }
 
-std::string SaveFailureReason(const SaveResult& result, const std::string& path) {
-  const std::string prefix = "Cannot save " + FileNameOf(path) + ": ";
-  if (result.Message.compare(0, prefix.size(), prefix) == 0) {
-    return result.Message.substr(prefix.size());
-  }
-  return result.Message;
-}
-
 void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
                    const WindowState& state, const Web& web, const std::string& dialogFolder) {
   const std::string webFolder = FolderOfFile(web.WebFileName);
@@ -105,7 +98,7 @@ void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
     return;
   }
   const SaveResult saved = SaveWebFile(path, made.Bytes);
-  if (!saved.Ok) ShowExportFailure(prompts, path, SaveFailureReason(saved, path));
+  if (!saved.Ok) ShowExportFailure(prompts, path, saved.Reason);
 }
 
 void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,

@@ -8,7 +8,6 @@
 #include "app/Prompts.h"
 #include "app/WindowState.h"
 #include "display/ViewPicture.h"
-#include "files/WebFile.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -24,9 +23,6 @@ ViewPicture ShownPicture(const Frame& frame, const WindowState& state, const Web
 
 // The format that a file name's extension names (".png", ".svg", ".pdf", in any case).
 std::optional<PictureFormat> FormatOfName(const std::string& path);
-
-// Why a save failed, as SaveWebFile says it after "Cannot save <file name>: ".
-std::string SaveFailureReason(const SaveResult& result, const std::string& path);
 
 // Asks for a file (starting in the web file's folder, or in dialogFolder while the web has no
 // file), makes the picture in the format of the name's extension, or of the chosen filter for

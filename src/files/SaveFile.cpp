@@ -17,7 +17,7 @@ namespace tarnel {
 namespace {
 
 SaveResult Failure(const std::string& path, int error) {
-  return SaveResult{false, "Cannot save " + FileNameOf(path) + ": " + std::strerror(error)};
+  return SaveResult::Failed(path, std::strerror(error));
 }
 
 std::string FolderOf(const std::string& path) {
@@ -132,7 +132,7 @@ SaveResult Save(const std::string& named, const std::string& bytes) {
   // Saving writes what a plain write would: a pipe or a device is no web file, and a file the
   // user may not write stays as it is, although its folder would take the rename.
   if (replacing && !S_ISREG(old.st_mode)) {
-    return SaveResult{false, "Cannot save " + FileNameOf(named) + ": Not a regular file"};
+    return SaveResult::Failed(named, "Not a regular file");
   }
   if (replacing && ::access(path.c_str(), W_OK) != 0) return Failure(named, errno);
 
@@ -153,11 +153,15 @@ SaveResult Save(const std::string& named, const std::string& bytes) {
 
 }  // namespace
 
+SaveResult SaveResult::Failed(const std::string& path, const std::string& reason) {
+  return SaveResult{false, "Cannot save " + FileNameOf(path) + ": " + reason, reason};
+}
+
 SaveResult SaveWebFile(const std::string& path, const std::string& bytes) {
   try {
     return Save(path, bytes);
   } catch (const std::bad_alloc&) {
-    return SaveResult{false, "Cannot save " + FileNameOf(path) + ": not enough memory"};
+    return SaveResult::Failed(path, "not enough memory");
   }
 }
 

@@ -23,6 +23,10 @@ std::string WriteWebDocument(const Web& web, float Height, float Width);
 struct SaveResult {
   bool Ok = true;
   std::string Message;  // ready to show: "Cannot save <file name>: <reason>"
+  std::string Reason;   // the reason alone
+
+  // A failure to save to path for this reason.
+  static SaveResult Failed(const std::string& path, const std::string& reason);
 };
 
 // Replaces the file at path by bytes, atomically: the bytes go to a temporary file in the same

@@ -113,11 +113,11 @@ std::string WriteWebDocument(const Web& web, float Height, float Width) {
 SaveResult WriteWeb(const Web& web, float Height, float Width, const std::string& path) {
   try {
     if (std::optional<std::string> bad = StoreRefusal(web)) {
-      return SaveResult{false, "Cannot save " + FileNameOf(path) + ": " + *bad};
+      return SaveResult::Failed(path, *bad);
     }
     return SaveWebFile(path, WriteWebDocument(web, Height, Width));
   } catch (const std::bad_alloc&) {
-    return SaveResult{false, "Cannot save " + FileNameOf(path) + ": not enough memory"};
+    return SaveResult::Failed(path, "not enough memory");
   }
 }
 
