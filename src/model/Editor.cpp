@@ -87,48 +87,70 @@ std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& K
   return std::nullopt;
 }
 
-std::optional<Refusal> Editor::RekeyRefusal(const NodePtr& Nd, const std::string& Key) const {
-  // Reading a web back refuses a link whose key an earlier link holds, and a link whose reverse
-  // key an earlier link holds. The links keep their order, but either of two such links may
-  // come first in a file: every pair that the change makes is refused. Only pairs with a link
-  // that touches Nd can be new.
+namespace {
+
+// A link that touches a node being given a new key, with the link's key afterwards.
+struct Rekey {
+  LinkPtr link;
+  std::string newKey;
+};
+
+// The links that touch Nd, in LinkTable order, with their keys once Nd is keyed Key.
+std::vector<Rekey> RekeysFor(const Web& web, const NodePtr& Nd, const std::string& Key) {
+  std::vector<Rekey> rekeys;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (l->Nd1 != Nd && l->Nd2 != Nd) return;
+    rekeys.push_back(
+        {l, LinkKey(l->Nd1 == Nd ? Key : l->Nd1->Key, l->Nd2 == Nd ? Key : l->Nd2->Key)});
+  });
+  return rekeys;
+}
+
+// Why the re-keyed links would collide with the others, or nullopt. Reading a web back
+// refuses a link whose key an earlier link holds, and a link whose reverse key an earlier link
+// holds. The links keep their order, but either of two such links may come first in a file:
+// every pair that the change makes is refused. Only pairs with a re-keyed link can be new.
+std::optional<Refusal> RekeyRefusal(const Web& web, const NodePtr& Nd, const std::string& Key,
+                                    const std::vector<Rekey>& rekeys) {
   const auto keyOf = [&](const Node& n) -> const std::string& {
     return &n == Nd.get() ? Key : n.Key;
   };
   const auto moves = [&](const Link& l) { return l.Nd1 == Nd || l.Nd2 == Nd; };
-  std::vector<const Link*> moved;
-  web_.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (moves(*l)) moved.push_back(l.get());
-  });
-  // The moved links' new keys, each to its link.
+  // The re-keyed links' new keys, each to its link.
   std::unordered_map<std::string, const Link*> movedKeys;
-  for (const Link* x : moved) {
-    const std::string key = LinkKey(keyOf(*x->Nd1), keyOf(*x->Nd2));
-    const LinkPtr held = web_.LinkTable.Item(key);
-    if ((held && !moves(*held)) || !movedKeys.emplace(key, x).second) return LinkExists(key);
+  for (const Rekey& r : rekeys) {
+    const LinkPtr held = web.LinkTable.Item(r.newKey);
+    if ((held && !moves(*held)) || !movedKeys.emplace(r.newKey, r.link.get()).second) {
+      return LinkExists(r.newKey);
+    }
   }
   // The link held under a key once Nd has its new key, or nullptr.
   const auto holder = [&](const std::string& key) -> const Link* {
     if (const auto at = movedKeys.find(key); at != movedKeys.end()) return at->second;
-    const LinkPtr held = web_.LinkTable.Item(key);
+    const LinkPtr held = web.LinkTable.Item(key);
     return held && !moves(*held) ? held.get() : nullptr;
   };
-  for (const auto& [key, x] : movedKeys) {
-    const std::string& from = keyOf(*x->Nd1);
-    const std::string& to = keyOf(*x->Nd2);
-    // Another link holds the reverse key of x.
-    if (const Link* y = holder(LinkKey(to, from)); y && y != x) return ReverseExists(from, to);
-    // x holds the reverse key of a link y that stays as it is: y's To key, "-", its From key
-    // make up x's key, cut at one of its "-".
+  for (const Rekey& r : rekeys) {
+    const std::string& key = r.newKey;
+    const std::string& from = keyOf(*r.link->Nd1);
+    const std::string& to = keyOf(*r.link->Nd2);
+    // Another link holds the reverse key of this one.
+    if (const Link* y = holder(LinkKey(to, from)); y && y != r.link.get()) {
+      return ReverseExists(from, to);
+    }
+    // This one holds the reverse key of a link y that stays as it is: y's To key, "-", its
+    // From key make up this key, cut at one of its "-".
     for (std::size_t dash = key.find('-'); dash != std::string::npos;
          dash = key.find('-', dash + 1)) {
       const std::string a = key.substr(0, dash), b = key.substr(dash + 1);
-      const LinkPtr y = web_.LinkTable.Item(LinkKey(b, a));
+      const LinkPtr y = web.LinkTable.Item(LinkKey(b, a));
       if (y && !moves(*y) && y->Nd1->Key == b && y->Nd2->Key == a) return ReverseExists(b, a);
     }
   }
   return std::nullopt;
 }
+
+}  // namespace
 
 std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length) {
   if (!Nd) return std::nullopt;
@@ -136,21 +158,10 @@ std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& 
   if (Key != oldKey) {
     if (std::optional<Refusal> bad = KeyRefusal(Key)) return bad;
     if (web_.NodeTable.Exists(Key)) return NodeExists(Key);
-    if (std::optional<Refusal> bad = RekeyRefusal(Nd, Key)) return bad;
-    // The links that touch Nd, with their new keys. Two steps, so that a new key equal to the
-    // old key of another link being re-keyed never meets it: first every link to a temporary
-    // key that no table holds, then to its new key.
-    struct Rekey {
-      LinkPtr link;
-      std::string newKey;
-    };
-    std::vector<Rekey> rekeys;
-    web_.LinkTable.ForEach([&](const LinkPtr& l) {
-      if (l->Nd1 != Nd && l->Nd2 != Nd) return;
-      const std::string& a = l->Nd1 == Nd ? Key : l->Nd1->Key;
-      const std::string& b = l->Nd2 == Nd ? Key : l->Nd2->Key;
-      rekeys.push_back({l, LinkKey(a, b)});
-    });
+    std::vector<Rekey> rekeys = RekeysFor(web_, Nd, Key);
+    if (std::optional<Refusal> bad = RekeyRefusal(web_, Nd, Key, rekeys)) return bad;
+    // Two steps, so that a new key equal to the old key of another link being re-keyed never
+    // meets it: first every link to a temporary key that no table holds, then to its new key.
     std::size_t serial = 0;
     for (Rekey& r : rekeys) {
       std::string tmp;

@@ -93,8 +93,6 @@ class Editor {
   // when no task links into it, Terminator when it links to no task.
   template <typename Set>
   void RefreshEndFlags(const Set& touched);
-  // Why renaming Nd to Key would make two links collide, or nullopt.
-  std::optional<Refusal> RekeyRefusal(const NodePtr& Nd, const std::string& Key) const;
 
   Web& web_;
   bool& dirtyWeb_;
