@@ -13,7 +13,6 @@ namespace tarnel {
 
 namespace {
 
-constexpr double kNodeRadius = 160;
 constexpr double kGridStep = 500;
 constexpr double kMargin = 500;      // one grid step around the outermost nodes
 constexpr double kLeastPitch = 100;  // the Gantt chart's smallest row height and column width
@@ -63,8 +62,8 @@ Canvas ViewPicture::NodeCanvas(Surface& s) const {
     if (!std::isfinite(N->X) || !std::isfinite(N->Y)) return;
     // The key is centred on the node and may be wider than its circle.
     const TextSize key = s.MeasureText(N->Key);
-    const double halfWidth = std::max(kNodeRadius, key.Width / 2.0);
-    const double halfHeight = std::max(kNodeRadius, key.Height / 2.0);
+    const double halfWidth = std::max<double>(kNodeRadius, key.Width / 2.0);
+    const double halfHeight = std::max<double>(kNodeRadius, key.Height / 2.0);
     minX = std::min(minX, N->X - halfWidth);
     maxX = std::max(maxX, N->X + halfWidth);
     minY = std::min(minY, N->Y - halfHeight);

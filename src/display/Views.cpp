@@ -13,7 +13,6 @@ namespace tarnel {
 
 namespace {
 
-constexpr float kNodeRadius = 160;  // also the disc that clears a link's label
 constexpr float kDotRadius = 32;
 constexpr double kDotPosition = 0.75;
 

@@ -8,6 +8,10 @@
 
 namespace tarnel {
 
+// The radius of a node's circle in every view, in twips; also that of the disc that clears
+// the room for a link's label in the edit view.
+inline constexpr float kNodeRadius = 160;
+
 // The views of the web. Width and Height are the main window's outer size in twips; every
 // view draws in full on the surface and keeps no state of its own.
 
