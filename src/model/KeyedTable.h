@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <new>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -34,14 +35,29 @@ class KeyedTable {
   bool Add(std::string_view key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
     if (!item) return false;
+    // Out of memory part of the way, the table stays as it was.
     if (indexed()) {
-      if (!places_.try_emplace(std::string(key), entries_.size()).second) return false;
-    } else if (Find(key) != kNone) {
-      return false;
+      const auto [at, added] = places_.try_emplace(std::string(key), entries_.size());
+      if (!added) return false;
+      try {
+        entries_.push_back(Entry{std::string(key), std::move(item)});
+      } catch (...) {
+        places_.erase(at);
+        throw;
+      }
+    } else {
+      if (Find(key) != kNone) return false;
+      entries_.push_back(Entry{std::string(key), std::move(item)});
+      if (count_ + 1 > kSmall) {
+        try {
+          Index(count_ + 1);
+        } catch (...) {
+          entries_.pop_back();
+          throw;
+        }
+      }
     }
-    entries_.push_back(Entry{std::string(key), std::move(item)});
     ++count_;
-    if (!indexed() && count_ > kSmall) Index();
     return true;
   }
 
@@ -134,20 +150,31 @@ class KeyedTable {
     return kNone;
   }
 
-  // Files every entry's key at its place; a table that has become small again goes without.
-  void Index() {
-    places_.clear();
-    if (count_ <= kSmall) return;
-    places_.max_load_factor(0.5f);
-    places_.reserve(count_);
-    for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].item) places_.emplace(entries_[i].key, i);
+  // Files every entry's key at its place, for a table of `count` entries; a table that has
+  // become small again goes without. The index is made whole before it takes the old one's
+  // place.
+  void Index(std::size_t count) {
+    if (count <= kSmall) {
+      places_.clear();
+      return;
     }
+    decltype(places_) places;
+    places.max_load_factor(0.5f);
+    places.reserve(count);
+    for (std::size_t i = 0; i < entries_.size(); ++i) {
+      if (entries_[i].item) places.emplace(entries_[i].key, i);
+    }
+    places_.swap(places);
   }
 
   // Moves the entries together in their order and files each key at its new place.
   void CloseGaps() {
-    std::vector<std::size_t> placeOf(entries_.size());
+    std::vector<std::size_t> placeOf;
+    try {
+      placeOf.resize(entries_.size());
+    } catch (const std::bad_alloc&) {
+      return;  // the gaps stay until there is room to close them
+    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (!entries_[i].item) continue;
