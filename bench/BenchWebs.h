@@ -33,7 +33,7 @@ struct BenchWeb {
   WindowState state;
   BenchPrompts prompts;
   BenchFrame frame;
-  Editor editor{web, state.DirtyWeb};
+  Editor editor{web};
 
   // Rebuilds "St" and "Fn" at the frame's home positions, as a refresh does.
   void Rebuild() {

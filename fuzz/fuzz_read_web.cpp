@@ -23,8 +23,7 @@ void Require(bool holds) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Web web;
-  bool dirty = false;
-  Editor ed(web, dirty);
+  Editor ed(web);
   const std::string_view bytes(reinterpret_cast<const char*>(data), size);
   const ReadOutcome r = ReadWebBytes(bytes, "fuzz.xml", ed);
 
@@ -53,8 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // What was read writes and reads back to the same bytes, with nothing skipped.
   const std::string once = WriteWebDocument(web, r.Height, r.Width);
   Web again;
-  bool dirtyAgain = false;
-  Editor ed2(again, dirtyAgain);
+  Editor ed2(again);
   const ReadOutcome r2 = ReadWebBytes(once, "fuzz.xml", ed2);
   Require(r2.Ok && r2.Skipped.empty() && again.NodeCounter == web.NodeCounter);
   Require(WriteWebDocument(again, r2.Height, r2.Width) == once);

@@ -141,7 +141,7 @@ bool Snap(const Sample& sample, const QDir& folder) {
   WindowState state;
   SnapshotPrompts prompts;
   SnapshotFrame frame;
-  Editor ed(web, state.DirtyWeb);
+  Editor ed(web);
   QtSurface surface;
   surface.SetSize(QSize(kClientWidth, kClientHeight), 1, 96, 96);
   sample.build(ed);

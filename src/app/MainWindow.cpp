@@ -91,7 +91,7 @@ MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const N
       pictures_(pictures),
       programFolder_(std::move(programFolder)),
       documentsFolder_(std::move(documentsFolder)),
-      editor_(web_, state_.DirtyWeb) {}
+      editor_(web_) {}
 
 void MainWindow::Start() {
   state_.Resize = true;
@@ -177,7 +177,7 @@ void MainWindow::OpenWeb() {
     return;
   }
   const ReadOutcome read = ReadWeb(web_.WebFileName, editor_);
-  state_.SetDirtyWeb(true);
+  web_.DirtyWeb = true;
   if (!read.Ok) {
     // A file that can't be read doesn't become the current file.
     ShowError(prompts_, read.Reason);

@@ -22,7 +22,7 @@ AnalysisResult RefreshDisplay(Surface& s, Frame& frame, Prompts& prompts, Window
     return AnalysisResult::Done;
   }
 
-  if (state.DirtyWeb) {
+  if (web.DirtyWeb) {
     if (ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()))) {
       state.ClearSelection();
     }

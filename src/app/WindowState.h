@@ -6,13 +6,12 @@
 namespace tarnel {
 
 // The state that the main window shares with the web operations, the reader and the refresh:
-// the selection, and the flags DirtyWeb and Resize. Free of widgets: the action menu's
+// the selection and the flag Resize. Free of widgets: the action menu's
 // enabled states go through the Frame.
 class WindowState {
  public:
   NodePtr FromNode;       // first selected node, drawn green
   NodePtr ToNode;         // second selected node, drawn red; set only while FromNode is
-  bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   bool Resize = false;    // a change of the window's size redraws
   // A refresh has shown why the analysis stopped, and none has drawn a view or rebuilt "St"
   // and "Fn" since: the refreshes of resizes and presses do not show the same box again.
@@ -25,7 +24,6 @@ class WindowState {
   void SetEditMenu(Frame& frame) const;
 
   // The write-only properties of the same names.
-  void SetDirtyWeb(bool vNewValue) { DirtyWeb = vNewValue; }
   void SetResize(bool vNewValue) { Resize = vNewValue; }
 };
 

@@ -64,7 +64,7 @@ std::optional<Refusal> LinkRefusal(LinkResult result, const Node& Task1, const N
 
 void Editor::MarkChanged() {
   web_.WebModified = true;
-  dirtyWeb_ = true;
+  web_.DirtyWeb = true;
 }
 
 bool Editor::PositionTaken(float X, float Y) const {
@@ -314,7 +314,7 @@ bool Editor::AddDummyNodes(const HomePositions& home) {
     if (n->Initiator) MakeLink(st, n, 0);
     if (n->Terminator) MakeLink(n, fn, LinkLengthOf(n->Length));
   });
-  dirtyWeb_ = false;
+  web_.DirtyWeb = false;
   return replacing;
 }
 

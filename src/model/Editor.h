@@ -40,12 +40,11 @@ std::optional<Refusal> UnstorableKeyRefusal(const std::string& key);
 // UnstorableKeyRefusal.
 std::optional<Refusal> KeyRefusal(const std::string& key);
 
-// The operations that change the web. Each sets WebModified and the DirtyWeb flag it was given
-// when it changes anything; none redraws and none shows anything: a refusal is returned.
+// The operations that change the web. Each sets the web's WebModified and DirtyWeb when it
+// changes anything; none redraws and none shows anything: a refusal is returned.
 class Editor {
  public:
-  // dirtyWeb: the flag that tells the next refresh to rebuild "St" and "Fn".
-  Editor(Web& web, bool& dirtyWeb) : web_(web), dirtyWeb_(dirtyWeb) {}
+  explicit Editor(Web& web) : web_(web) {}
 
   Web& web() const { return web_; }
 
@@ -95,7 +94,6 @@ class Editor {
   void RefreshEndFlags(const Set& touched);
 
   Web& web_;
-  bool& dirtyWeb_;
 };
 
 }  // namespace tarnel

@@ -24,6 +24,7 @@ class Web {
   KeyedTable<Node> NodeTable;
   KeyedTable<Link> LinkTable;
   bool WebModified = false;
+  bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   int16_t NodeCounter = 0;
   std::string WebFileName;
 

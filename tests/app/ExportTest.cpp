@@ -140,7 +140,7 @@ TEST_F(ExportTest, ThePictureIsTheViewTheWindowShows) {
 TEST_F(ExportTest, AStoppedAnalysisExportsTheClearedSurfaceWithoutASecondBox) {
   ASSERT_EQ(w->editor().UpdateNode(a, "A", 30000), std::nullopt);
   ASSERT_EQ(w->editor().UpdateNode(b, "B", 30000), std::nullopt);
-  state().SetDirtyWeb(true);
+  web().DirtyWeb = true;
   w->Click(M::mnuModeAnalyse);
   ASSERT_EQ(prompts.Texts(),
             (std::vector<std::string>{"The critical path is too long to analyse (over 32767)"}));

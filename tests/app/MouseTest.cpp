@@ -20,7 +20,7 @@ class MouseTest : public AppTest {
     N = AddTask(3000, 1000, "N");
     ASSERT_TRUE(A && B && N);
     ASSERT_TRUE(web().StartNode());
-    ASSERT_FALSE(state().DirtyWeb);
+    ASSERT_FALSE(web().DirtyWeb);
     prompts.Forget();
   }
 
@@ -157,7 +157,7 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   EXPECT_EQ(A->X, 32500);
   EXPECT_EQ(A->Y, -32500);
   EXPECT_FALSE(web().WebModified);
-  EXPECT_FALSE(state().DirtyWeb);
+  EXPECT_FALSE(web().DirtyWeb);
   EXPECT_EQ(state().ToNode, B);
 }
 

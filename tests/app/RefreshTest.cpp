@@ -32,7 +32,7 @@ class RefreshTest : public DisplayTest {
 };
 
 TEST_F(RefreshTest, EmptyWebInEditModeShowsOnlyTheGrid) {
-  state.DirtyWeb = true;
+  web.DirtyWeb = true;
   EXPECT_EQ(Refresh(), AnalysisResult::Done);
   ASSERT_GT(surface.Log.size(), 1u);
   EXPECT_EQ(surface.Log[0].Op, "Clear");
@@ -42,7 +42,7 @@ TEST_F(RefreshTest, EmptyWebInEditModeShowsOnlyTheGrid) {
     EXPECT_EQ(surface.Log[i].ForeColor, kAppWorkspace);
   }
   EXPECT_EQ(web.NodeTable.Count(), 0u);
-  EXPECT_TRUE(state.DirtyWeb);  // nothing was rebuilt
+  EXPECT_TRUE(web.DirtyWeb);  // nothing was rebuilt
 }
 
 TEST_F(RefreshTest, EmptyWebInAnalyseModeIsOnlyCleared) {
@@ -57,9 +57,9 @@ TEST_F(RefreshTest, ChangeRebuildsStartAndFinishOnceInEitherMode) {
     web.Clear();
     if (analyse) AnalyseMode();
     Task("A", 3, 2000, 2000);
-    ASSERT_TRUE(state.DirtyWeb);
+    ASSERT_TRUE(web.DirtyWeb);
     Refresh();
-    EXPECT_FALSE(state.DirtyWeb);
+    EXPECT_FALSE(web.DirtyWeb);
     const NodePtr st = N("St");
     ASSERT_TRUE(st);
     ASSERT_TRUE(N("Fn"));
@@ -178,15 +178,15 @@ TEST_F(RefreshTest, AnalysisLimitIsShownOnceUntilSomethingChanges) {
   EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
   EXPECT_EQ(shown(), 2u);
 
-  state.SetDirtyWeb(true);
+  web.DirtyWeb = true;
   EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
   EXPECT_EQ(shown(), 3u);
 
   ASSERT_EQ(ed.UpdateNode(b, "B", 1), std::nullopt);
-  state.SetDirtyWeb(true);
+  web.DirtyWeb = true;
   EXPECT_EQ(Refresh(), AnalysisResult::Done);
   ASSERT_EQ(ed.UpdateNode(b, "B", 30000), std::nullopt);
-  state.SetDirtyWeb(true);
+  web.DirtyWeb = true;
   EXPECT_EQ(Refresh(), AnalysisResult::TooLong);
   EXPECT_EQ(shown(), 4u);
 }

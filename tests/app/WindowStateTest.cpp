@@ -6,6 +6,7 @@
 #include "app/MenuItem.h"
 #include "app/WindowState.h"
 #include "model/Node.h"
+#include "model/Web.h"
 #include "support/FakeFrame.h"
 
 namespace tarnel::test {
@@ -70,15 +71,11 @@ TEST(WindowState, ClearSelectionLeavesTheItemsAndTheNodes) {
 
 TEST(WindowState, FlagsAndTheirProperties) {
   WindowState state;
-  EXPECT_FALSE(state.DirtyWeb);
+  EXPECT_FALSE(Web().DirtyWeb);
   EXPECT_FALSE(state.Resize);
-  state.SetDirtyWeb(7);  // any value that counts as true
-  state.SetResize(-1);
-  EXPECT_TRUE(state.DirtyWeb);
+  state.SetResize(-1);  // any value that counts as true
   EXPECT_TRUE(state.Resize);
-  state.SetDirtyWeb(0);
   state.SetResize(false);
-  EXPECT_FALSE(state.DirtyWeb);
   EXPECT_FALSE(state.Resize);
 }
 

@@ -611,8 +611,7 @@ TEST_F(FilesTest, LoopFilesKeepExactlyTheLinksAddLinkKeeps) {
     }
 
     Web refWeb;
-    bool refDirty = false;
-    Editor ref(refWeb, refDirty);
+    Editor ref(refWeb);
     for (const std::string& k : keys) ref.InsertNode(0, 0, k, 0);
     const Strings expected = AddLinksOneByOne(ref, refWeb, links, [](const Node&) { return 0; });
 
@@ -682,8 +681,7 @@ TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
     for (const auto& [a, b] : links) inner += LinkXml(a, b);
 
     Web refWeb;
-    bool refDirty = false;
-    Editor ref(refWeb, refDirty);
+    Editor ref(refWeb);
     Strings expected;
     for (const Entry& e : nodes) {
       if (const auto no = ref.InsertNode(e.x, e.y, e.key, e.length)) expected.push_back(no->Text);

@@ -144,10 +144,10 @@ TEST_F(FolderTest, AWebWithAKeyAFileCannotHoldIsNotSaved) {
 TEST_F(FilesTest, WritingChangesNothing) {
   Task("A");
   web.WebModified = false;
-  state.DirtyWeb = false;
+  web.DirtyWeb = false;
   Write();
   EXPECT_FALSE(web.WebModified);
-  EXPECT_FALSE(state.DirtyWeb);
+  EXPECT_FALSE(web.DirtyWeb);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST_F(ModelTest, RebuildOfASingleTask) {
     EXPECT_EQ(d->Length, 0);
   }
   EXPECT_TRUE(web.WebModified);
-  EXPECT_FALSE(state.DirtyWeb);
+  EXPECT_FALSE(web.DirtyWeb);
   EXPECT_TRUE(prompts.Messages.empty());
   ExpectInvariants();
 }
@@ -91,7 +91,7 @@ TEST_F(ModelTest, RebuildClearsTheSelectionOnlyWhenItReplacesDummyNodes) {
   EXPECT_EQ(state.FromNode, nullptr);
   EXPECT_EQ(state.ToNode, nullptr);
   EXPECT_TRUE(web.WebModified);
-  EXPECT_FALSE(state.DirtyWeb);
+  EXPECT_FALSE(web.DirtyWeb);
 }
 
 TEST_F(ModelTest, DummyNodesStandAtTheHomePositionsOfTheFrame) {

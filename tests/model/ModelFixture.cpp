@@ -95,7 +95,7 @@ std::string WebInvariantViolation(const Web& web, const WindowState& state) {
 
 void ModelTest::Settle() {
   web.WebModified = false;
-  state.DirtyWeb = false;
+  web.DirtyWeb = false;
   prompts.Forget();
 }
 

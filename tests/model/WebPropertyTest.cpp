@@ -93,7 +93,7 @@ class RandomEditing {
   }
   void ExpectChanged(bool changed) {
     EXPECT_EQ(web_.WebModified, changed);
-    EXPECT_EQ(state_.DirtyWeb, changed);
+    EXPECT_EQ(web_.DirtyWeb, changed);
     if (changed) {
       EXPECT_EQ(refusal_, std::nullopt);
     }
@@ -117,14 +117,13 @@ class RandomEditing {
   // Whatever the editing made, saving it and reading it back gives the same web.
   void ExpectReadsBack() {
     Web again;
-    bool dirty = false;
-    Editor ed(again, dirty);
+    Editor ed(again);
     const ReadOutcome read = ReadWebBytes(WriteWebDocument(web_, 7410, 8265), "web.xml", ed);
     ASSERT_TRUE(read.Ok) << read.Reason;
     for (const SkippedEntry& e : read.Skipped) ADD_FAILURE() << e.Message.Text;
     EXPECT_EQ(Stored(again), Stored(web_));
   }
-  void Unmark() { web_.WebModified = state_.DirtyWeb = false; }
+  void Unmark() { web_.WebModified = web_.DirtyWeb = false; }
 
   bool Reaches(const Node* from, const Node* to) const {
     std::set<const Node*> seen{from};
@@ -298,7 +297,7 @@ class RandomEditing {
     for (const LinkPtr& l : web_.LinkTable.Items()) {
       EXPECT_FALSE((l->Nd1 == a && l->Nd2 == b) || (l->Nd1 == b && l->Nd2 == a)) << l->Key;
     }
-    EXPECT_TRUE(web_.WebModified && state_.DirtyWeb);
+    EXPECT_TRUE(web_.WebModified && web_.DirtyWeb);
     return "delete link " + a->Key + " " + b->Key;
   }
 
@@ -312,14 +311,14 @@ class RandomEditing {
     EXPECT_EQ(web_.NodeTable.Count(), count - 1);
     EXPECT_FALSE(web_.NodeTable.Exists(nd->Key));
     for (const LinkPtr& l : web_.LinkTable.Items()) EXPECT_TRUE(l->Nd1 != nd && l->Nd2 != nd);
-    EXPECT_TRUE(web_.WebModified && state_.DirtyWeb);
+    EXPECT_TRUE(web_.WebModified && web_.DirtyWeb);
     return "delete node " + nd->Key;
   }
 
   std::string Rebuild() {
     if (web_.NodeTable.Count() == 0) return "rebuild: empty web";
     if (ed_.AddDummyNodes(ComputeHomePositions(8265, 7410))) state_.ClearSelection();
-    EXPECT_FALSE(state_.DirtyWeb);
+    EXPECT_FALSE(web_.DirtyWeb);
     const std::vector<NodePtr> nodes = web_.NodeTable.Items();
     EXPECT_EQ(nodes[nodes.size() - 2]->Key, kStartKey);
     EXPECT_EQ(nodes.back()->Key, kFinishKey);
@@ -358,7 +357,7 @@ class RandomEditing {
   std::mt19937 rng_;
   Web web_;
   WindowState state_;
-  Editor ed_{web_, state_.DirtyWeb};
+  Editor ed_{web_};
   std::optional<Refusal> refusal_;  // of the step's operation
   std::vector<std::weak_ptr<Node>> heldNodes_;
   std::vector<std::weak_ptr<Link>> heldLinks_;

@@ -137,8 +137,7 @@ TEST(Web, DestructorFreesEveryNodeAndLink) {
   Held held;
   {
     Web web;
-    bool dirty = false;
-    Editor ed(web, dirty);
+    Editor ed(web);
     for (const char* k : {"1", "2", "3"}) ed.InsertNode(0, 0, k, 2);
     ed.AddLink(web.NodeTable.Item("1"), web.NodeTable.Item("2"), 2);
     ed.AddLink(web.NodeTable.Item("2"), web.NodeTable.Item("3"), 2);

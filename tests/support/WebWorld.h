@@ -27,7 +27,7 @@ struct WebWorld {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame;
-  Editor ed{web, state.DirtyWeb};
+  Editor ed{web};
 
   // Rebuilds "St" and "Fn" at the frame's home positions, as a refresh does (the selection
   // cleared when old ones went); true when old ones were replaced.

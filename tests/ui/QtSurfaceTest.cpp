@@ -85,7 +85,7 @@ TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame(6000, 3500);  // St at (500, 1500), Fn at (5500, 1500)
-  Editor ed(web, state.DirtyWeb);
+  Editor ed(web);
   const auto Rebuild = [&] {
     ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
   };
@@ -508,7 +508,7 @@ TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame(12000, 6000);
-  Editor ed(web, state.DirtyWeb);
+  Editor ed(web);
   const auto Rebuild = [&] {
     ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
   };
@@ -573,7 +573,7 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
   WindowState state;
   FakePrompts prompts;
   FakeFrame frame(12000, 9000);
-  Editor ed(web, state.DirtyWeb);
+  Editor ed(web);
   const auto Rebuild = [&] {
     ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
   };

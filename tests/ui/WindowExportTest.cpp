@@ -25,7 +25,7 @@ class WindowExportTest : public WindowFixture {
     const auto node = [&](const char* key) { return web().NodeTable.Item(key); };
     ASSERT_EQ(ed.AddLink(node("A"), node("B"), 2), LinkResult::Added);
     ASSERT_EQ(ed.AddLink(node("B"), node("C"), 3), LinkResult::Added);
-    app().state().SetDirtyWeb(true);
+    web().DirtyWeb = true;
     app().RefreshDisplay();
     web().WebModified = false;
     window->pictures().SetPrinterChooser([this](QPrinter& printer) {
