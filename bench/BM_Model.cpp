@@ -62,10 +62,41 @@ void BM_AddLinkLoopTest(benchmark::State& state, const char* name) {
   Count(state, bw.web);
 }
 
+// A node with 50 links given a key of 32,767 dashes: the re-key check looks at every link's
+// new key, each as long as the key. Only the change to the long key is timed; the way back
+// is not.
+void BM_UpdateNodeDashedKey(benchmark::State& state) {
+  BenchWeb bw(kWindowWidth, kWindowHeight);
+  bw.editor.InsertNode(0, 0, "hub", 1);
+  const NodePtr hub = bw.web.NodeTable.Item("hub");
+  for (int i = 1; i <= 50; ++i) {
+    const std::string key = std::to_string(i);
+    bw.editor.InsertNode(0, 0, key, 1);
+    const NodePtr other = bw.web.NodeTable.Item(key);
+    if (i % 2) {
+      bw.editor.AddLink(hub, other, 1);
+    } else {
+      bw.editor.AddLink(other, hub, 1);
+    }
+  }
+  bw.Rebuild();
+  const std::string dashes(kMaxKeyLength, '-');
+  bool refused = false;
+  for (auto _ : state) {
+    refused = bw.editor.UpdateNode(hub, dashes, 1).has_value() || refused;
+    state.PauseTiming();
+    refused = bw.editor.UpdateNode(hub, "hub", 1).has_value() || refused;
+    state.ResumeTiming();
+  }
+  if (refused) state.SkipWithError("a change was refused");
+  Count(state, bw.web);
+}
+
 BENCHMARK_CAPTURE(BM_AddDummyNodes, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AddDummyNodes, ladder10k, "ladder10k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_UpdateNodeReKey, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AddLinkLoopTest, ladder10k, "ladder10k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateNodeDashedKey)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarnel::bench

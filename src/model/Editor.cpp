@@ -1,6 +1,8 @@
 #include "model/Editor.h"
 
+#include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -106,6 +108,13 @@ std::vector<Rekey> RekeysFor(const Web& web, const NodePtr& Nd, const std::strin
   return rekeys;
 }
 
+// The length of a key and the sum of its bytes: the same for a link's key and its reverse key.
+std::uint64_t Fingerprint(const std::string& key) {
+  std::uint32_t sum = 0;
+  for (const char c : key) sum += static_cast<unsigned char>(c);
+  return static_cast<std::uint64_t>(key.size()) << 32 | sum;
+}
+
 // Why the re-keyed links would collide with the others, or nullopt. Reading a web back
 // refuses a link whose key an earlier link holds, and a link whose reverse key an earlier link
 // holds. The links keep their order, but either of two such links may come first in a file:
@@ -131,23 +140,35 @@ std::optional<Refusal> RekeyRefusal(const Web& web, const NodePtr& Nd, const std
     return held && !moves(*held) ? held.get() : nullptr;
   };
   for (const Rekey& r : rekeys) {
-    const std::string& key = r.newKey;
     const std::string& from = keyOf(*r.link->Nd1);
     const std::string& to = keyOf(*r.link->Nd2);
     // Another link holds the reverse key of this one.
     if (const Link* y = holder(LinkKey(to, from)); y && y != r.link.get()) {
       return ReverseExists(from, to);
     }
-    // This one holds the reverse key of a link y that stays as it is: y's To key, "-", its
-    // From key make up this key, cut at one of its "-".
-    for (std::size_t dash = key.find('-'); dash != std::string::npos;
-         dash = key.find('-', dash + 1)) {
-      const std::string a = key.substr(0, dash), b = key.substr(dash + 1);
-      const LinkPtr y = web.LinkTable.Item(LinkKey(b, a));
-      if (y && !moves(*y) && y->Nd1->Key == b && y->Nd2->Key == a) return ReverseExists(b, a);
-    }
   }
-  return std::nullopt;
+  // A re-keyed link holds the reverse key of a link y that stays as it is: y's To key, "-" and
+  // its From key. A key with one "-" can only be that of a link between the same two keys, and
+  // no other node holds Key, so only new keys with more "-" can meet another link's. Since a
+  // reverse key holds the same characters as its key, only a link whose key matches a new key
+  // in length and in the sum of its bytes is looked at further, and each key is read once.
+  std::unordered_set<std::size_t> lengths;
+  std::unordered_set<std::uint64_t> prints;
+  for (const Rekey& r : rekeys) {
+    if (std::count(r.newKey.begin(), r.newKey.end(), '-') < 2) continue;
+    lengths.insert(r.newKey.size());
+    prints.insert(Fingerprint(r.newKey));
+  }
+  if (prints.empty()) return std::nullopt;
+  std::optional<Refusal> refusal;
+  web.LinkTable.ForEach([&](const LinkPtr& y) {
+    if (refusal || moves(*y) || !lengths.count(y->Key.size()) || !prints.count(Fingerprint(y->Key)))
+      return;
+    if (movedKeys.count(LinkKey(y->Nd2->Key, y->Nd1->Key))) {
+      refusal = ReverseExists(y->Nd1->Key, y->Nd2->Key);
+    }
+  });
+  return refusal;
 }
 
 }  // namespace

@@ -291,6 +291,35 @@ TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnother) {
   }
 }
 
+// A key of 32,767 dashes on a node with 50 links: each new link key can be cut at any of its
+// dashes into the two keys of another link, yet the check reads each key only a few times.
+TEST_F(ModelTest, UpdateNodeToALongKeyOfDashes) {
+  const std::string dashes(kMaxKeyLength, '-');
+  const NodePtr hub = Task("hub");
+  for (int i = 1; i <= 50; ++i) {
+    const NodePtr n = Task(std::to_string(i));
+    if (i % 2) {
+      Join(hub, n);
+    } else {
+      Join(n, hub);
+    }
+  }
+  Rebuild();
+  ASSERT_EQ(ed.UpdateNode(hub, dashes, 1), std::nullopt);
+  EXPECT_EQ(L(dashes, "1")->Nd2, N("1"));
+  EXPECT_EQ(L("2", dashes)->Nd1, N("2"));
+  ExpectInvariants();
+  // t-f is hub-1 once hub is keyed with the dashes, and comes later: refused as the reader
+  // would refuse it.
+  ASSERT_EQ(ed.UpdateNode(hub, "hub", 1), std::nullopt);
+  const std::string t(100, '-'), f = std::string(kMaxKeyLength - 100, '-') + "1";
+  Join(Task(f), Task(t));
+  ExpectRefusal(ed.UpdateNode(hub, dashes, 1),
+                "The Reverse Link ' " + t + " - " + f + " ' already exists",
+                "Ignoring Duplicate Link");
+  EXPECT_EQ(hub->Key, "hub");
+}
+
 TEST_F(ModelTest, KeysAWebFileCannotHoldAreRefused) {
   const std::string longest(kMaxKeyLength, 'k');
   struct Case {
