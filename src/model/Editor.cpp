@@ -95,17 +95,25 @@ namespace {
 struct Rekey {
   LinkPtr link;
   std::string newKey;
+  std::size_t place = 0;  // among LinkTable's entries
 };
 
 // The links that touch Nd, in LinkTable order, with their keys once Nd is keyed Key.
 std::vector<Rekey> RekeysFor(const Web& web, const NodePtr& Nd, const std::string& Key) {
   std::vector<Rekey> rekeys;
+  std::size_t place = 0;
   web.LinkTable.ForEach([&](const LinkPtr& l) {
+    const std::size_t at = place++;
     if (l->Nd1 != Nd && l->Nd2 != Nd) return;
     rekeys.push_back(
-        {l, LinkKey(l->Nd1 == Nd ? Key : l->Nd1->Key, l->Nd2 == Nd ? Key : l->Nd2->Key)});
+        {l, LinkKey(l->Nd1 == Nd ? Key : l->Nd1->Key, l->Nd2 == Nd ? Key : l->Nd2->Key), at});
   });
   return rekeys;
+}
+
+// A link from "St" or to "Fn": no web file holds it.
+bool IsDummyLink(const Link& l) {
+  return l.Nd1->Key == kStartKey || l.Nd2->Key == kFinishKey;
 }
 
 // The length of a key and the sum of its bytes: the same for a link's key and its reverse key.
@@ -115,60 +123,93 @@ std::uint64_t Fingerprint(const std::string& key) {
   return static_cast<std::uint64_t>(key.size()) << 32 | sum;
 }
 
-// Why the re-keyed links would collide with the others, or nullopt. Reading a web back
-// refuses a link whose key an earlier link holds, and a link whose reverse key an earlier link
-// holds. The links keep their order, but either of two such links may come first in a file:
-// every pair that the change makes is refused. Only pairs with a re-keyed link can be new.
+// Why the web, with Nd keyed Key, would not read back whole because of its links, or nullopt.
+// Reading back files the links one by one in LinkTable order and refuses a link whose reverse
+// key an earlier link holds, then one whose key an earlier link holds; the refusal given is
+// the one it would meet first. The links of "St" and "Fn" are not in a file, and no task
+// link's key or reverse key is theirs (IsReservedTaskKey). Links between other nodes keep their
+// keys and read back, so only pairs with a re-keyed link can meet.
 std::optional<Refusal> RekeyRefusal(const Web& web, const NodePtr& Nd, const std::string& Key,
                                     const std::vector<Rekey>& rekeys) {
   const auto keyOf = [&](const Node& n) -> const std::string& {
     return &n == Nd.get() ? Key : n.Key;
   };
-  const auto moves = [&](const Link& l) { return l.Nd1 == Nd || l.Nd2 == Nd; };
-  // The re-keyed links' new keys, each to its link.
-  std::unordered_map<std::string, const Link*> movedKeys;
-  for (const Rekey& r : rekeys) {
-    const LinkPtr held = web.LinkTable.Item(r.newKey);
-    if ((held && !moves(*held)) || !movedKeys.emplace(r.newKey, r.link.get()).second) {
-      return LinkExists(r.newKey);
-    }
-  }
-  // The link held under a key once Nd has its new key, or nullptr.
-  const auto holder = [&](const std::string& key) -> const Link* {
-    if (const auto at = movedKeys.find(key); at != movedKeys.end()) return at->second;
-    const LinkPtr held = web.LinkTable.Item(key);
-    return held && !moves(*held) ? held.get() : nullptr;
+  // The refusal of the link at `place`; a reverse key is tested before the key.
+  std::optional<std::pair<std::size_t, Refusal>> first;
+  const auto meet = [&](std::size_t place, bool reverse, const std::string& from,
+                        const std::string& to) {
+    const std::size_t rank = 2 * place + (reverse ? 0 : 1);
+    if (first && first->first <= rank) return;
+    first.emplace(rank, reverse ? ReverseExists(from, to) : LinkExists(LinkKey(from, to)));
   };
+  // The re-keyed task links: each new key to the first of them that holds it, each new
+  // reverse key to those that would hold it, in order.
+  std::unordered_map<std::string, const Rekey*> newKeys;
+  std::unordered_map<std::string, std::vector<const Rekey*>> newReverseKeys;
   for (const Rekey& r : rekeys) {
+    if (IsDummyLink(*r.link)) continue;
     const std::string& from = keyOf(*r.link->Nd1);
     const std::string& to = keyOf(*r.link->Nd2);
-    // Another link holds the reverse key of this one.
-    if (const Link* y = holder(LinkKey(to, from)); y && y != r.link.get()) {
-      return ReverseExists(from, to);
+    if (!newKeys.emplace(r.newKey, &r).second) meet(r.place, false, from, to);
+    newReverseKeys[LinkKey(to, from)].push_back(&r);
+  }
+  for (const auto& [reverseKey, holders] : newReverseKeys) {
+    const auto held = newKeys.find(reverseKey);
+    if (held == newKeys.end()) continue;
+    for (const Rekey* r : holders) {
+      if (held->second->place < r->place) {
+        meet(r->place, true, keyOf(*r->link->Nd1), keyOf(*r->link->Nd2));
+      }
     }
   }
-  // A re-keyed link holds the reverse key of a link y that stays as it is: y's To key, "-" and
-  // its From key. A key with one "-" can only be that of a link between the same two keys, and
-  // no other node holds Key, so only new keys with more "-" can meet another link's. Since a
-  // reverse key holds the same characters as its key, only a link whose key matches a new key
-  // in length and in the sum of its bytes is looked at further, and each key is read once.
+  // A link y that stays as it is meets a re-keyed one when its key, or its reverse key (y's To
+  // key, "-" and its From key), is a new key or a new reverse key. A key with one "-" is only
+  // that of a link between the same two keys, and no other node holds Key, so only new keys
+  // with more "-" can meet y. A reverse key holds the same characters as its key: only a link
+  // whose key matches a new key in length and in the sum of its bytes is looked at further,
+  // and each link's key is read only a few times.
   std::unordered_set<std::size_t> lengths;
   std::unordered_set<std::uint64_t> prints;
-  for (const Rekey& r : rekeys) {
-    if (std::count(r.newKey.begin(), r.newKey.end(), '-') < 2) continue;
-    lengths.insert(r.newKey.size());
-    prints.insert(Fingerprint(r.newKey));
+  for (const auto& [key, r] : newKeys) {
+    if (std::count(key.begin(), key.end(), '-') < 2) continue;
+    lengths.insert(key.size());
+    prints.insert(Fingerprint(key));
   }
-  if (prints.empty()) return std::nullopt;
-  std::optional<Refusal> refusal;
+  if (prints.empty()) return first ? std::optional(first->second) : std::nullopt;
+  std::size_t place = 0;
   web.LinkTable.ForEach([&](const LinkPtr& y) {
-    if (refusal || moves(*y) || !lengths.count(y->Key.size()) || !prints.count(Fingerprint(y->Key)))
+    const std::size_t at = place++;
+    // Whatever y meets is refused at y or later.
+    if (first && first->first < 2 * at) return;
+    if (y->Nd1 == Nd || y->Nd2 == Nd || IsDummyLink(*y) || !lengths.count(y->Key.size()) ||
+        !prints.count(Fingerprint(y->Key))) {
       return;
-    if (movedKeys.count(LinkKey(y->Nd2->Key, y->Nd1->Key))) {
-      refusal = ReverseExists(y->Nd1->Key, y->Nd2->Key);
+    }
+    const std::string& from = y->Nd1->Key;
+    const std::string& to = y->Nd2->Key;
+    // A re-keyed link holds y's reverse key, or its key.
+    if (const auto r = newKeys.find(LinkKey(to, from));
+        r != newKeys.end() && r->second->place < at) {
+      meet(at, true, from, to);
+    }
+    if (const auto r = newKeys.find(y->Key); r != newKeys.end()) {
+      if (r->second->place < at) {
+        meet(at, false, from, to);
+      } else {
+        meet(r->second->place, false, keyOf(*r->second->link->Nd1), keyOf(*r->second->link->Nd2));
+      }
+    }
+    // y holds the reverse key of a later re-keyed link.
+    if (const auto rs = newReverseKeys.find(y->Key); rs != newReverseKeys.end()) {
+      for (const Rekey* r : rs->second) {
+        if (r->place > at) {
+          meet(r->place, true, keyOf(*r->link->Nd1), keyOf(*r->link->Nd2));
+          break;
+        }
+      }
     }
   });
-  return refusal;
+  return first ? std::optional(first->second) : std::nullopt;
 }
 
 }  // namespace

@@ -57,9 +57,8 @@ class Editor {
   // Gives Nd a new Key and Length and copies the Length, unrounded, to its outgoing links.
   // The node keeps its place in NodeTable under its new key; every link that touches it is
   // re-keyed in place. Refused, with nothing changed: a key that KeyRefusal refuses or that
-  // another node holds, and a new key under which a link would collide with another link
-  // (the same key, or one link's key the reverse key of another, which reading the web back
-  // would refuse).
+  // another node holds, and a new key under which reading the web back would refuse a link
+  // (one whose key, or whose reverse key, an earlier link holds), with the reader's message.
   std::optional<Refusal> UpdateNode(const NodePtr& Nd, const std::string& Key, float Length);
 
   // Makes the link Task1 -> Task2 of this length, or says why not. With checkLoop false the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "files/WebFile.h"
 
 namespace tarnel::test {
 namespace {
@@ -268,9 +269,10 @@ TEST_F(ModelTest, UpdateNodeRefusals) {
 }
 
 // Reading a web back adds its links in order and refuses a link whose reverse key an earlier
-// link holds. A change of key that would make one link's key the reverse key of another is
-// refused, whichever of the two comes first, so that every web that saves reads back whole.
-TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnother) {
+// link holds. A change of key that makes one link's key the reverse key of another is refused
+// when the later of the two would be refused; a link whose reverse key a later link holds
+// reads back, and so is taken.
+TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnEarlierOne) {
   for (const bool renamedFirst : {true, false}) {
     SCOPED_TRACE(renamedFirst ? "the renamed node's link first" : "the other link first");
     ModelWorld m;
@@ -282,12 +284,23 @@ TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnother) {
     if (renamedFirst) link("p", "c");
     link("b-c", "a");
     if (!renamedFirst) link("p", "c");
-    // p-c would become a-b-c: the reverse key of b-c -> a.
+    // p-c would become a-b-c: the reverse key of b-c -> a, whose own reverse key is c-a-b.
     const Picture before = Take(w);
-    ExpectRefusal(e.UpdateNode(w.NodeTable.Item("p"), "a-b", 1),
-                  "The Reverse Link ' a - b-c ' already exists", "Ignoring Duplicate Link");
-    EXPECT_EQ(Take(w), before);
-    EXPECT_EQ(w.NodeTable.Item("p")->Key, "p");
+    const std::optional<Refusal> refusal = e.UpdateNode(w.NodeTable.Item("p"), "a-b", 1);
+    if (renamedFirst) {
+      ExpectRefusal(refusal, "The Reverse Link ' a - b-c ' already exists",
+                    "Ignoring Duplicate Link");
+      EXPECT_EQ(Take(w), before);
+      EXPECT_TRUE(w.NodeTable.Exists("p"));
+    } else {
+      ASSERT_EQ(refusal, std::nullopt);
+      EXPECT_EQ(KeysOf(w.LinkTable), (Keys{"b-c-a", "a-b-c"}));
+      Web again;
+      Editor ed(again);
+      const ReadOutcome read = ReadWebBytes(WriteWebDocument(w, 7410, 8265), "web.xml", ed);
+      EXPECT_TRUE(read.Ok && read.Skipped.empty());
+      EXPECT_EQ(KeysOf(again.LinkTable), KeysOf(w.LinkTable));
+    }
   }
 }
 
