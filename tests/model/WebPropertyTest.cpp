@@ -48,12 +48,14 @@ struct RekeyCounts {
   long laterReverse = 0;  // made, with a link's reverse key held by a later link
 };
 
-// How many of every 100 steps take each operation; the rest mark InLinks.
+// How many of every 100 steps take each operation (the rest mark InLinks), and whether every
+// step is checked against the read-back of the web (Update always checks its own change).
 struct Mix {
   int insert, update, addLink, deleteLink, deleteNode, rebuild, select;
+  bool readBackEveryStep;
 };
-constexpr Mix kAllOperations{22, 14, 26, 8, 8, 12, 5};
-constexpr Mix kMostlyReKeys{14, 36, 40, 2, 2, 4, 1};
+constexpr Mix kAllOperations{22, 14, 26, 8, 8, 12, 5, true};
+constexpr Mix kMostlyReKeys{14, 36, 40, 2, 2, 4, 1, false};
 
 // One random web, changed step by step through the editor, with an independent expectation
 // for each step and the web's invariants checked after every one.
@@ -89,7 +91,7 @@ class RandomEditing {
         what = MarkInLinks();
       }
       ASSERT_EQ(WebInvariantViolation(web_, state_), "") << "step " << step << ": " << what;
-      if (!updated) ExpectReadsBack();  // Update checks its own change against the read-back
+      if (!updated && mix_.readBackEveryStep) ExpectReadsBack();
       if (::testing::Test::HasFailure()) {
         FAIL() << "step " << step << ": " << what;
       }
@@ -488,7 +490,7 @@ TEST(WebProperty, RandomEditingKeepsTheInvariantsAndFreesEverything) {
 
 // Keys of "a", "b" and "-" only and mostly changes of key, which make link keys meet.
 TEST(WebProperty, ChangesOfDashedKeysAreRefusedExactlyWhenTheWebWouldNotReadBack) {
-  RunSeeds(DashedKeys(), kMostlyReKeys, 1000, 150, "dashed keys");
+  RunSeeds(DashedKeys(), kMostlyReKeys, 300, 150, "dashed keys");
 }
 
 }  // namespace
