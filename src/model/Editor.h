@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/EditStep.h"
 #include "model/Grid.h"
 #include "model/Text.h"
 #include "model/Web.h"
@@ -61,6 +63,9 @@ class Editor {
   // (one whose key, or whose reverse key, an earlier link holds), with the reader's message.
   std::optional<Refusal> UpdateNode(const NodePtr& Nd, const std::string& Key, float Length);
 
+  // Moves Nd to (X, Y), as a drag does: WebModified and DirtyWeb stay as they are.
+  void MoveNode(const NodePtr& Nd, float X, float Y);
+
   // Makes the link Task1 -> Task2 of this length, or says why not. With checkLoop false the
   // loop test is skipped (for a caller that checks the whole web at once).
   LinkResult AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
@@ -83,16 +88,29 @@ class Editor {
   // True when Target can be reached from From along links (From itself included).
   bool Reaches(const NodePtr& From, const NodePtr& Target) const;
 
+  // Records every change that the operations above make into step from now on (each that
+  // changes anything adds one EditStep::Change; a refusal adds nothing), until Record is called
+  // again; nullptr stops recording. Starting sets the step's CounterBefore and DummiesBefore
+  // from the web, stopping sets CounterAfter and DummiesAfter. "St", "Fn" and their links are never
+  // recorded, so neither is the rebuild. The step must outlive the recording.
+  void Record(EditStep* step);
+
  private:
   void MarkChanged();
   // Files the link Task1 -> Task2 without the reverse and loop tests.
   LinkResult MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
   // Restores Initiator and Terminator of the tasks in `touched` to their meaning: Initiator
-  // when no task links into it, Terminator when it links to no task.
-  template <typename Set>
-  void RefreshEndFlags(const Set& touched);
+  // when no task links into it, Terminator when it links to no task; records what changed.
+  void RefreshEndFlags(const std::vector<NodePtr>& touched, EditStep::Change& change);
+  // Takes the links for which which(link) holds out of LinkTable, not out of the Links tables;
+  // records the task links among them with their places.
+  template <typename Which>
+  std::vector<LinkPtr> TakeOutLinks(Which which, EditStep::Change& change);
+  // Adds the change to the step being recorded, unless it is empty or none is.
+  void Keep(EditStep::Change&& change);
 
   Web& web_;
+  EditStep* recording_ = nullptr;
 };
 
 }  // namespace tarnel

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/KeyedTable.h"
 #include "model/Link.h"
@@ -31,6 +33,21 @@ class Web {
   // Runs Cleanup on every node and link, then empties NodeTable and LinkTable, so that every
   // node and link is freed. Flags, NodeCounter and WebFileName are untouched.
   void Clear();
+
+  // A link that touches a node about to be given a new key: its place among LinkTable's
+  // entries and its key afterwards.
+  struct Rekeyed {
+    LinkPtr Link;
+    std::string NewKey;
+    std::size_t Place = 0;
+  };
+  // The links that touch Nd, in LinkTable order, as they would be with Nd keyed Key.
+  std::vector<Rekeyed> LinksRekeyed(const NodePtr& Nd, const std::string& Key) const;
+
+  // Gives Nd the key Key: files it under Key and every link that touches it under its key made
+  // with Key, in LinkTable and in its From node's Links, each in its place. The caller has
+  // made sure that no other node holds Key and no link that stays holds one of the new keys.
+  void Rekey(const NodePtr& Nd, const std::string& Key);
 
   // Raises NodeCounter by one and returns it; at kMaxNodeCounter it stays there.
   int16_t StepNodeCounter() {

@@ -12,6 +12,7 @@
 
 #include "ModelFixture.h"
 #include "files/WebFile.h"
+#include "model/EditStep.h"
 #include "model/Grid.h"
 #include "model/Numbers.h"
 
@@ -51,11 +52,11 @@ struct RekeyCounts {
 // How many of every 100 steps take each operation (the rest mark InLinks), and whether every
 // step is checked against the read-back of the web (Update always checks its own change).
 struct Mix {
-  int insert, update, addLink, deleteLink, deleteNode, rebuild, select;
+  int insert, update, addLink, deleteLink, deleteNode, move, rebuild, select;
   bool readBackEveryStep;
 };
-constexpr Mix kAllOperations{22, 14, 26, 8, 8, 12, 5, true};
-constexpr Mix kMostlyReKeys{14, 36, 40, 2, 2, 4, 1, false};
+constexpr Mix kAllOperations{20, 14, 24, 8, 8, 6, 10, 5, true};
+constexpr Mix kMostlyReKeys{14, 36, 40, 2, 2, 0, 4, 1, false};
 
 // One random web, changed step by step through the editor, with an independent expectation
 // for each step and the web's invariants checked after every one.
@@ -73,16 +74,18 @@ class RandomEditing {
       std::string what;
       bool updated = false;
       if (next(mix_.insert)) {
-        what = Insert();
+        what = Command([&] { return Insert(); });
       } else if (next(mix_.update)) {
-        what = Update();
+        what = Command([&] { return Update(); });
         updated = true;
       } else if (next(mix_.addLink)) {
-        what = AddLink();
+        what = Command([&] { return AddLink(); });
       } else if (next(mix_.deleteLink)) {
-        what = DeleteLink();
+        what = Command([&] { return DeleteLink(); });
       } else if (next(mix_.deleteNode)) {
-        what = DeleteNode();
+        what = Command([&] { return DeleteNode(); });
+      } else if (next(mix_.move)) {
+        what = Command([&] { return Move(); });
       } else if (next(mix_.rebuild)) {
         what = Rebuild();
       } else if (next(mix_.select)) {
@@ -99,8 +102,43 @@ class RandomEditing {
     }
   }
 
+  // From now on every command is recorded as one step, as the window's commands are, and the
+  // state after it is kept: the tasks and task links with their order, places, lengths and
+  // flags, the saved bytes, and, when the web was rebuilt right after the step, as a refresh
+  // does, every entry of every table.
+  void StartRecording() {
+    recording_ = true;
+    history_.clear();
+    states_.clear();
+    Rebuild();
+    states_.push_back(Capture(true));
+    at_ = 0;
+  }
+
+  // Undoes every step, then redoes every step, then undoes, redoes and takes new steps at
+  // random; after each undo or redo the web must be in the state kept for that point.
+  void UndoAndRedo(int moves) {
+    while (at_ > 0) {
+      ASSERT_NO_FATAL_FAILURE(Back());
+    }
+    while (at_ < history_.size()) {
+      ASSERT_NO_FATAL_FAILURE(Forward());
+    }
+    for (int move = 0; move < moves; ++move) {
+      const int choice = Pick(3);
+      if (choice == 0 && at_ > 0) {
+        ASSERT_NO_FATAL_FAILURE(Back());
+      } else if (choice == 1 && at_ < history_.size()) {
+        ASSERT_NO_FATAL_FAILURE(Forward());
+      } else {
+        ASSERT_NO_FATAL_FAILURE(Run(1));
+      }
+    }
+  }
+
   // Empties the web and the selection; every node and link ever made must be freed.
   void ClearAndExpectAllFreed() {
+    history_.clear();
     web_.Clear();
     state_.ClearSelection();
     int alive = 0;
@@ -178,7 +216,115 @@ class RandomEditing {
     return false;
   }
 
+  // A web as a list of lines: each node (the tasks only, or every node) with its key, place,
+  // length, flags and the keys of its Links, then each link with its key, ends and length,
+  // all in table order.
+  static std::vector<std::string> Listing(const Web& web, bool everything) {
+    const auto shown = [&](const Link& l) {
+      return everything || (l.Nd1->Key != kStartKey && l.Nd2->Key != kFinishKey);
+    };
+    std::vector<std::string> out;
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      if (!everything && IsReservedKey(n->Key)) return;
+      std::string line = n->Key + " " + FormatNumber(n->X) + " " + FormatNumber(n->Y) + " " +
+                         FormatNumber(n->Length) + (n->Initiator ? " I" : " -") +
+                         (n->Terminator ? "T" : "-") + " |";
+      n->Links.ForEach([&](const LinkPtr& l) {
+        if (shown(*l)) line += " " + l->Key;
+      });
+      out.push_back(line);
+    });
+    web.LinkTable.ForEach([&](const LinkPtr& l) {
+      if (shown(*l)) {
+        out.push_back(l->Key + ": " + l->Nd1->Key + " -> " + l->Nd2->Key + " " +
+                      FormatNumber(l->Length));
+      }
+    });
+    return out;
+  }
+
+  struct State {
+    std::vector<std::string> tasks;
+    std::string bytes;
+    std::optional<std::vector<std::string>> everything;  // right after a rebuild
+  };
+  State Capture(bool rebuilt) const {
+    return {Listing(web_, false), WriteWebDocument(web_, 7410, 8265),
+            rebuilt ? std::optional(Listing(web_, true)) : std::nullopt};
+  }
+
+  // The web is in the state kept for the present point of the history; rebuilt, as the
+  // refresh after an undo or redo does, it holds every entry of the kept state.
+  void ExpectKeptState(const char* what) {
+    const State& kept = states_[at_];
+    ASSERT_EQ(Listing(web_, false), kept.tasks) << what << " to " << at_;
+    EXPECT_EQ(WriteWebDocument(web_, 7410, 8265), kept.bytes) << what << " to " << at_;
+    EXPECT_TRUE(web_.DirtyWeb);
+    if (Pick(4) == 0) return;  // the next step comes before a rebuild
+    Rebuild();
+    if (kept.everything) {
+      EXPECT_EQ(Listing(web_, true), *kept.everything) << what << " to " << at_;
+    }
+  }
+  void Back() {
+    const EditStep& step = *history_[--at_];
+    Undo(web_, step);
+    state_.ClearSelection();
+    EXPECT_EQ(web_.NodeCounter, step.CounterBefore);
+    ExpectKeptState("undo");
+  }
+  void Forward() {
+    const EditStep& step = *history_[at_++];
+    Redo(web_, step);
+    state_.ClearSelection();
+    EXPECT_EQ(web_.NodeCounter, step.CounterAfter);
+    ExpectKeptState("redo");
+  }
+
+  // Runs a command; while recording, as one step, which is kept unless it is empty. A step
+  // holds what changed: empty exactly when nothing did (NodeCounter aside).
+  template <typename F>
+  std::string Command(F command) {
+    if (!recording_) return command();
+    auto step = std::make_unique<EditStep>();
+    const std::vector<std::string> before = Listing(web_, false);
+    const int16_t counter = web_.NodeCounter;
+    ed_.Record(step.get());
+    const std::string what = command();
+    ed_.Record(nullptr);
+    EXPECT_EQ(step->CounterBefore, counter) << what;
+    EXPECT_EQ(step->CounterAfter, web_.NodeCounter) << what;
+    EXPECT_EQ(step->Empty(), Listing(web_, false) == before) << what;
+    if (step->Empty()) return what;
+    history_.resize(at_);
+    states_.resize(at_ + 1);
+    history_.push_back(std::move(step));
+    ++at_;
+    // The refresh after a command rebuilds "St" and "Fn"; not always, so that steps also meet
+    // webs whose links of "St" and "Fn" stand between task links.
+    const bool rebuilt = Pick(4) > 0;
+    if (rebuilt) Rebuild();
+    states_.push_back(Capture(rebuilt));
+    return what;
+  }
+
+  // A drag of a task over a few grid points, perhaps back to where it started.
+  std::string Move() {
+    const NodePtr nd = AnyTask();
+    if (!nd) return "move: no task";
+    const Point from{nd->X, nd->Y};
+    Unmark();
+    for (int i = Pick(3); i >= 0; --i) {
+      ed_.MoveNode(nd, static_cast<float>(Pick(6) * 500), static_cast<float>(Pick(3) * 500));
+    }
+    if (Pick(4) == 0) ed_.MoveNode(nd, from.X, from.Y);
+    EXPECT_FALSE(web_.WebModified || web_.DirtyWeb);
+    return "move " + nd->Key;
+  }
+
   std::string Insert() {
+    // The Add Node command raises NodeCounter before it asks for the key.
+    if (Pick(2)) web_.StepNodeCounter();
     const std::string key = OneOf(keys_);
     const bool taken = web_.NodeTable.Exists(key);
     Unmark();
@@ -455,6 +601,10 @@ class RandomEditing {
     for (const LinkPtr& l : web_.LinkTable.Items()) heldLinks_.push_back(l);
   }
 
+  bool recording_ = false;
+  std::vector<std::unique_ptr<EditStep>> history_;
+  std::vector<State> states_;  // states_[i]: after the first i steps of the history
+  std::size_t at_ = 0;         // the steps done
   std::mt19937 rng_;
   const std::vector<std::string>& keys_;
   const Mix& mix_;
@@ -486,6 +636,25 @@ void RunSeeds(const std::vector<std::string>& keys, const Mix& mix, unsigned see
 
 TEST(WebProperty, RandomEditingKeepsTheInvariantsAndFreesEverything) {
   RunSeeds(kKeys, kAllOperations, 1000, 100, "mixed keys");
+}
+
+// Random commands, each recorded as a step with rebuilds between them; then all undone, all
+// redone, and undone, redone and added to at random: the web goes through exactly the states
+// it had.
+TEST(WebProperty, UndoAndRedoGiveBackEveryStateExactly) {
+  RekeyCounts counts;
+  for (const auto& keys : {kKeys, DashedKeys()}) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      RandomEditing run(seed, keys, kAllOperations, counts);
+      run.Run(30);
+      run.StartRecording();
+      run.Run(60);
+      run.UndoAndRedo(80);
+      if (::testing::Test::HasFailure()) return;
+      run.ClearAndExpectAllFreed();
+    }
+  }
 }
 
 // Keys of "a", "b" and "-" only and mostly changes of key, which make link keys meet.
