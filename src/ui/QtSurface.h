@@ -57,7 +57,7 @@ class QtSurface : public Surface {
   double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / 1440.0; }
   double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / 1440.0; }
 
-  // Where the picture finds threads to help draw it (Qt's global thread pool unless told).
+  // Where the picture finds threads to help draw it (the rasteriser's own pool unless told).
   void SetHelpers(raster::Helpers helpers) { raster_.SetHelpers(std::move(helpers)); }
   // The bytes the measured texts and their masks take.
   std::size_t TextBytes() const { return textBytes_; }

@@ -161,9 +161,16 @@ struct Shared {
   }
 };
 
+// The helpers' own pool, never waited for. The application waits for Qt's global pool as it
+// ends, and a helper that a pool accepts but whose thread cannot start (no threads or no memory
+// left for its stack) would keep it waiting for ever; Draw itself never waits for such a helper.
+QThreadPool& HelperPool() {
+  static QThreadPool* const pool = new QThreadPool;  // lives as long as the program
+  return *pool;
+}
+
 bool StartOnPool(std::function<void()> work) {
-  QThreadPool* pool = QThreadPool::globalInstance();
-  return pool != nullptr && pool->tryStart(std::move(work));
+  return HelperPool().tryStart(std::move(work));
 }
 
 }  // namespace
@@ -301,10 +308,7 @@ void Raster::Text(int64_t left, int64_t top, const Mask& mask, uint32_t colour) 
 
 int Raster::HelpersWanted(int bands) const {
   int most = helpers_.Most;
-  if (most < 0) {
-    const QThreadPool* pool = QThreadPool::globalInstance();
-    most = pool != nullptr ? pool->maxThreadCount() - 1 : 0;
-  }
+  if (most < 0) most = HelperPool().maxThreadCount() - 1;
   return ops_.size() < kCallsForHelpers ? 0 : std::clamp(bands - 1, 0, most);
 }
 

@@ -22,10 +22,10 @@ struct Mask {
 
 // Where a picture finds threads to help draw it. Start(work) runs work on another thread, now or
 // later, or returns false when it cannot; Most is how many helpers a picture asks for at most
-// (below 0: one less than Qt's global thread pool may run at once).
+// (below 0: one less than the rasteriser's own thread pool may run at once).
 struct Helpers {
   int Most = -1;
-  std::function<bool(std::function<void()>)> Start;  // empty: Qt's global thread pool
+  std::function<bool(std::function<void()>)> Start;  // empty: the rasteriser's thread pool
 };
 
 struct Op;
