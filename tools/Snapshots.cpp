@@ -63,13 +63,19 @@ class SnapshotPrompts final : public Prompts {
     return std::nullopt;
   }
   std::optional<ExportChoice> ChooseExportFile(const std::string&, const std::string&,
-                                               const std::string&) override {
+                                               const std::string&, PictureFormat) override {
     return std::nullopt;
   }
   NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {
     return NodeEntry{"", "", true};
   }
   std::optional<MenuItem> ActionMenu() override { return std::nullopt; }
+  std::unique_ptr<LongWork> StartLongWork(const std::string&) override {
+    struct Quiet : LongWork {
+      bool Report(double) override { return true; }
+    };
+    return std::make_unique<Quiet>();
+  }
 };
 
 struct Sample {

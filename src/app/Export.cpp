@@ -1,7 +1,10 @@
 #include "app/Export.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cctype>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -45,17 +48,25 @@ std::string StemOf(const std::string& path) {
   return name;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 void ShowExportFailure(Prompts& prompts, const std::string& path, const std::string& reason) {
   ShowError(prompts, "Cannot export " + FileNameOf(path) + ": " + reason);
+}
+
+// The progress that long work reports to.
+Progress ProgressOf(LongWork& work) {
+  return [&work](double done) { return work.Report(done); };
 }
 
 }  // namespace
 
 ViewPicture ShownPicture(const Frame& frame, const WindowState& state, const Web& web) {
   const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
-  if (frame.Checked(MenuItem::mnuModeEdit)) {
-    return ViewPicture(web, PictureView::Edit, window, state.FromNode, state.ToNode);
-  }
+  if (frame.Checked(MenuItem::mnuModeEdit)) return ViewPicture(web, PictureView::Edit, window);
   // The refresh ran the analysis; when it stopped, the window shows the cleared surface.
   if (web.NodeTable.Count() == 0 || state.AnalysisFailureShown || !web.StartNode() ||
       !web.FinishNode()) {
@@ -78,21 +89,45 @@ std::optional<PictureFormat> FormatOfName(const std::string& path) {
   return std::nullopt;
 }
 
+std::string ExportPath(const std::string& path, PictureFormat filter) {
+  if (FormatOfName(path)) return path;
+  const std::string_view extension = ExtensionOf(filter);
+  if (!path.empty() && path.back() == '.') return path + std::string(extension.substr(1));
+  return path + std::string(extension);
+}
+
 void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                   const WindowState& state, const Web& web, const std::string& dialogFolder) {
-  const std::string webFolder = FolderOfFile(web.WebFileName);
-  const std::optional<ExportChoice> choice = prompts.ChooseExportFile(
-      webFolder.empty() ? dialogFolder : webFolder, StemOf(web.WebFileName), kExportTitle);
-  if (!choice || choice->Path.empty()) return;
+                   const WindowState& state, const Web& web, const std::string& dialogFolder,
+                   ExportDefaults& defaults) {
+  std::string folder = defaults.Folder;
+  if (folder.empty()) folder = FolderOfFile(web.WebFileName);
+  if (folder.empty()) folder = dialogFolder;
+  std::string name = StemOf(web.WebFileName);
+  PictureFormat filter = defaults.Filter;
 
-  std::string path = choice->Path;
-  std::optional<PictureFormat> format = FormatOfName(path);
-  if (!format) {
-    format = choice->Filter;
-    path += ExtensionOf(*format);
+  std::string path;
+  for (;;) {
+    const std::optional<ExportChoice> choice =
+        prompts.ChooseExportFile(folder, name, kExportTitle, filter);
+    if (!choice || choice->Path.empty()) return;
+    path = ExportPath(choice->Path, choice->Filter);
+    filter = choice->Filter;
+    // The dialog asked about the name as chosen; an added extension makes another name.
+    if (path == choice->Path || !Exists(path) ||
+        prompts.Message(FileNameOf(path) + " already exists.\nDo you want to replace it?",
+                        kExportTitle, Icon::Question, Buttons::YesNo) == Answer::Yes) {
+      break;
+    }
+    folder = FolderOfFile(choice->Path);
+    name = FileNameOf(choice->Path);
   }
+  defaults.Folder = FolderOfFile(path);
+  defaults.Filter = filter;
 
-  const MadePicture made = output.Make(*format, ShownPicture(frame, state, web));
+  const std::unique_ptr<LongWork> work = prompts.StartLongWork("Exporting " + FileNameOf(path));
+  const MadePicture made =
+      output.Make(*FormatOfName(path), ShownPicture(frame, state, web), ProgressOf(*work));
+  if (made.Cancelled) return;
   if (!made.Ok) {
     ShowExportFailure(prompts, path, made.Reason);
     return;
@@ -102,9 +137,28 @@ void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
 }
 
 void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                  const WindowState& state, const Web& web) {
-  const PrintResult printed = output.Print(ShownPicture(frame, state, web));
-  if (printed.Status == PrintStatus::Failed) ShowError(prompts, "Cannot print: " + printed.Reason);
+                  const WindowState& state, const Web& web, const std::string& dialogFolder) {
+  const std::string webFolder = FolderOfFile(web.WebFileName);
+  const std::string name =
+      web.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web.WebFileName);
+  const std::unique_ptr<LongWork> work = prompts.StartLongWork("Printing " + name);
+  const PrintResult printed =
+      output.Print(ShownPicture(frame, state, web), name,
+                   webFolder.empty() ? dialogFolder : webFolder, ProgressOf(*work));
+  switch (printed.Status) {
+    case PrintStatus::Printed:
+    case PrintStatus::Cancelled:
+      return;
+    case PrintStatus::Failed:
+      ShowError(prompts, "Cannot print: " + printed.Reason);
+      return;
+    case PrintStatus::ToFile:
+      // Made in memory: the old file stays whole unless the new one is.
+      if (const SaveResult saved = SaveWebFile(printed.Path, printed.Bytes); !saved.Ok) {
+        ShowError(prompts, "Cannot print: " + saved.Reason);
+      }
+      return;
+  }
 }
 
 }  // namespace tarnel

@@ -288,10 +288,12 @@ void MainWindow::Click(MenuItem item) {
       SaveWeb(SaveMode::As);
       break;
     case MenuItem::mnuFileExport:
-      if (pictures_) ExportPicture(frame_, prompts_, *pictures_, state_, web_, DialogFolder());
+      if (pictures_) {
+        ExportPicture(frame_, prompts_, *pictures_, state_, web_, DialogFolder(), exportDefaults_);
+      }
       break;
     case MenuItem::mnuFilePrint:
-      if (pictures_) PrintPicture(frame_, prompts_, *pictures_, state_, web_);
+      if (pictures_) PrintPicture(frame_, prompts_, *pictures_, state_, web_, DialogFolder());
       break;
     case MenuItem::mnuExit:
       Exit();

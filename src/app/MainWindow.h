@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/Export.h"
 #include "app/Frame.h"
 #include "app/MenuItem.h"
 #include "app/NumberLocale.h"
@@ -115,6 +116,7 @@ class MainWindow {
   Web web_;
   WindowState state_;
   Editor editor_;
+  ExportDefaults exportDefaults_;
   std::string caption_ = kAppTitle;
   bool shuttingDown_ = false;  // the Save changes question of this shut-down has been asked
   bool closedDown_ = false;

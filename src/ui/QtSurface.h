@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -44,6 +45,9 @@ class QtSurface : public Surface {
   void SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX, double logicalDpiY);
   // The picture, with every call so far drawn on it.
   const QImage& Image() const;
+  // Draws every call so far on the picture, telling progress how much is drawn; false when it
+  // asked to stop (the picture is then unfinished).
+  bool DrawCalls(const std::function<bool(double done)>& progress);
 
   // The colour that a Colour stands for: an RGB value, or a system colour by its role.
   QColor ToQColor(Colour c) const;
@@ -80,7 +84,7 @@ class QtSurface : public Surface {
   };
   using TextCache = std::unordered_map<std::string, TextEntry>;
 
-  void Flush() const;
+  bool Flush(const std::function<bool(double done)>& progress = {}) const;
   void SetResolution(double dpiX, double dpiY);
   void ReadPalette();
   TextEntry& Text(const std::string& text);

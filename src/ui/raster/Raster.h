@@ -67,7 +67,11 @@ class Raster {
   // calling one; every pixel depends on the calls that cover it alone, so the picture is the same
   // however many threads draw it. Helpers that cannot be had leave their bands to the calling
   // thread; without memory for even one band's inks the picture stays as it was.
-  void Draw(QImage& image) noexcept;
+  //
+  // progress, when given, is told from the calling thread after each band it draws how much of
+  // the picture is drawn (0 to 1); when it answers false the bands not begun yet stay undrawn
+  // and Draw returns false.
+  bool Draw(QImage& image, const std::function<bool(double done)>& progress = {}) noexcept;
 
  private:
   struct Job;
