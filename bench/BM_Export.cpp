@@ -27,7 +27,7 @@ void ExportCase(benchmark::State& state, const char* name, PictureView view, Mak
                             WindowSize{kWindowWidth, kWindowHeight, kClientWidth, kClientHeight});
   double bytes = 0;
   for (auto _ : state) {
-    const MadePicture made = make(picture, ScreenDensity{});
+    const MadePicture made = make(picture, ScreenDensity{}, Progress{});
     if (!made.Ok) {
       state.SkipWithError(made.Reason.c_str());
       break;
