@@ -66,6 +66,7 @@ Progress ProgressOf(LongWork& work) {
 
 ViewPicture ShownPicture(const Frame& frame, const WindowState& state, const Web& web) {
   const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
+  if (state.MemoryFailureShown) return ViewPicture(web, PictureView::Cleared, window);
   if (frame.Checked(MenuItem::mnuModeEdit)) return ViewPicture(web, PictureView::Edit, window);
   // The refresh ran the analysis; when it stopped, the window shows the cleared surface.
   if (web.NodeTable.Count() == 0 || state.AnalysisFailureShown || !web.StartNode() ||

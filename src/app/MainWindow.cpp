@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -112,7 +113,18 @@ bool MainWindow::InAnalyseMode() const {
 }
 
 void MainWindow::RefreshDisplay() {
-  ::tarnel::RefreshDisplay(surface_, frame_, prompts_, state_, editor_);
+  try {
+    ::tarnel::RefreshDisplay(surface_, frame_, prompts_, state_, editor_);
+    state_.MemoryFailureShown = false;
+  } catch (const std::bad_alloc&) {
+    // The web stays as it is; the view goes, and the box comes once for a run of refreshes.
+    try {
+      surface_.Clear();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!state_.MemoryFailureShown) ShowError(prompts_, "Cannot show the web: not enough memory");
+    state_.MemoryFailureShown = true;
+  }
 }
 
 // ---- the File commands ----

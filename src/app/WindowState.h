@@ -16,6 +16,8 @@ class WindowState {
   // A refresh has shown why the analysis stopped, and none has drawn a view or rebuilt "St"
   // and "Fn" since: the refreshes of resizes and presses do not show the same box again.
   bool AnalysisFailureShown = false;
+  // A refresh ran out of memory and said so, and none has drawn a view since.
+  bool MemoryFailureShown = false;
 
   // Empties FromNode, then ToNode. Redraws nothing and leaves the action menu as it is.
   void ClearSelection();
