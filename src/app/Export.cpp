@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/CommandWork.h"
 #include "app/MenuItem.h"
 #include "files/WebFile.h"
 
@@ -57,11 +58,6 @@ void ShowExportFailure(Prompts& prompts, const std::string& path, const std::str
   ShowError(prompts, "Cannot export " + FileNameOf(path) + ": " + reason);
 }
 
-// The progress that long work reports to.
-Progress ProgressOf(LongWork& work) {
-  return [&work](double done) { return work.Report(done); };
-}
-
 }  // namespace
 
 ViewPicture ShownPicture(const Frame& frame, const WindowState& state, const Web& web) {
@@ -98,7 +94,7 @@ std::string ExportPath(const std::string& path, PictureFormat filter) {
 }
 
 void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                   const WindowState& state, const Web& web, const std::string& dialogFolder,
+                   WindowState& state, const Web& web, const std::string& dialogFolder,
                    ExportDefaults& defaults) {
   std::string folder = defaults.Folder;
   if (folder.empty()) folder = FolderOfFile(web.WebFileName);
@@ -125,9 +121,9 @@ void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
   defaults.Folder = FolderOfFile(path);
   defaults.Filter = filter;
 
-  const std::unique_ptr<LongWork> work = prompts.StartLongWork("Exporting " + FileNameOf(path));
+  CommandWork work(prompts, state, "Exporting " + FileNameOf(path));
   const MadePicture made =
-      output.Make(*FormatOfName(path), ShownPicture(frame, state, web), ProgressOf(*work));
+      output.Make(*FormatOfName(path), ShownPicture(frame, state, web), work.Reporter());
   if (made.Cancelled) return;
   if (!made.Ok) {
     ShowExportFailure(prompts, path, made.Reason);
@@ -137,15 +133,15 @@ void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
   if (!saved.Ok) ShowExportFailure(prompts, path, saved.Reason);
 }
 
-void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                  const WindowState& state, const Web& web, const std::string& dialogFolder) {
+void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output, WindowState& state,
+                  const Web& web, const std::string& dialogFolder) {
   const std::string webFolder = FolderOfFile(web.WebFileName);
   const std::string name =
       web.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web.WebFileName);
-  const std::unique_ptr<LongWork> work = prompts.StartLongWork("Printing " + name);
+  CommandWork work(prompts, state, "Printing " + name);
   const PrintResult printed =
       output.Print(ShownPicture(frame, state, web), name,
-                   webFolder.empty() ? dialogFolder : webFolder, ProgressOf(*work));
+                   webFolder.empty() ? dialogFolder : webFolder, work.Reporter());
   switch (printed.Status) {
     case PrintStatus::Printed:
     case PrintStatus::Cancelled:

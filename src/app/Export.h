@@ -44,13 +44,13 @@ struct ExportDefaults {
 // the dialog opens again). A failure shows "Cannot export <file name>: <reason>"; a cancelled
 // dialog or a cancelled export does nothing.
 void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                   const WindowState& state, const Web& web, const std::string& dialogFolder,
+                   WindowState& state, const Web& web, const std::string& dialogFolder,
                    ExportDefaults& defaults);
 
 // Prints the picture through the print dialog; a file destination proposes the web's name with
 // ".pdf" in the web's folder (dialogFolder while the web has none), and the file is written as
 // webs are. A failure shows "Cannot print: <reason>". A cancelled dialog or print does nothing.
-void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                  const WindowState& state, const Web& web, const std::string& dialogFolder);
+void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output, WindowState& state,
+                  const Web& web, const std::string& dialogFolder);
 
 }  // namespace tarnel

@@ -105,7 +105,12 @@ void MainWindow::Load() {
 }
 
 void MainWindow::Resized() {
-  if (state_.Resize) RefreshDisplay();
+  if (!state_.Resize) return;
+  if (state_.Busy) {
+    state_.ResizedWhileBusy = true;
+    return;
+  }
+  RefreshDisplay();
 }
 
 bool MainWindow::InAnalyseMode() const {
@@ -286,6 +291,14 @@ void MainWindow::CloseDown() {
 // ---- the menus ----
 
 void MainWindow::Click(MenuItem item) {
+  RunCommand(item);
+  if (state_.ResizedWhileBusy && !closedDown_) {
+    state_.ResizedWhileBusy = false;
+    RefreshDisplay();
+  }
+}
+
+void MainWindow::RunCommand(MenuItem item) {
   switch (item) {
     case MenuItem::mnuFileNew:
       New();

@@ -84,6 +84,7 @@ class MainWindow {
   float ClickY = 0;
 
  private:
+  void RunCommand(MenuItem item);
   void New();
   void Exit();
   void AnalyseMode();

@@ -18,6 +18,9 @@ class WindowState {
   bool AnalysisFailureShown = false;
   // A refresh ran out of memory and said so, and none has drawn a view since.
   bool MemoryFailureShown = false;
+  // A command's long work runs (CommandWork); a resize meanwhile is drawn at the command's end.
+  bool Busy = false;
+  bool ResizedWhileBusy = false;
 
   // Empties FromNode, then ToNode. Redraws nothing and leaves the action menu as it is.
   void ClearSelection();

@@ -198,6 +198,23 @@ TEST_F(ExportTest, LongWorkReportsAndACancelWritesNothing) {
   }
 }
 
+TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEnds) {
+  int clears = 0;
+  prompts.OnReport = [&] {
+    frame.SetWidth(frame.Width() + 500);  // the window system resizes the window meanwhile
+    clears = surface.Clears();
+  };
+  const int start = surface.Clears();
+  w->RefreshDisplay();
+  const int refresh = surface.Clears() - start;  // the Clears of one refresh
+  const int before = surface.Clears();
+  ExportAs("shot.png");
+  prompts.OnReport = nullptr;
+  EXPECT_EQ(clears, before) << "nothing is drawn while the picture is made";
+  EXPECT_EQ(surface.Clears(), before + refresh) << "one refresh at the end";
+  EXPECT_EQ(web().FinishNode()->X, ComputeHomePositions(frame.W, frame.H).Finish.X);
+}
+
 TEST_F(ExportTest, CancelledDialogsDoNothing) {
   w->Click(M::mnuFileExport);  // the dialog is cancelled
   EXPECT_TRUE(pictures.Pictures.empty());

@@ -58,6 +58,7 @@ class FakeLongWork : public LongWork {
   ~FakeLongWork() override { prompts_.Works[at_].Ended = true; }
   bool Report(double done) override {
     prompts_.Works[at_].Reports.push_back(done);
+    if (prompts_.OnReport) prompts_.OnReport();
     int reports = 0;
     for (const FakePrompts::Work& w : prompts_.Works) reports += static_cast<int>(w.Reports.size());
     return prompts_.CancelAtReport == 0 || reports < prompts_.CancelAtReport;

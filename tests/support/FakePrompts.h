@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,6 +55,8 @@ class FakePrompts : public Prompts {
   // The long work's Cancel is pressed at its report of this number (counted from 1 across all
   // works); 0: never.
   int CancelAtReport = 0;
+  // Runs at every report of a long work (a resize of the window meanwhile, say).
+  std::function<void()> OnReport;
 
   std::deque<Answer> Answers;                    // for Yes/No boxes
   std::deque<std::optional<std::string>> Files;  // nullopt: cancel
