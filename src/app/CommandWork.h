@@ -4,21 +4,20 @@
 #include <string>
 
 #include "app/Prompts.h"
-#include "app/WindowState.h"
 #include "model/Progress.h"
 
 namespace tarnel {
 
-// The long work of a command (reading, exporting, printing): the prompts' LongWork, with the
-// window's state marked busy while it lasts, so that a resize meanwhile waits for the end of the
-// command instead of drawing a web that is half read.
+// The long work of a command (reading, exporting, printing): the prompts' LongWork, with busy
+// set while it lasts, so that a resize meanwhile waits for the end of the command instead of
+// drawing a web that is half read.
 class CommandWork {
  public:
-  CommandWork(Prompts& prompts, WindowState& state, const std::string& label)
-      : state_(state), work_(prompts.StartLongWork(label)) {
-    state_.Busy = true;
+  CommandWork(Prompts& prompts, bool& busy, const std::string& label)
+      : busy_(busy), work_(prompts.StartLongWork(label)) {
+    busy_ = true;
   }
-  ~CommandWork() { state_.Busy = false; }
+  ~CommandWork() { busy_ = false; }
   CommandWork(const CommandWork&) = delete;
   CommandWork& operator=(const CommandWork&) = delete;
 
@@ -28,7 +27,7 @@ class CommandWork {
   }
 
  private:
-  WindowState& state_;
+  bool& busy_;
   std::unique_ptr<LongWork> work_;
 };
 

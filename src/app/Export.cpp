@@ -9,7 +9,7 @@
 #include <utility>
 
 #include "app/CommandWork.h"
-#include "app/MenuItem.h"
+#include "app/Session.h"
 #include "files/WebFile.h"
 
 namespace tarnel {
@@ -60,18 +60,10 @@ void ShowExportFailure(Prompts& prompts, const std::string& path, const std::str
 
 }  // namespace
 
-ViewPicture ShownPicture(const Frame& frame, const WindowState& state, const Web& web) {
-  const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
-  if (state.MemoryFailureShown) return ViewPicture(web, PictureView::Cleared, window);
-  if (frame.Checked(MenuItem::mnuModeEdit)) return ViewPicture(web, PictureView::Edit, window);
-  // The refresh ran the analysis; when it stopped, the window shows the cleared surface.
-  if (web.NodeTable.Count() == 0 || state.AnalysisFailureShown || !web.StartNode() ||
-      !web.FinishNode()) {
-    return ViewPicture(web, PictureView::Cleared, window);
-  }
-  const PictureView view =
-      frame.Checked(MenuItem::mnuAnalyseGantt) ? PictureView::Gantt : PictureView::CriticalTree;
-  return ViewPicture(web, view, window);
+ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web) {
+  return ViewPicture(
+      web, view,
+      WindowSize{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()});
 }
 
 std::optional<PictureFormat> FormatOfName(const std::string& path) {
@@ -93,66 +85,75 @@ std::string ExportPath(const std::string& path, PictureFormat filter) {
   return path + std::string(extension);
 }
 
-void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                   WindowState& state, const Web& web, const std::string& dialogFolder,
-                   ExportDefaults& defaults) {
-  std::string folder = defaults.Folder;
-  if (folder.empty()) folder = FolderOfFile(web.WebFileName);
-  if (folder.empty()) folder = dialogFolder;
-  std::string name = StemOf(web.WebFileName);
-  PictureFormat filter = defaults.Filter;
+// Asks for a file: in the folder of the last export, else the web file's folder, else where
+// Save As opens, with the filter of the last export. Makes the picture in the format of
+// ExportPath and writes it as webs are written: whole or not at all. When the extension was
+// added and a file of that name exists, asks first whether to replace it (on No, the dialog
+// opens again). A failure shows "Cannot export <file name>: <reason>"; a cancelled dialog or a
+// cancelled export does nothing.
+void Session::ExportPicture() {
+  if (pictures_ == nullptr) return;
+  std::string folder = exportDefaults_.Folder;
+  if (folder.empty()) folder = FolderOfFile(web_.WebFileName);
+  if (folder.empty()) folder = DialogFolder();
+  std::string name = StemOf(web_.WebFileName);
+  PictureFormat filter = exportDefaults_.Filter;
 
   std::string path;
   for (;;) {
     const std::optional<ExportChoice> choice =
-        prompts.ChooseExportFile(folder, name, kExportTitle, filter);
+        prompts_.ChooseExportFile(folder, name, kExportTitle, filter);
     if (!choice || choice->Path.empty()) return;
     path = ExportPath(choice->Path, choice->Filter);
     filter = choice->Filter;
     // The dialog asked about the name as chosen; an added extension makes another name.
     if (path == choice->Path || !Exists(path) ||
-        prompts.Message(FileNameOf(path) + " already exists.\nDo you want to replace it?",
-                        kExportTitle, Icon::Question, Buttons::YesNo) == Answer::Yes) {
+        prompts_.Message(FileNameOf(path) + " already exists.\nDo you want to replace it?",
+                         kExportTitle, Icon::Question, Buttons::YesNo) == Answer::Yes) {
       break;
     }
     folder = FolderOfFile(choice->Path);
     name = FileNameOf(choice->Path);
   }
-  defaults.Folder = FolderOfFile(path);
-  defaults.Filter = filter;
+  exportDefaults_.Folder = FolderOfFile(path);
+  exportDefaults_.Filter = filter;
 
-  CommandWork work(prompts, state, "Exporting " + FileNameOf(path));
-  const MadePicture made =
-      output.Make(*FormatOfName(path), ShownPicture(frame, state, web), work.Reporter());
+  CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
+  const MadePicture made = pictures_->Make(
+      *FormatOfName(path), ShownPicture(frame_, ShownView(), web_), work.Reporter());
   if (made.Cancelled) return;
   if (!made.Ok) {
-    ShowExportFailure(prompts, path, made.Reason);
+    ShowExportFailure(prompts_, path, made.Reason);
     return;
   }
   const SaveResult saved = SaveWebFile(path, made.Bytes);
-  if (!saved.Ok) ShowExportFailure(prompts, path, saved.Reason);
+  if (!saved.Ok) ShowExportFailure(prompts_, path, saved.Reason);
 }
 
-void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output, WindowState& state,
-                  const Web& web, const std::string& dialogFolder) {
-  const std::string webFolder = FolderOfFile(web.WebFileName);
+// Prints the picture through the print dialog; a file destination proposes the web's name with
+// ".pdf" in the web's folder (where Save As opens while the web has none), and the file is
+// written as webs are. A failure shows "Cannot print: <reason>". A cancelled dialog or print
+// does nothing.
+void Session::PrintPicture() {
+  if (pictures_ == nullptr) return;
+  const std::string webFolder = FolderOfFile(web_.WebFileName);
   const std::string name =
-      web.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web.WebFileName);
-  CommandWork work(prompts, state, "Printing " + name);
+      web_.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web_.WebFileName);
+  CommandWork work(prompts_, busy_, "Printing " + name);
   const PrintResult printed =
-      output.Print(ShownPicture(frame, state, web), name,
-                   webFolder.empty() ? dialogFolder : webFolder, work.Reporter());
+      pictures_->Print(ShownPicture(frame_, ShownView(), web_), name,
+                       webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
   switch (printed.Status) {
     case PrintStatus::Printed:
     case PrintStatus::Cancelled:
       return;
     case PrintStatus::Failed:
-      ShowError(prompts, "Cannot print: " + printed.Reason);
+      ShowError(prompts_, "Cannot print: " + printed.Reason);
       return;
     case PrintStatus::ToFile:
       // Made in memory: the old file stays whole unless the new one is.
       if (const SaveResult saved = SaveWebFile(printed.Path, printed.Bytes); !saved.Ok) {
-        ShowError(prompts, "Cannot print: " + saved.Reason);
+        ShowError(prompts_, "Cannot print: " + saved.Reason);
       }
       return;
   }

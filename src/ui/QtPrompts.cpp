@@ -222,7 +222,7 @@ std::unique_ptr<LongWork> QtPrompts::StartLongWork(const std::string& label) {
 }
 
 std::optional<MenuItem> QtPrompts::ActionMenu() {
-  if (actionMenu_ == nullptr || !actionMenu_->menuAction()->isEnabled()) return std::nullopt;
+  if (actionMenu_ == nullptr) return std::nullopt;
   BeforeModal();
   const QAction* chosen = actionMenu_->exec(QCursor::pos());
   if (chosen == nullptr) return std::nullopt;

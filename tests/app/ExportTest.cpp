@@ -257,7 +257,7 @@ TEST_F(ExportTest, ThePictureIsTheViewTheWindowShowsWithoutTheSelection) {
   // window keeps its selection.
   w->MouseDown(kLeftButton, a->X, a->Y);
   w->MouseDown(kRightButton, b->X, b->Y);
-  ASSERT_EQ(state().ToNode, b);
+  ASSERT_EQ(selection().ToNode, b);
   w->Click(M::mnuFilePrint);
   EXPECT_EQ(pictures.Pictures.back().View, PictureView::Edit);
   EXPECT_EQ(FillOf(a), kWhite);
@@ -265,8 +265,8 @@ TEST_F(ExportTest, ThePictureIsTheViewTheWindowShowsWithoutTheSelection) {
   ExportAs("edit.png");
   EXPECT_EQ(FillOf(a), kWhite);
   EXPECT_EQ(FillOf(b), kWhite);
-  EXPECT_EQ(state().FromNode, a);
-  EXPECT_EQ(state().ToNode, b);
+  EXPECT_EQ(selection().FromNode, a);
+  EXPECT_EQ(selection().ToNode, b);
 
   w->Click(M::mnuModeAnalyse);
   ExportAs("tree.png");

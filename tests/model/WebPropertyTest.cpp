@@ -356,7 +356,7 @@ class RandomEditing {
 
   std::mt19937 rng_;
   Web web_;
-  WindowState state_;
+  Selection state_;
   Editor ed_{web_};
   std::optional<Refusal> refusal_;  // of the step's operation
   std::vector<std::weak_ptr<Node>> heldNodes_;

@@ -279,7 +279,7 @@ TEST_F(QtPromptsTest, NodeDialogPassesOnEveryCharacterOfTheKey) {
   }
 }
 
-TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemAndStaysShutWhenDisabled) {
+TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemOrNone) {
   QAction* add = actionMenu.addAction("Add Node");
   add->setObjectName("mnuEditAddNode");
   actionMenu.addSeparator()->setObjectName("mnuSep3");
@@ -302,9 +302,7 @@ TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemAndStaysShutWhenDisabled) {
   EXPECT_EQ(prompts.ActionMenu(), MenuItem::mnuEditClearSelection);
   pick(nullptr);
   EXPECT_EQ(prompts.ActionMenu(), std::nullopt);
-
-  actionMenu.menuAction()->setEnabled(false);  // Analyse Mode
-  EXPECT_EQ(prompts.ActionMenu(), std::nullopt);
+  // That the menu stays shut in Analyse Mode is the session's to decide (MouseTest).
 }
 
 }  // namespace
