@@ -1,6 +1,7 @@
 #pragma once
 
 #include "display/Surface.h"
+#include "display/Views.h"
 #include "model/Node.h"
 #include "model/Web.h"
 
@@ -27,6 +28,9 @@ struct Canvas {
   double Height = 0;
   float ViewWidth = 0;  // the Width and Height that the view is drawn with
   float ViewHeight = 0;
+  // The Gantt chart's rows and time units that the canvas holds, of all there are; zero for the
+  // other views, which always hold the whole web.
+  ChartExtent Chart;
 };
 
 // The largest canvas side a picture is made for (a thousand inches); a web spread wider than
@@ -41,8 +45,10 @@ inline constexpr double kLargestCanvasTwips = 1440000;
 // grid step (left of and above the window's origin by whole grid steps). Nodes keep their
 // places, "St" and "Fn" too; the edit view's grid covers the whole canvas. The Gantt chart is laid
 // out as for a window tall enough for a row of 100 twips per node and wide enough for a time unit
-// of 100 twips (as far as the chart's 16-bit positions reach), never smaller than the window, and
-// the canvas holds the chart to where its row lines and column lines end.
+// of 100 twips, never smaller than the window, with 32-bit positions where the window's chart
+// has 16-bit ones; its canvas holds every task's key and bar and every time unit's number, and
+// the chart draws nothing past the canvas. Where the whole chart would pass kLargestCanvasTwips,
+// the canvas ends there and holds the first rows and time units that fit (Canvas::Chart).
 //
 // The web and the nodes must outlive the picture.
 class ViewPicture {
