@@ -5,6 +5,7 @@
 #include <limits>
 #include <utility>
 
+#include "display/ProgressSurface.h"
 #include "display/ShiftedSurface.h"
 #include "display/Views.h"
 
@@ -95,7 +96,40 @@ Canvas ViewPicture::GanttCanvas(Surface& s) const {
   return c;
 }
 
-void ViewPicture::Draw(Surface& s, const Canvas& canvas) const {
+double ViewPicture::ExpectedCalls(const Canvas& c) const {
+  const auto nodes = static_cast<double>(web_.NodeTable.Count());
+  const auto links = static_cast<double>(web_.LinkTable.Count());
+  switch (view_) {
+    case PictureView::Edit: {
+      // The grid, twice where the canvas reaches left of or above the views' origin; a line,
+      // a disc, a label and a dot for every link; a disc and a key for every node.
+      const double grid =
+          (c.ViewWidth + c.ViewHeight) / kGridStep * (c.Left < 0 || c.Top < 0 ? 2 : 1);
+      return grid + 5 * links + 3 * nodes;
+    }
+    case PictureView::CriticalTree:
+      return links + 3 * nodes;
+    case PictureView::Gantt:
+      // A key, its measure and a bar for every row, a number and a grid line for every time unit,
+      // a grid line for every row.
+      return 4.0 * c.Chart.Rows + 2.0 * c.Chart.TimeUnits;
+    case PictureView::Cleared:
+      break;
+  }
+  return 1;
+}
+
+bool ViewPicture::Draw(Surface& s, const Canvas& canvas, const Progress& progress) const {
+  if (!progress) {
+    DrawView(s, canvas);
+    return true;
+  }
+  ProgressSurface counted(s, progress, ExpectedCalls(canvas));
+  DrawView(counted, canvas);
+  return counted.Finish();
+}
+
+void ViewPicture::DrawView(Surface& s, const Canvas& canvas) const {
   const bool empty = web_.NodeTable.Count() == 0;
   switch (view_) {
     case PictureView::Edit: {

@@ -3,6 +3,7 @@
 #include "display/Surface.h"
 #include "display/Views.h"
 #include "model/Node.h"
+#include "model/Progress.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -62,11 +63,18 @@ class ViewPicture {
   Canvas Plan(Surface& s) const;
 
   // The whole picture on s, the canvas's top-left corner at (0, 0) of s; s is cleared first.
-  void Draw(Surface& s, const Canvas& canvas) const;
+  // Progress, when given, hears now and then how far the drawing has come; when it asks to
+  // stop, nothing more reaches s and Draw returns false: the picture on s is then unfinished,
+  // to be thrown away. Without progress, or when it never asks to stop, s gets the very same
+  // calls and Draw returns true.
+  bool Draw(Surface& s, const Canvas& canvas, const Progress& progress = {}) const;
 
  private:
   Canvas NodeCanvas(Surface& s) const;
   Canvas GanttCanvas(Surface& s) const;
+  // About how many calls the view makes on the canvas.
+  double ExpectedCalls(const Canvas& c) const;
+  void DrawView(Surface& s, const Canvas& canvas) const;
 
   const Web& web_;
   PictureView view_;

@@ -8,6 +8,7 @@
 
 #include "analysis/Analysis.h"
 #include "display/DisplayFixture.h"
+#include "display/ProgressSurface.h"
 #include "display/ShiftedSurface.h"
 #include "display/ViewPicture.h"
 #include "display/Views.h"
@@ -374,6 +375,66 @@ TEST_F(ViewPictureTest, ShiftedSurfaceMovesPixelRectanglesByWholePixelsAndRunsAf
   ASSERT_EQ(surface.Log.size(), 2u);
   EXPECT_EQ(surface.Log[1].Args, (std::vector<float>{101, -198, 3, 4}));
   EXPECT_EQ(surface.Log[1].FillColor, kRed);
+}
+
+TEST_F(ViewPictureTest, ProgressHearsHowFarTheDrawingIsAndStoppingDropsEveryLaterCall) {
+  // 5000 tasks in a chain, spread over the window and beyond its right edge.
+  NodePtr last;
+  for (int i = 1; i <= 5000; ++i) {
+    const NodePtr n = Task(std::to_string(i), 1, static_cast<float>(500 * (i % 40)),
+                           static_cast<float>(500 * (i % 15)));
+    if (last) Join(last, n);
+    last = n;
+  }
+  Rebuild();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+
+  for (PictureView view : {PictureView::Edit, PictureView::CriticalTree, PictureView::Gantt}) {
+    SCOPED_TRACE(static_cast<int>(view));
+    const ViewPicture picture(web, view, Window(), N("1"), N("2"));
+    const auto draw = [&](const Progress& progress, bool& finished) {
+      RecordingSurface s;
+      const Canvas c = picture.Plan(s);
+      s.Log.clear();
+      finished = picture.Draw(s, c, progress);
+      return s;
+    };
+    bool finished = false;
+    const RecordingSurface plain = draw({}, finished);
+    EXPECT_TRUE(finished);
+    const auto reports = static_cast<int>(plain.Log.size() / ProgressSurface::kReportEvery);
+    ASSERT_GE(reports, 3);
+
+    std::vector<double> heard;
+    const RecordingSurface going = draw(
+        [&](double done) {
+          heard.push_back(done);
+          return true;
+        },
+        finished);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(going.Log, plain.Log);
+    EXPECT_EQ(going.ForeColor, plain.ForeColor);
+    EXPECT_EQ(going.FillColor, plain.FillColor);
+    EXPECT_EQ(going.DrawWidth, plain.DrawWidth);
+    ASSERT_EQ(heard.size(), static_cast<std::size_t>(reports));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_GT(heard[i], i == 0 ? 0 : heard[i - 1]);
+      EXPECT_LE(heard[i], 1);
+    }
+
+    // Stopped at the k-th report: the calls before it, and nothing after.
+    for (int k : {1, 2, reports}) {
+      SCOPED_TRACE(k);
+      int asked = 0;
+      const RecordingSurface stopped = draw([&](double) { return ++asked < k; }, finished);
+      EXPECT_FALSE(finished);
+      EXPECT_EQ(asked, k);
+      const auto before = static_cast<std::ptrdiff_t>(k * ProgressSurface::kReportEvery - 1);
+      EXPECT_EQ(stopped.Log,
+                std::vector<SurfaceCall>(plain.Log.begin(), plain.Log.begin() + before));
+    }
+  }
 }
 
 }  // namespace
