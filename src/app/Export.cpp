@@ -78,6 +78,15 @@ std::optional<PictureFormat> FormatOfName(const std::string& path) {
   return std::nullopt;
 }
 
+std::string ChartHeldText(const ChartExtent& chart) {
+  const auto part = [](int32_t shown, int32_t all, const char* one, const char* many) {
+    const std::string of = std::to_string(all) + " " + (all == 1 ? one : many);
+    return shown == all ? "all " + of : "the first " + std::to_string(shown) + " of the " + of;
+  };
+  return "The picture holds " + part(chart.Rows, chart.AllRows, "task", "tasks") + " and " +
+         part(chart.TimeUnits, chart.AllTimeUnits, "time unit", "time units") + " of the chart.";
+}
+
 std::string ExportPath(const std::string& path, PictureFormat filter) {
   if (FormatOfName(path)) return path;
   const std::string_view extension = ExtensionOf(filter);
@@ -126,6 +135,7 @@ void Session::ExportPicture() {
     ShowExportFailure(prompts_, path, made.Reason);
     return;
   }
+  if (!made.Chart.Whole()) prompts_.Message(ChartHeldText(made.Chart), "", Icon::None, Buttons::OK);
   const SaveResult saved = SaveWebFile(path, made.Bytes);
   if (!saved.Ok) ShowExportFailure(prompts_, path, saved.Reason);
 }
@@ -143,6 +153,11 @@ void Session::PrintPicture() {
   const PrintResult printed =
       pictures_->Print(ShownPicture(frame_, ShownView(), web_), name,
                        webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
+  if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
+    if (!printed.Chart.Whole()) {
+      prompts_.Message(ChartHeldText(printed.Chart), "", Icon::None, Buttons::OK);
+    }
+  }
   switch (printed.Status) {
     case PrintStatus::Printed:
     case PrintStatus::Cancelled:

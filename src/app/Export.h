@@ -6,6 +6,7 @@
 #include "app/Frame.h"
 #include "app/PictureOutput.h"
 #include "display/ViewPicture.h"
+#include "display/Views.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -26,6 +27,10 @@ std::optional<PictureFormat> FormatOfName(const std::string& path);
 // otherwise with the filter's extension added (a name that ends in "." takes it without a
 // second dot).
 std::string ExportPath(const std::string& path, PictureFormat filter);
+
+// What a picture of a Gantt chart that its canvas could not hold whole holds: "The picture holds
+// the first 14398 of the 32765 tasks and all 120 time units of the chart."
+std::string ChartHeldText(const ChartExtent& chart);
 
 // What the Export Picture dialog keeps from one use to the next within a run (nothing is
 // stored on disk): the folder and the filter chosen last.

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 
 #include "display/ViewPicture.h"
+#include "display/Views.h"
 #include "model/Progress.h"
 
 namespace tarnel {
@@ -16,6 +18,25 @@ struct MadePicture {
   std::string Bytes;
   std::string Reason;      // when not Ok: why, ready to follow "Cannot export <file name>: "
   bool Cancelled = false;  // not Ok because the progress asked to stop: nothing to tell
+  ChartExtent Chart;       // of a Gantt chart: the rows and time units the picture holds
+
+  static MadePicture Made(std::string bytes, ChartExtent chart = {}) {
+    MadePicture m;
+    m.Ok = true;
+    m.Bytes = std::move(bytes);
+    m.Chart = chart;
+    return m;
+  }
+  static MadePicture Failed(std::string reason) {
+    MadePicture m;
+    m.Reason = std::move(reason);
+    return m;
+  }
+  static MadePicture Stopped() {
+    MadePicture m;
+    m.Cancelled = true;
+    return m;
+  }
 };
 
 enum class PrintStatus {
@@ -30,6 +51,27 @@ struct PrintResult {
   std::string Reason;  // when Failed: why, ready to follow "Cannot print: "
   std::string Path;    // when ToFile: the file the dialog chose, and its bytes
   std::string Bytes;
+  ChartExtent Chart;  // of a Gantt chart: the rows and time units the page holds
+
+  static PrintResult Failed(std::string reason) {
+    PrintResult r;
+    r.Status = PrintStatus::Failed;
+    r.Reason = std::move(reason);
+    return r;
+  }
+  static PrintResult Cancelled() {
+    PrintResult r;
+    r.Status = PrintStatus::Cancelled;
+    return r;
+  }
+  static PrintResult ToFile(std::string path, std::string bytes, ChartExtent chart = {}) {
+    PrintResult r;
+    r.Status = PrintStatus::ToFile;
+    r.Path = std::move(path);
+    r.Bytes = std::move(bytes);
+    r.Chart = chart;
+    return r;
+  }
 };
 
 // Where pictures of the views are made and printed: PNG, SVG and PDF bytes in memory, and the

@@ -50,16 +50,16 @@ constexpr double kTwipsPerPoint = 20;
 constexpr int kPngQuality = 50;
 
 MadePicture Failure(std::string reason) {
-  return MadePicture{false, {}, std::move(reason)};
+  return MadePicture::Failed(std::move(reason));
 }
 
 MadePicture Stopped() {
-  return MadePicture{false, {}, {}, true};
+  return MadePicture::Stopped();
 }
 
-MadePicture Bytes(const QByteArray& bytes) {
-  return MadePicture{
-      true, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), {}};
+MadePicture Bytes(const QByteArray& bytes, const ChartExtent& chart) {
+  return MadePicture::Made(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                           chart);
 }
 
 bool Fits(const Canvas& c) {
@@ -78,27 +78,27 @@ int PixelsOf(double twips, double dpi) {
 }
 
 // The picture's draw with its share of the progress: from ... to of the whole.
-bool DrawShare(const ViewPicture& picture, Surface& surface, const Canvas& c,
-               const Progress& progress, double from, double to) {
-  if (!GoOn(progress, from)) return false;
-  picture.Draw(surface, c);
-  return GoOn(progress, to);
-}
-
 // Progress from ... to of the whole, for a part of the work that reports 0 to 1.
 Progress Share(const Progress& progress, double from, double to) {
   if (!progress) return {};
   return [&progress, from, to](double done) { return progress(from + (to - from) * done); };
 }
 
+bool DrawShare(const ViewPicture& picture, Surface& surface, const Canvas& c,
+               const Progress& progress, double from, double to) {
+  return GoOn(progress, from) && picture.Draw(surface, c, Share(progress, from, to)) &&
+         GoOn(progress, to);
+}
+
 enum class Painted { Done, NoPainter, Stopped };
 
 // Draws the picture with the painter surface on device; setup(painter) places the canvas's
 // twips on the device first. NoPainter when the device takes no painter or fails to finish;
-// Stopped when progress asked to stop.
+// Stopped when progress asked to stop, after stopped() (a printer aborts its job there, so that
+// no half-drawn page comes out).
 template <typename Device, typename Setup>
 Painted Paint(Device& device, const ViewPicture& picture, const Canvas& c, const ScreenDensity& s,
-              Setup setup, const Progress& progress) {
+              Setup setup, const Progress& progress, const std::function<void()>& stopped = {}) {
   QPainter painter;
   if (!painter.begin(&device)) return Painted::NoPainter;
   setup(painter);
@@ -107,7 +107,8 @@ Painted Paint(Device& device, const ViewPicture& picture, const Canvas& c, const
     PainterSurface surface(&painter, Area(c), s.DpiX, s.DpiY);
     drawn = DrawShare(picture, surface, c, progress, 0, 0.9);
   }
-  if (!painter.end()) return Painted::NoPainter;
+  if (!drawn && stopped) stopped();
+  if (!painter.end() && drawn) return Painted::NoPainter;
   return drawn ? Painted::Done : Painted::Stopped;
 }
 
@@ -120,6 +121,7 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
   QImage image;
   QSize expected;
   double ratio = 0;
+  ChartExtent chart;
   {
     QtSurface surface;
     Canvas c;
@@ -140,6 +142,7 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
       }
     }
     if (ratio == 0) return Failure(kTooLargeForPng);
+    chart = c.Chart;
     surface.SetSize(logical, ratio, screen.DpiX, screen.DpiY);
     if (!DrawShare(picture, surface, c, progress, 0, 0.3) ||
         !surface.DrawCalls(Share(progress, 0.3, 0.7))) {
@@ -164,7 +167,7 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
   }
   buffer.close();
   if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(bytes);
+  return Bytes(bytes, chart);
 }
 
 // The canvas of a picture drawn by the painter surface, its texts measured as that surface
@@ -201,7 +204,7 @@ MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const P
   }
   buffer.close();
   if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(bytes);
+  return Bytes(bytes, c.Chart);
 }
 
 MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
@@ -237,7 +240,7 @@ MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const P
   }
   buffer.close();
   if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(bytes);
+  return Bytes(bytes, c.Chart);
 }
 
 // A picture that needs more memory than there is fails as any other.
@@ -272,23 +275,22 @@ PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, con
   pdf.setCreator(kAppTitle);
   pdf.setTitle(printer.docName());
   pdf.setResolution(printer.resolution());
-  if (!pdf.setPageLayout(printer.pageLayout())) return {PrintStatus::Failed, kTooLarge, {}, {}};
+  if (!pdf.setPageLayout(printer.pageLayout())) return PrintResult::Failed(kTooLarge);
   const double resolution = printer.resolution();
   switch (Paint(
       pdf, picture, c, screen, [&](QPainter& p) { FitOnPage(p, pdf, resolution, c); }, progress)) {
     case Painted::NoPainter:
-      return {PrintStatus::Failed, "The PDF document could not be made", {}, {}};
+      return PrintResult::Failed("The PDF document could not be made");
     case Painted::Stopped:
-      return {PrintStatus::Cancelled, {}, {}, {}};
+      return PrintResult::Cancelled();
     case Painted::Done:
       break;
   }
   buffer.close();
-  if (!GoOn(progress, 1)) return {PrintStatus::Cancelled, {}, {}, {}};
-  return {PrintStatus::ToFile,
-          {},
-          QFile::encodeName(printer.outputFileName()).toStdString(),
-          std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()))};
+  if (!GoOn(progress, 1)) return PrintResult::Cancelled();
+  return PrintResult::ToFile(QFile::encodeName(printer.outputFileName()).toStdString(),
+                             std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                             c.Chart);
 }
 
 }  // namespace
@@ -314,9 +316,9 @@ PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
   try {
     PainterSurface measure(nullptr, {}, screen.DpiX, screen.DpiY);
     const Canvas c = picture.Plan(measure);
-    if (!Fits(c)) return PrintResult{PrintStatus::Failed, kTooLarge, {}, {}};
+    if (!Fits(c)) return PrintResult::Failed(kTooLarge);
     printer.setPageOrientation(c.Width > c.Height ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (choose && !choose(printer)) return PrintResult{PrintStatus::Cancelled, {}, {}, {}};
+    if (choose && !choose(printer)) return PrintResult::Cancelled();
     // A file is written as webs are, whole or not at all: the page is made in memory.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
       return PrintToFile(printer, picture, c, screen, progress);
@@ -325,20 +327,18 @@ PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
     const double resolution = printer.resolution();
     const Painted painted = Paint(
         printer, picture, c, screen, [&](QPainter& p) { FitOnPage(p, printer, resolution, c); },
-        progress);
-    if (painted == Painted::Stopped) printer.abort();
+        progress, [&printer] { printer.abort(); });
     if (printer.printerState() == QPrinter::Aborted) {
-      return PrintResult{PrintStatus::Cancelled, {}, {}, {}};
+      return PrintResult::Cancelled();
     }
     if (painted == Painted::NoPainter || printer.printerState() == QPrinter::Error) {
-      return PrintResult{PrintStatus::Failed,
-                         painted == Painted::Done ? kPrinterError : kPrinterNotStarted,
-                         {},
-                         {}};
+      return PrintResult::Failed(painted == Painted::Done ? kPrinterError : kPrinterNotStarted);
     }
-    return PrintResult{};
+    PrintResult printed;
+    printed.Chart = c.Chart;
+    return printed;
   } catch (const std::bad_alloc&) {
-    return PrintResult{PrintStatus::Failed, kNoMemory, {}, {}};
+    return PrintResult::Failed(kNoMemory);
   }
 }
 
@@ -389,7 +389,7 @@ PrintResult QtPictureOutput::Print(const ViewPicture& picture, const std::string
     return PrintOnPrinter(
         printer, picture, Density(), [this](QPrinter& p) { return AskForPrinter(p); }, progress);
   } catch (const std::bad_alloc&) {
-    return PrintResult{PrintStatus::Failed, kNoMemory, {}, {}};
+    return PrintResult::Failed(kNoMemory);
   }
 }
 

@@ -142,8 +142,7 @@ TEST_F(ExportTest, TheDialogRemembersTheLastFolderAndFilterWithinTheRun) {
 
 TEST_F(ExportTest, PrintingToAFileSavesItWholeOrKeepsTheOldOne) {
   const auto toFile = [&](const std::string& name) {
-    pictures.PrintResults.push_back(
-        PrintResult{PrintStatus::ToFile, {}, dir.File(name), "%PDF-page"});
+    pictures.PrintResults.push_back(PrintResult::ToFile(dir.File(name), "%PDF-page"));
     w->Click(M::mnuFilePrint);
   };
   toFile("page.pdf");
@@ -188,8 +187,7 @@ TEST_F(ExportTest, LongWorkReportsAndACancelWritesNothing) {
     prompts.CancelAtReport = 0;
     EXPECT_EQ(ReadFileText(dir.File("old.png")), "old");
     EXPECT_FALSE(Exists("new.svg"));
-    pictures.PrintResults.push_back(
-        PrintResult{PrintStatus::ToFile, {}, dir.File("old.png"), "%PDF-page"});
+    pictures.PrintResults.push_back(PrintResult::ToFile(dir.File("old.png"), "%PDF-page"));
     prompts.CancelAtReport = 1;
     w->Click(M::mnuFilePrint);
     prompts.CancelAtReport = 0;
@@ -215,10 +213,35 @@ TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEnds) {
   EXPECT_EQ(web().FinishNode()->X, ComputeHomePositions(frame.W, frame.H).Finish.X);
 }
 
+TEST_F(ExportTest, AChartThePictureCannotHoldWholeIsToldBeforeItIsWritten) {
+  EXPECT_EQ(ChartHeldText({14398, 32765, 120, 120}),
+            "The picture holds the first 14398 of the 32765 tasks and all 120 time units of the "
+            "chart.");
+  EXPECT_EQ(ChartHeldText({1, 1, 14397, 20000}),
+            "The picture holds all 1 task and the first 14397 of the 20000 time units of the "
+            "chart.");
+  pictures.Chart = ChartExtent{100, 200, 5, 5};
+  ExportAs("chart.svg");
+  pictures.PrintResults.push_back(
+      PrintResult::ToFile(dir.File("chart.pdf"), "%PDF-page", ChartExtent{100, 200, 5, 5}));
+  w->Click(M::mnuFilePrint);
+  const std::string told =
+      "The picture holds the first 100 of the 200 tasks and all 5 time units of the chart.";
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{told, told}));
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::None);
+  EXPECT_EQ(ReadFileText(dir.File("chart.svg")), "picture");
+  EXPECT_EQ(ReadFileText(dir.File("chart.pdf")), "%PDF-page");
+  // A whole chart says nothing.
+  pictures.Chart = ChartExtent{200, 200, 5, 5};
+  prompts.Forget();
+  ExportAs("whole.svg");
+  EXPECT_TRUE(prompts.Messages.empty());
+}
+
 TEST_F(ExportTest, CancelledDialogsDoNothing) {
   w->Click(M::mnuFileExport);  // the dialog is cancelled
   EXPECT_TRUE(pictures.Pictures.empty());
-  pictures.PrintResults.push_back(PrintResult{PrintStatus::Cancelled, {}, {}, {}});
+  pictures.PrintResults.push_back(PrintResult::Cancelled());
   w->Click(M::mnuFilePrint);
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_TRUE(web().WebModified);
@@ -232,8 +255,7 @@ TEST_F(ExportTest, FailuresShowTheirBoxAndLeaveNoFile) {
   pictures.MakeFailure.reset();
   ExportAs("missing/shot.svg");
   EXPECT_FALSE(Exists("missing"));
-  pictures.PrintResults.push_back(
-      PrintResult{PrintStatus::Failed, "The printer reported an error", {}, {}});
+  pictures.PrintResults.push_back(PrintResult::Failed("The printer reported an error"));
   w->Click(M::mnuFilePrint);
 
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{

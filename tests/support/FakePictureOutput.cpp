@@ -24,9 +24,9 @@ MadePicture FakePictureOutput::Make(PictureFormat format, const ViewPicture& pic
   Drawn d = Record(picture);
   d.Format = format;
   Pictures.push_back(std::move(d));
-  if (!Reported(progress)) return MadePicture{false, {}, {}, true};
-  if (MakeFailure) return MadePicture{false, {}, *MakeFailure};
-  return MadePicture{true, Bytes, {}};
+  if (!Reported(progress)) return MadePicture::Stopped();
+  if (MakeFailure) return MadePicture::Failed(*MakeFailure);
+  return MadePicture::Made(Bytes, Chart ? *Chart : Pictures.back().Area.Chart);
 }
 
 PrintResult FakePictureOutput::Print(const ViewPicture& picture, const std::string& name,
@@ -39,7 +39,7 @@ PrintResult FakePictureOutput::Print(const ViewPicture& picture, const std::stri
   }
   if (r.Status == PrintStatus::Cancelled) return r;  // at the dialog
   Pictures.push_back(Record(picture));
-  if (!Reported(progress)) return PrintResult{PrintStatus::Cancelled, {}, {}, {}};
+  if (!Reported(progress)) return PrintResult::Cancelled();
   return r;
 }
 

@@ -30,6 +30,7 @@ class FakePictureOutput : public PictureOutput {
   std::vector<PrintRequest> PrintRequests;
   std::string Bytes = "picture";
   std::optional<std::string> MakeFailure;
+  std::optional<ChartExtent> Chart;  // what Make says its picture holds, instead of the canvas's
   std::deque<PrintResult> PrintResults;
 
   MadePicture Make(PictureFormat format, const ViewPicture& picture,
