@@ -17,6 +17,7 @@
 #include <QSize>
 
 #include "display/Surface.h"
+#include "ui/QtText.h"
 #include "ui/raster/Raster.h"
 
 namespace tarnel {
@@ -58,8 +59,8 @@ class QtSurface : public Surface {
   TextSize MeasureText(const std::string& text) override;
   void PrintText(float x, float y, const std::string& text) override;
   void FillPixelRect(int left, int top, int width, int height) override;
-  double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / 1440.0; }
-  double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / 1440.0; }
+  double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / kTwipsPerInch; }
+  double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / kTwipsPerInch; }
 
   // Where the picture finds threads to help draw it (the rasteriser's own pool unless told).
   void SetHelpers(raster::Helpers helpers) { raster_.SetHelpers(std::move(helpers)); }
@@ -111,8 +112,8 @@ class QtSurface : public Surface {
   qreal ratio_ = 1;
   double dpiX_ = 96;
   double dpiY_ = 96;
-  double scaleX_ = 96.0 / 1440;  // device pixels per twip
-  double scaleY_ = 96.0 / 1440;
+  double scaleX_ = 96.0 / kTwipsPerInch;  // device pixels per twip
+  double scaleY_ = 96.0 / kTwipsPerInch;
   QPalette palette_;
   QFont font_;
   std::optional<QFontMetricsF> metrics_;  // at the picture's resolution

@@ -16,6 +16,7 @@
 #include "support/FakeFrame.h"
 #include "support/FakePictureOutput.h"
 #include "support/FakePrompts.h"
+#include "support/PlainNumberLocale.h"
 #include "support/RecordingSurface.h"
 
 namespace tarnel::test {
