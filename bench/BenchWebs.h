@@ -9,7 +9,7 @@
 
 #include "app/Frame.h"
 #include "app/Prompts.h"
-#include "app/WindowState.h"
+#include "app/Selection.h"
 #include "model/Editor.h"
 #include "model/Grid.h"
 #include "model/Web.h"
@@ -30,7 +30,7 @@ struct BenchWeb {
   BenchWeb& operator=(const BenchWeb&) = delete;
 
   Web web;
-  WindowState state;
+  Selection state;
   BenchPrompts prompts;
   BenchFrame frame;
   Editor editor{web};

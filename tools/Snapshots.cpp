@@ -18,7 +18,7 @@
 #include "app/Frame.h"
 #include "app/Prompts.h"
 #include "app/Refresh.h"
-#include "app/WindowState.h"
+#include "app/Selection.h"
 #include "model/Editor.h"
 #include "model/Web.h"
 #include "ui/QtSurface.h"
@@ -41,14 +41,9 @@ class SnapshotFrame final : public Frame {
   float ClientWidth() const override { return kClientWidth * 15.0f; }
   float ClientHeight() const override { return kClientHeight * 15.0f; }
   void SetCaption(const std::string&) override {}
-  bool Checked(MenuItem item) const override { return ticks_[static_cast<int>(item)]; }
-  void SetChecked(MenuItem item, bool on) override { ticks_[static_cast<int>(item)] = on; }
-  bool Enabled(MenuItem) const override { return true; }
+  void SetChecked(MenuItem, bool) override {}
   void SetEnabled(MenuItem, bool) override {}
   void Close() override {}
-
- private:
-  std::array<bool, kMenuItemCount> ticks_{};
 };
 
 // Says every message on the console and answers OK.
@@ -63,13 +58,19 @@ class SnapshotPrompts final : public Prompts {
     return std::nullopt;
   }
   std::optional<ExportChoice> ChooseExportFile(const std::string&, const std::string&,
-                                               const std::string&) override {
+                                               const std::string&, PictureFormat) override {
     return std::nullopt;
   }
   NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {
     return NodeEntry{"", "", true};
   }
   std::optional<MenuItem> ActionMenu() override { return std::nullopt; }
+  std::unique_ptr<LongWork> StartLongWork(const std::string&) override {
+    struct Quiet : LongWork {
+      bool Report(double) override { return true; }
+    };
+    return std::make_unique<Quiet>();
+  }
 };
 
 struct Sample {
@@ -138,7 +139,7 @@ void Thirty(Editor& ed) {
 
 bool Snap(const Sample& sample, const QDir& folder) {
   Web web;
-  WindowState state;
+  Selection state;
   SnapshotPrompts prompts;
   SnapshotFrame frame;
   Editor ed(web);
@@ -154,11 +155,9 @@ bool Snap(const Sample& sample, const QDir& folder) {
   bool ok = true;
   for (const View& v :
        {View{"edit", true, false}, View{"critical", false, false}, View{"gantt", false, true}}) {
-    frame.SetChecked(MenuItem::mnuModeEdit, v.edit);
-    frame.SetChecked(MenuItem::mnuModeAnalyse, !v.edit);
-    frame.SetChecked(MenuItem::mnuAnalyseGantt, v.gantt);
-    frame.SetChecked(MenuItem::mnuAnalyseCriticalTree, !v.gantt);
-    RefreshDisplay(surface, frame, prompts, state, ed);
+    bool failureShown = false;
+    RefreshDisplay(surface, frame, prompts, ed, v.edit ? Mode::Edit : Mode::Analyse,
+                   v.gantt ? AnalysisView::Gantt : AnalysisView::CriticalPath, state, failureShown);
     const QString path = folder.filePath(QString("%1-%2.png").arg(sample.name, v.suffix));
     if (!surface.Image().save(path)) {
       std::fprintf(stderr, "cannot write %s\n", qPrintable(path));

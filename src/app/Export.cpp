@@ -1,11 +1,15 @@
 #include "app/Export.h"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cctype>
+#include <memory>
 #include <string_view>
 #include <utility>
 
-#include "app/MenuItem.h"
+#include "app/CommandWork.h"
+#include "app/Session.h"
 #include "files/WebFile.h"
 
 namespace tarnel {
@@ -45,25 +49,21 @@ std::string StemOf(const std::string& path) {
   return name;
 }
 
+bool Exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
 void ShowExportFailure(Prompts& prompts, const std::string& path, const std::string& reason) {
   ShowError(prompts, "Cannot export " + FileNameOf(path) + ": " + reason);
 }
 
 }  // namespace
 
-ViewPicture ShownPicture(const Frame& frame, const WindowState& state, const Web& web) {
-  const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
-  if (frame.Checked(MenuItem::mnuModeEdit)) {
-    return ViewPicture(web, PictureView::Edit, window, state.FromNode, state.ToNode);
-  }
-  // The refresh ran the analysis; when it stopped, the window shows the cleared surface.
-  if (web.NodeTable.Count() == 0 || state.AnalysisFailureShown || !web.StartNode() ||
-      !web.FinishNode()) {
-    return ViewPicture(web, PictureView::Cleared, window);
-  }
-  const PictureView view =
-      frame.Checked(MenuItem::mnuAnalyseGantt) ? PictureView::Gantt : PictureView::CriticalTree;
-  return ViewPicture(web, view, window);
+ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web) {
+  return ViewPicture(
+      web, view,
+      WindowSize{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()});
 }
 
 std::optional<PictureFormat> FormatOfName(const std::string& path) {
@@ -78,33 +78,100 @@ std::optional<PictureFormat> FormatOfName(const std::string& path) {
   return std::nullopt;
 }
 
-void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                   const WindowState& state, const Web& web, const std::string& dialogFolder) {
-  const std::string webFolder = FolderOfFile(web.WebFileName);
-  const std::optional<ExportChoice> choice = prompts.ChooseExportFile(
-      webFolder.empty() ? dialogFolder : webFolder, StemOf(web.WebFileName), kExportTitle);
-  if (!choice || choice->Path.empty()) return;
-
-  std::string path = choice->Path;
-  std::optional<PictureFormat> format = FormatOfName(path);
-  if (!format) {
-    format = choice->Filter;
-    path += ExtensionOf(*format);
-  }
-
-  const MadePicture made = output.Make(*format, ShownPicture(frame, state, web));
-  if (!made.Ok) {
-    ShowExportFailure(prompts, path, made.Reason);
-    return;
-  }
-  const SaveResult saved = SaveWebFile(path, made.Bytes);
-  if (!saved.Ok) ShowExportFailure(prompts, path, saved.Reason);
+std::string ChartHeldText(const ChartExtent& chart) {
+  const auto part = [](int32_t shown, int32_t all, const char* one, const char* many) {
+    const std::string of = std::to_string(all) + " " + (all == 1 ? one : many);
+    return shown == all ? "all " + of : "the first " + std::to_string(shown) + " of the " + of;
+  };
+  return "The picture holds " + part(chart.Rows, chart.AllRows, "task", "tasks") + " and " +
+         part(chart.TimeUnits, chart.AllTimeUnits, "time unit", "time units") + " of the chart.";
 }
 
-void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                  const WindowState& state, const Web& web) {
-  const PrintResult printed = output.Print(ShownPicture(frame, state, web));
-  if (printed.Status == PrintStatus::Failed) ShowError(prompts, "Cannot print: " + printed.Reason);
+std::string ExportPath(const std::string& path, PictureFormat filter) {
+  if (FormatOfName(path)) return path;
+  const std::string_view extension = ExtensionOf(filter);
+  if (!path.empty() && path.back() == '.') return path + std::string(extension.substr(1));
+  return path + std::string(extension);
+}
+
+// Asks for a file: in the folder of the last export, else the web file's folder, else where
+// Save As opens, with the filter of the last export. Makes the picture in the format of
+// ExportPath and writes it as webs are written: whole or not at all. When the extension was
+// added and a file of that name exists, asks first whether to replace it (on No, the dialog
+// opens again). A failure shows "Cannot export <file name>: <reason>"; a cancelled dialog or a
+// cancelled export does nothing.
+void Session::ExportPicture() {
+  if (pictures_ == nullptr) return;
+  std::string folder = exportDefaults_.Folder;
+  if (folder.empty()) folder = FolderOfFile(web_.WebFileName);
+  if (folder.empty()) folder = DialogFolder();
+  std::string name = StemOf(web_.WebFileName);
+  PictureFormat filter = exportDefaults_.Filter;
+
+  std::string path;
+  for (;;) {
+    const std::optional<ExportChoice> choice =
+        prompts_.ChooseExportFile(folder, name, kExportTitle, filter);
+    if (!choice || choice->Path.empty()) return;
+    path = ExportPath(choice->Path, choice->Filter);
+    filter = choice->Filter;
+    // The dialog asked about the name as chosen; an added extension makes another name.
+    if (path == choice->Path || !Exists(path) ||
+        prompts_.Message(FileNameOf(path) + " already exists.\nDo you want to replace it?",
+                         kExportTitle, Icon::Question, Buttons::YesNo) == Answer::Yes) {
+      break;
+    }
+    folder = FolderOfFile(choice->Path);
+    name = FileNameOf(choice->Path);
+  }
+  exportDefaults_.Folder = FolderOfFile(path);
+  exportDefaults_.Filter = filter;
+
+  CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
+  const MadePicture made = pictures_->Make(
+      *FormatOfName(path), ShownPicture(frame_, ShownView(), web_), work.Reporter());
+  if (made.Cancelled) return;
+  if (!made.Ok) {
+    ShowExportFailure(prompts_, path, made.Reason);
+    return;
+  }
+  if (!made.Chart.Whole()) prompts_.Message(ChartHeldText(made.Chart), "", Icon::None, Buttons::OK);
+  const SaveResult saved = SaveWebFile(path, made.Bytes);
+  if (!saved.Ok) ShowExportFailure(prompts_, path, saved.Reason);
+}
+
+// Prints the picture through the print dialog; a file destination proposes the web's name with
+// ".pdf" in the web's folder (where Save As opens while the web has none), and the file is
+// written as webs are. A failure shows "Cannot print: <reason>". A cancelled dialog or print
+// does nothing.
+void Session::PrintPicture() {
+  if (pictures_ == nullptr) return;
+  const std::string webFolder = FolderOfFile(web_.WebFileName);
+  const std::string name =
+      web_.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web_.WebFileName);
+  CommandWork work(prompts_, busy_, "Printing " + name);
+  const PrintResult printed =
+      pictures_->Print(ShownPicture(frame_, ShownView(), web_), name,
+                       webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
+  if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
+    if (!printed.Chart.Whole()) {
+      prompts_.Message(ChartHeldText(printed.Chart), "", Icon::None, Buttons::OK);
+    }
+  }
+  switch (printed.Status) {
+    case PrintStatus::Printed:
+    case PrintStatus::Cancelled:
+      return;
+    case PrintStatus::Failed:
+      ShowError(prompts_, "Cannot print: " + printed.Reason);
+      return;
+    case PrintStatus::ToFile:
+      // Made in memory: the old file stays whole unless the new one is.
+      if (const SaveResult saved = SaveWebFile(printed.Path, printed.Bytes); !saved.Ok) {
+        ShowError(prompts_, "Cannot print: " + saved.Reason);
+      }
+      return;
+  }
 }
 
 }  // namespace tarnel

@@ -5,36 +5,38 @@
 
 #include "app/Frame.h"
 #include "app/PictureOutput.h"
-#include "app/Prompts.h"
-#include "app/WindowState.h"
 #include "display/ViewPicture.h"
+#include "display/Views.h"
 #include "model/Web.h"
 
 namespace tarnel {
 
-// The File menu's "Export Picture..." and "Print...": the view the window shows now, drawn
-// whole (ViewPicture), as a PNG, SVG or PDF file or on a printer. Neither changes the web, its
-// file name, WebModified or the caption.
+// The File menu's "Export Picture..." and "Print..." (Session::ExportPicture and
+// Session::PrintPicture) draw the view the window shows now whole (ViewPicture), as a PNG, SVG
+// or PDF file or on a printer. Neither changes the web, its file name, WebModified, the caption
+// or the selection. These are their parts.
 
-// What the window shows now: in Edit Mode the edit view with the selection's colours; in
-// Analyse Mode the ticked view as the last refresh's analysis left the web, or the cleared
-// surface for an empty web and for an analysis that stopped.
-ViewPicture ShownPicture(const Frame& frame, const WindowState& state, const Web& web);
+// The picture of the view that the window shows, as the plan: the edit view as if nothing
+// were selected (the selection's colours are the window's, not the plan's).
+ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web);
 
 // The format that a file name's extension names (".png", ".svg", ".pdf", in any case).
 std::optional<PictureFormat> FormatOfName(const std::string& path);
 
-// Asks for a file (starting in the web file's folder, or in dialogFolder while the web has no
-// file), makes the picture in the format of the name's extension, or of the chosen filter for
-// a name without one of the three (the extension is then added), and writes it as webs are
-// written: whole or not at all. A failure shows "Cannot export <file name>: <reason>". A
-// cancelled dialog does nothing.
-void ExportPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                   const WindowState& state, const Web& web, const std::string& dialogFolder);
+// The path a picture is written to: the path as chosen when its extension names a format,
+// otherwise with the filter's extension added (a name that ends in "." takes it without a
+// second dot).
+std::string ExportPath(const std::string& path, PictureFormat filter);
 
-// Prints the picture through the print dialog; a printer's failure shows
-// "Cannot print: <reason>". A cancelled dialog does nothing.
-void PrintPicture(const Frame& frame, Prompts& prompts, PictureOutput& output,
-                  const WindowState& state, const Web& web);
+// What a picture of a Gantt chart that its canvas could not hold whole holds: "The picture holds
+// the first 14398 of the 32765 tasks and all 120 time units of the chart."
+std::string ChartHeldText(const ChartExtent& chart);
+
+// What the Export Picture dialog keeps from one use to the next within a run (nothing is
+// stored on disk): the folder and the filter chosen last.
+struct ExportDefaults {
+  std::string Folder;  // empty until a picture has been exported
+  PictureFormat Filter = PictureFormat::Png;
+};
 
 }  // namespace tarnel

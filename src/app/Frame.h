@@ -7,8 +7,9 @@
 namespace tarnel {
 
 // The main window's frame as the core sees it: the outer size in twips (frame, caption and
-// menu bar included; read afresh at each use), the caption, and the tick marks and enabled
-// states of the menus. Implemented by the Qt window and by a fake in tests.
+// menu bar included; read afresh at each use), and the caption, the tick marks and the enabled
+// states of the menus, which the session tells it. Implemented by the Qt window and by a fake
+// in tests.
 class Frame {
  public:
   virtual ~Frame() = default;
@@ -23,9 +24,8 @@ class Frame {
 
   virtual void SetCaption(const std::string& caption) = 0;
 
-  virtual bool Checked(MenuItem item) const = 0;
+  // The tick marks and enabled states mirror the session's state: they are set, never read.
   virtual void SetChecked(MenuItem item, bool checked) = 0;
-  virtual bool Enabled(MenuItem item) const = 0;
   virtual void SetEnabled(MenuItem item, bool enabled) = 0;
 
   // Closes the window (the program ends when it has closed). Closing a window that is already

@@ -19,11 +19,4 @@ class NumberLocale {
   virtual std::string FormatLength(float v) const = 0;
 };
 
-// "." as the decimal separator, whatever the locale: the file's own number forms.
-class PlainNumberLocale : public NumberLocale {
- public:
-  std::optional<float> ParseLength(const std::string& text) const override;
-  std::string FormatLength(float v) const override;
-};
-
 }  // namespace tarnel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -30,6 +31,16 @@ struct ExportChoice {
   PictureFormat Filter = PictureFormat::Png;
 };
 
+// Work the user may have to wait for. Nothing shows until it first reports; from then on the
+// pointer shows that the program is busy, and once the work has taken about a second a progress
+// dialog with its label and Cancel shows how far it has come. It ends when it is dropped.
+class LongWork {
+ public:
+  virtual ~LongWork() = default;
+  // done: the part done so far, 0 to 1. False once the user has cancelled.
+  virtual bool Report(double done) = 0;
+};
+
 // Everything that asks the user something or tells the user something: modal message boxes,
 // the file dialogs, the node dialog and the pop-up action menu. Implemented with real widgets
 // in ui/ and scripted in tests.
@@ -48,11 +59,12 @@ class Prompts {
                                                 const std::string& fileName,
                                                 const std::string& title) = 0;
 
-  // The Export Picture dialog: a Save dialog with the three picture filters, the PNG one
-  // chosen at first; the path and the chosen filter, or nullopt when cancelled.
+  // The Export Picture dialog: a Save dialog with the three picture filters, filter chosen at
+  // first; the path and the chosen filter, or nullopt when cancelled.
   virtual std::optional<ExportChoice> ChooseExportFile(const std::string& initialFolder,
                                                        const std::string& fileName,
-                                                       const std::string& title) = 0;
+                                                       const std::string& title,
+                                                       PictureFormat filter) = 0;
 
   // The node dialog with the given title and texts, shown modally until OK or Cancel.
   virtual NodeEntry NodeDialog(const std::string& title, const std::string& key,
@@ -60,6 +72,9 @@ class Prompts {
 
   // The action menu as a modal pop-up at the pointer; the chosen item, or nullopt.
   virtual std::optional<MenuItem> ActionMenu() = 0;
+
+  // Long work with this label (see LongWork).
+  virtual std::unique_ptr<LongWork> StartLongWork(const std::string& label) = 0;
 };
 
 // A critical message with OK, the form every refusal of an editing operation takes.

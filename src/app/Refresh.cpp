@@ -2,35 +2,35 @@
 
 #include <cassert>
 
-#include "app/MenuItem.h"
 #include "display/Views.h"
 #include "model/Grid.h"
 
 namespace tarnel {
 
-AnalysisResult RefreshDisplay(Surface& s, Frame& frame, Prompts& prompts, WindowState& state,
-                              Editor& ed) {
+AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed,
+                              Mode mode, AnalysisView view, Selection& selection,
+                              bool& failureShown) {
   Web& web = ed.web();
 
   s.Clear();
   // Shows the grid over an empty web; the edit view draws it again over a full one.
-  if (frame.Checked(MenuItem::mnuModeEdit)) {
+  if (mode == Mode::Edit) {
     DrawGrid(s, frame.Width(), frame.Height(), 500, 500, 0, 0);
   }
   if (web.NodeTable.Count() == 0) {
-    state.AnalysisFailureShown = false;
+    failureShown = false;
     return AnalysisResult::Done;
   }
 
   if (web.DirtyWeb) {
     if (ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()))) {
-      state.ClearSelection();
+      selection.ClearSelection();
     }
-    state.AnalysisFailureShown = false;  // a changed web may fail anew
+    failureShown = false;  // a changed web may fail anew
   }
 
-  if (frame.Checked(MenuItem::mnuModeEdit)) {
-    state.AnalysisFailureShown = false;
+  if (mode == Mode::Edit) {
+    failureShown = false;
     // "St" and "Fn" follow the window's size.
     const HomePositions home = ComputeHomePositions(frame.Width(), frame.Height());
     const NodePtr start = web.StartNode();
@@ -44,19 +44,19 @@ AnalysisResult RefreshDisplay(Surface& s, Frame& frame, Prompts& prompts, Window
       finish->X = home.Finish.X;
       finish->Y = home.Finish.Y;
     }
-    DrawEditWeb(s, frame.Width(), frame.Height(), web, state.FromNode, state.ToNode);
+    DrawEditWeb(s, frame.Width(), frame.Height(), web, selection.FromNode, selection.ToNode);
     return AnalysisResult::Done;
   }
 
   const AnalysisResult result = AnalyseWeb(web);
   if (result != AnalysisResult::Done) {
     // Once: Analyse Mode resizes the window, and every resize and press refreshes.
-    if (!state.AnalysisFailureShown) ShowError(prompts, AnalysisMessage(result));
-    state.AnalysisFailureShown = true;
+    if (!failureShown) ShowError(prompts, AnalysisMessage(result));
+    failureShown = true;
     return result;
   }
-  state.AnalysisFailureShown = false;
-  if (frame.Checked(MenuItem::mnuAnalyseGantt)) {
+  failureShown = false;
+  if (view == AnalysisView::Gantt) {
     DrawGantt(s, frame.Width(), frame.Height(), web);
   } else {
     DrawCriticalTree(s, web);

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdint>
 #include <limits>
 #include <optional>
@@ -13,44 +14,105 @@ namespace tarnel {
 
 namespace {
 
-constexpr int16_t kMinPitch = 100;
-constexpr int16_t kInt16Max = std::numeric_limits<int16_t>::max();
+constexpr int64_t kMinPitch = 100;
+constexpr int64_t kAll = std::numeric_limits<int64_t>::max();
+constexpr int64_t kWindowReach = std::numeric_limits<int16_t>::max();
+constexpr int64_t kPictureReach = std::numeric_limits<int32_t>::max();
 
-std::optional<int16_t> Fit16(int64_t v) {
-  if (v < std::numeric_limits<int16_t>::min() || v > kInt16Max) return std::nullopt;
-  return static_cast<int16_t>(v);
+// How far a chart reaches. The window's chart places everything at 16-bit twips, as it always
+// has, and draws what lies past the window too; a picture's chart places at 32-bit twips and
+// draws the rows and time units that its canvas holds, nothing past the canvas's edges.
+struct Reach {
+  int64_t Largest = kWindowReach;  // the largest position or size placed
+  int64_t Rows = kAll;             // task rows drawn, in NodeTable order
+  int64_t TimeUnits = kAll;        // time unit numbers drawn
+  bool OnCanvas = false;           // nothing past Right and Bottom
+  double Right = 0;
+  double Bottom = 0;
+};
+
+// v as a position when it lies in -(largest + 1) ... largest.
+std::optional<int64_t> Place(int64_t v, int64_t largest) {
+  if (v < -largest - 1 || v > largest) return std::nullopt;
+  return v;
+}
+
+// v rounded (half to even) as a position, when it lies in range and is a number.
+std::optional<int64_t> PlaceRounded(double v, int64_t largest) {
+  if (std::isnan(v)) return std::nullopt;
+  const double r = RoundHalfEven(v);
+  if (r < static_cast<double>(-largest - 1) || r > static_cast<double>(largest)) {
+    return std::nullopt;
+  }
+  return static_cast<int64_t>(r);
 }
 
 // v rounded (half to even) into the range lo ... hi; a value that is not a number gives lo.
-int32_t RoundClamped(double v, int32_t lo, int32_t hi) {
+int64_t RoundClamped(double v, int64_t lo, int64_t hi) {
   if (!(v == v)) return lo;
   const double r = RoundHalfEven(v);
-  if (r <= lo) return lo;
-  if (r >= hi) return hi;
-  return static_cast<int32_t>(r);
+  if (r <= static_cast<double>(lo)) return lo;
+  if (r >= static_cast<double>(hi)) return hi;
+  return static_cast<int64_t>(r);
 }
 
 // px() and py(): a twip length as whole pixels, half to even.
 int Px(const Surface& s, double twips) {
-  return RoundClamped(s.TwipsToPixelsX(static_cast<float>(twips)),
-                      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  return static_cast<int>(RoundClamped(s.TwipsToPixelsX(static_cast<float>(twips)),
+                                       std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
 }
 int Py(const Surface& s, double twips) {
-  return RoundClamped(s.TwipsToPixelsY(static_cast<float>(twips)),
-                      std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  return static_cast<int>(RoundClamped(s.TwipsToPixelsY(static_cast<float>(twips)),
+                                       std::numeric_limits<int32_t>::min(),
+                                       std::numeric_limits<int32_t>::max()));
 }
 
-}  // namespace
+// The pixels from one edge to a later one; none when it comes before.
+int PixelsBetween(int from, int to) {
+  return static_cast<int>(std::max<int64_t>(0, int64_t{to} - from));
+}
 
-// Positions are 16-bit twips as the chart has always had them: a row or a bar whose position
-// or width leaves that range is not drawn. Layout values that would leave it (a row height or
-// column width over 32767, a key column wider than that) are held at the largest that fits.
-void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
+// The layout, shared by the chart and the plan of its picture.
+int64_t RowHeightOf(float Height, int32_t N, int64_t largest) {
+  return RoundClamped((Height - 500.0f) / static_cast<float>(N), kMinPitch, largest);
+}
+
+// The key column, less its 100, after a key of width w: the widest so far, rounded.
+int64_t WiderKeyColumn(int64_t label, float w, int64_t largest) {
+  return w > label ? RoundClamped(w, 0, largest - kMinPitch) : label;
+}
+
+int64_t ColumnWidthOf(float Width, int64_t LabelWidth, int32_t F, int64_t largest) {
+  const int32_t columns = F < 0 ? 1 : F + 1;
+  const auto room = static_cast<int32_t>(RoundClamped(Width - static_cast<float>(LabelWidth),
+                                                      std::numeric_limits<int32_t>::min(),
+                                                      std::numeric_limits<int32_t>::max()));
+  return std::clamp<int64_t>(DivToZero(room, columns), kMinPitch, largest);
+}
+
+// The width of a task's bar: the length of its first link in time units, for the links of a
+// task carry its length; a task that lost its links still shows its own length.
+std::optional<int64_t> BarWidth(const Node& Nd, int64_t ColumnWidth, int64_t largest) {
+  LinkPtr firstLink;
+  Nd.Links.ForEach([&firstLink](const LinkPtr& L) {
+    if (!firstLink) firstLink = L;
+  });
+  if (firstLink) {
+    return PlaceRounded(static_cast<float>(ColumnWidth) * firstLink->Length, largest);
+  }
+  if (const auto length = ToInt32(Nd.Length)) return Place(int64_t{*length} * ColumnWidth, largest);
+  return std::nullopt;
+}
+
+// A row or a bar whose position or width leaves the reach is not drawn. Layout values that
+// would leave it (a row height or column width past the largest, a key column wider than that)
+// are held at the largest that fits.
+void DrawChart(Surface& s, float Width, float Height, const Web& web, const Reach& reach) {
   s.ForeColor = kBlack;
 
   const auto N = static_cast<int32_t>(web.NodeTable.Count());
-  const auto RowHeight = static_cast<int16_t>(
-      RoundClamped((Height - 500.0f) / static_cast<float>(N), kMinPitch, kInt16Max));
+  const int64_t RowHeight = RowHeightOf(Height, N, reach.Largest);
 
   const NodePtr finish = web.FinishNode();
   assert(finish && "the chart is drawn after St and Fn are built");
@@ -59,67 +121,163 @@ void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
 
   // Both passes walk this one snapshot, with the same row numbers.
   const std::vector<NodePtr> nodes = web.NodeTable.Items();
-  int16_t LabelWidth = 0;
+  int64_t LabelWidth = 0;
+  int64_t tasks = 0;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const Node& Nd = *nodes[k];
     if (IsReservedKey(Nd.Key)) continue;
-    if (const auto top = Fit16((static_cast<int64_t>(k) + 1) * RowHeight)) {
-      s.PrintText(50, *top, Nd.Key);
+    if (tasks++ < reach.Rows) {
+      if (const auto top = Place((static_cast<int64_t>(k) + 1) * RowHeight, reach.Largest)) {
+        s.PrintText(50, static_cast<float>(*top), Nd.Key);
+      }
     }
-    const float w = s.MeasureText(Nd.Key).Width;
-    if (w > LabelWidth) LabelWidth = static_cast<int16_t>(RoundClamped(w, 0, kInt16Max - 100));
+    LabelWidth = WiderKeyColumn(LabelWidth, s.MeasureText(Nd.Key).Width, reach.Largest);
   }
-  LabelWidth = static_cast<int16_t>(LabelWidth + 100);
+  LabelWidth += kMinPitch;
+  const int64_t ColumnWidth = ColumnWidthOf(Width, LabelWidth, F, reach.Largest);
 
-  const int32_t columns = F < 0 ? 1 : F + 1;
-  const int32_t room =
-      RoundClamped(Width - static_cast<float>(LabelWidth), std::numeric_limits<int32_t>::min(),
-                   std::numeric_limits<int32_t>::max());
-  const int32_t q = DivToZero(room, columns);
-  const int16_t ColumnWidth = q < kMinPitch ? kMinPitch : (q > kInt16Max ? kInt16Max : q);
-
+  // The window's background runs past its right and bottom edges; a picture's ends at its own.
   s.FillColor = kInfoBackground;
-  s.FillPixelRect(Px(s, LabelWidth), Py(s, RowHeight), Px(s, Width),
-                  Py(s, Height - static_cast<float>(RowHeight)));
+  if (reach.OnCanvas) {
+    const int left = Px(s, static_cast<double>(LabelWidth));
+    const int top = Py(s, static_cast<double>(RowHeight));
+    s.FillPixelRect(left, top, PixelsBetween(left, Px(s, reach.Right)),
+                    PixelsBetween(top, Py(s, reach.Bottom)));
+  } else {
+    s.FillPixelRect(Px(s, static_cast<double>(LabelWidth)), Py(s, static_cast<double>(RowHeight)),
+                    Px(s, Width), Py(s, Height - static_cast<float>(RowHeight)));
+  }
 
-  float x = LabelWidth;
-  for (int32_t k = 1; k <= F; ++k) {
+  const int64_t units = std::min<int64_t>(F, reach.TimeUnits);
+  auto x = static_cast<float>(LabelWidth);
+  for (int64_t k = 1; k <= units; ++k) {
     s.PrintText(x + 25, 25, std::to_string(k));
     x += static_cast<float>(ColumnWidth);
   }
 
+  const int right = reach.OnCanvas ? Px(s, reach.Right) : 0;
+  tasks = 0;
   for (std::size_t k = 0; k < nodes.size(); ++k) {
     const Node* Nd = nodes[k].get();
-    const auto rowTop = Fit16((static_cast<int64_t>(k) + 1) * RowHeight);
-    // Past the 16-bit rows nothing more can be placed.
+    const auto rowTop = Place((static_cast<int64_t>(k) + 1) * RowHeight, reach.Largest);
+    // Past the last row that can be placed nothing more can be.
     if (!rowTop) break;
     if (IsReservedKey(Nd->Key)) continue;
-    const auto span = Fit16(int32_t{Nd->Distance} * ColumnWidth);
-    const auto left = span ? Fit16(int32_t{*span} + LabelWidth) : std::nullopt;
+    if (tasks++ >= reach.Rows) break;
+    const auto span = Place(int64_t{Nd->Distance} * ColumnWidth, reach.Largest);
+    const auto left = span ? Place(*span + LabelWidth, reach.Largest) : std::nullopt;
     if (!left) continue;
     const float top = static_cast<float>(*rowTop) + 0.25f * static_cast<float>(RowHeight);
-
-    LinkPtr firstLink;
-    Nd->Links.ForEach([&firstLink](const LinkPtr& L) {
-      if (!firstLink) firstLink = L;
-    });
-    std::optional<int16_t> width;
-    if (firstLink) {
-      // The links of a task carry its length.
-      width = ToInt16(static_cast<float>(ColumnWidth) * firstLink->Length);
-    } else if (const auto length = ToInt32(Nd->Length)) {
-      // A task that lost its links still shows its own length.
-      width = Fit16(int64_t{*length} * ColumnWidth);
-    }
+    const std::optional<int64_t> width = BarWidth(*Nd, ColumnWidth, reach.Largest);
     if (!width) continue;
-    const int height = RowHeight / 2;
+    const auto height = static_cast<int>(RowHeight / 2);
 
+    const int pixelsLeft = Px(s, static_cast<double>(*left));
+    int pixelsWide = Px(s, static_cast<double>(*width));
+    if (reach.OnCanvas) {
+      if (pixelsLeft >= right) continue;
+      pixelsWide = std::min(pixelsWide, PixelsBetween(pixelsLeft, right));
+    }
     // A task without InLink (not reached from "St") is drawn like any task off the path.
     s.FillColor = (Nd->InLink && Nd->InLink->Critical) ? kRed : kBlue;
-    s.FillPixelRect(Px(s, *left), Py(s, top), Px(s, *width), Py(s, height));
+    s.FillPixelRect(pixelsLeft, Py(s, top), pixelsWide, Py(s, height));
   }
 
-  DrawGrid(s, Width, Height, RowHeight, ColumnWidth, LabelWidth, 0);
+  if (!reach.OnCanvas) {
+    DrawGrid(s, Width, Height, static_cast<int16_t>(RowHeight), static_cast<int16_t>(ColumnWidth),
+             static_cast<int16_t>(LabelWidth), 0);
+    return;
+  }
+  // The window's grid, as far as the canvas reaches.
+  const auto lastLine = [](double end, double edge) {
+    return std::min(RoundClamped(end, std::numeric_limits<int32_t>::min(), kAll),
+                    static_cast<int64_t>(std::floor(edge)));
+  };
+  GridLines g;
+  g.Left = LabelWidth;
+  g.ColumnPitch = ColumnWidth;
+  g.RowPitch = RowHeight;
+  g.LastColumn = lastLine(Width, reach.Right);
+  g.LastRow = lastLine(Height - static_cast<float>(RowHeight), reach.Bottom);
+  g.ColumnsEnd = std::min(Height - 500.0f, static_cast<float>(reach.Bottom));
+  g.RowsEnd = std::min(Width, static_cast<float>(reach.Right));
+  DrawGridLines(s, g);
+}
+
+}  // namespace
+
+void DrawGantt(Surface& s, float Width, float Height, const Web& web) {
+  DrawChart(s, Width, Height, web, Reach{});
+}
+
+GanttArea PlanGanttPicture(Surface& s, const Web& web, float Width, float Height, double largest) {
+  const NodePtr finish = web.FinishNode();
+  assert(finish && "the chart is drawn after St and Fn are built");
+  const auto N = static_cast<int32_t>(web.NodeTable.Count());
+  const int32_t F = finish ? std::max<int32_t>(0, finish->Distance) : 0;
+
+  GanttArea a;
+  a.Height = std::max(Height, static_cast<float>(500 + kMinPitch * N));
+  const int64_t RowHeight = RowHeightOf(a.Height, N, kPictureReach);
+
+  // The numbers across the top, as tall as the keys.
+  const double header = 25.0 + s.MeasureText("1").Height;
+  double whole = std::max<double>(a.Height - 500.0f, header);  // where the rows end
+  double shown = header;
+  bool cut = false;
+  int64_t LabelWidth = 0;
+  int64_t position = 0;
+  web.NodeTable.ForEach([&](const NodePtr& Nd) {
+    const int64_t top = ++position * RowHeight;
+    if (IsReservedKey(Nd->Key)) return;
+    ++a.Extent.AllRows;
+    const TextSize key = s.MeasureText(Nd->Key);
+    LabelWidth = WiderKeyColumn(LabelWidth, key.Width, kPictureReach);
+    // The row, and its key where it is taller.
+    const double bottom = static_cast<double>(top) + std::max<double>(RowHeight, key.Height);
+    whole = std::max(whole, bottom);
+    cut = cut || bottom > largest;
+    if (!cut) {
+      ++a.Extent.Rows;
+      shown = std::max(shown, bottom);
+    }
+  });
+  a.Bottom = whole <= largest ? whole : shown;
+  LabelWidth += kMinPitch;
+
+  a.Width = std::max(Width, static_cast<float>(LabelWidth + kMinPitch * (int64_t{F} + 1)));
+  const int64_t ColumnWidth = ColumnWidthOf(a.Width, LabelWidth, F, kPictureReach);
+  // Where the number of time unit k ends.
+  const auto numberEnd = [&](int32_t k) {
+    return static_cast<double>(LabelWidth) + 25 + static_cast<double>(k - 1) * ColumnWidth +
+           s.MeasureText(std::to_string(k)).Width;
+  };
+  a.Extent.AllTimeUnits = F;
+  const double wholeRight = std::max<double>(a.Width, F > 0 ? numberEnd(F) : 0);
+  if (wholeRight <= largest) {
+    a.Extent.TimeUnits = F;
+    a.Right = wholeRight;
+  } else {
+    // The time units whose columns and numbers fit; numbers widen with their digits.
+    int32_t units = static_cast<int32_t>(std::clamp<double>(
+        std::floor((largest - static_cast<double>(LabelWidth)) / ColumnWidth), 0, F));
+    while (units > 0 && numberEnd(units) > largest) --units;
+    a.Extent.TimeUnits = units;
+    a.Right = std::max(static_cast<double>(LabelWidth + units * ColumnWidth),
+                       units > 0 ? numberEnd(units) : 0);
+  }
+  return a;
+}
+
+void DrawGanttPicture(Surface& s, const Web& web, const GanttArea& area) {
+  Reach reach;
+  reach.Largest = kPictureReach;
+  reach.Rows = area.Extent.Rows;
+  reach.TimeUnits = area.Extent.TimeUnits;
+  reach.OnCanvas = true;
+  reach.Right = area.Right;
+  reach.Bottom = area.Bottom;
+  DrawChart(s, area.Width, area.Height, web, reach);
 }
 
 }  // namespace tarnel

@@ -5,24 +5,16 @@
 #include <limits>
 #include <utility>
 
+#include "display/ProgressSurface.h"
 #include "display/ShiftedSurface.h"
 #include "display/Views.h"
-#include "model/Numbers.h"
 
 namespace tarnel {
 
 namespace {
 
 constexpr double kGridStep = 500;
-constexpr double kMargin = 500;      // one grid step around the outermost nodes
-constexpr double kLeastPitch = 100;  // the Gantt chart's smallest row height and column width
-// The chart places rows and bars at 16-bit twips; past the last place, room for the last
-// row's key (taller than a row of 100) and bar.
-constexpr double kGanttReach = std::numeric_limits<int16_t>::max() + 2 * kLeastPitch;
-// The widest key column the chart takes, less its 100.
-constexpr double kWidestKey = std::numeric_limits<int16_t>::max() - kLeastPitch;
-// The bottom of the chart's column lines lies this far above the Height it is drawn with.
-constexpr double kColumnLineGap = 500;
+constexpr double kMargin = 500;  // one grid step around the outermost nodes
 
 float AsFloat(double v) {
   return static_cast<float>(
@@ -93,30 +85,51 @@ Canvas ViewPicture::NodeCanvas(Surface& s) const {
 }
 
 Canvas ViewPicture::GanttCanvas(Surface& s) const {
-  const auto N = static_cast<double>(web_.NodeTable.Count());
-  const NodePtr finish = web_.FinishNode();
-  const double F = std::max(0, static_cast<int>(finish->Distance));
-
-  // The key column as the chart measures it: the widest task key, rounded, plus 100.
-  double label = 0;
-  web_.NodeTable.ForEach([&](const NodePtr& Nd) {
-    if (IsReservedKey(Nd->Key)) return;
-    const float w = s.MeasureText(Nd->Key).Width;
-    if (w > label) label = std::clamp(RoundHalfEven(w), 0.0, kWidestKey);
-  });
-  label += kLeastPitch;
-
-  const double wide = std::min(label + kLeastPitch * (F + 1), kGanttReach);
-  const double tall = kColumnLineGap + std::min(kLeastPitch * N, kGanttReach);
+  const GanttArea area =
+      PlanGanttPicture(s, web_, window_.Width, window_.Height, kLargestCanvasTwips);
   Canvas c;
-  c.ViewWidth = std::max(window_.Width, AsFloat(wide));
-  c.ViewHeight = std::max(window_.Height, AsFloat(tall));
-  c.Width = std::max<double>(window_.ClientWidth, c.ViewWidth);
-  c.Height = std::max<double>(window_.ClientHeight, c.ViewHeight - kColumnLineGap);
+  c.ViewWidth = area.Width;
+  c.ViewHeight = area.Height;
+  c.Width = std::max<double>(window_.ClientWidth, area.Right);
+  c.Height = std::max<double>(window_.ClientHeight, area.Bottom);
+  c.Chart = area.Extent;
   return c;
 }
 
-void ViewPicture::Draw(Surface& s, const Canvas& canvas) const {
+double ViewPicture::ExpectedCalls(const Canvas& c) const {
+  const auto nodes = static_cast<double>(web_.NodeTable.Count());
+  const auto links = static_cast<double>(web_.LinkTable.Count());
+  switch (view_) {
+    case PictureView::Edit: {
+      // The grid, twice where the canvas reaches left of or above the views' origin; a line,
+      // a disc, a label and a dot for every link; a disc and a key for every node.
+      const double grid =
+          (c.ViewWidth + c.ViewHeight) / kGridStep * (c.Left < 0 || c.Top < 0 ? 2 : 1);
+      return grid + 5 * links + 3 * nodes;
+    }
+    case PictureView::CriticalTree:
+      return links + 3 * nodes;
+    case PictureView::Gantt:
+      // A key, its measure and a bar for every row, a number and a grid line for every time unit,
+      // a grid line for every row.
+      return 4.0 * c.Chart.Rows + 2.0 * c.Chart.TimeUnits;
+    case PictureView::Cleared:
+      break;
+  }
+  return 1;
+}
+
+bool ViewPicture::Draw(Surface& s, const Canvas& canvas, const Progress& progress) const {
+  if (!progress) {
+    DrawView(s, canvas);
+    return true;
+  }
+  ProgressSurface counted(s, progress, ExpectedCalls(canvas));
+  DrawView(counted, canvas);
+  return counted.Finish();
+}
+
+void ViewPicture::DrawView(Surface& s, const Canvas& canvas) const {
   const bool empty = web_.NodeTable.Count() == 0;
   switch (view_) {
     case PictureView::Edit: {
@@ -139,7 +152,11 @@ void ViewPicture::Draw(Surface& s, const Canvas& canvas) const {
     }
     case PictureView::Gantt:
       s.Clear();
-      if (!empty && web_.FinishNode()) DrawGantt(s, canvas.ViewWidth, canvas.ViewHeight, web_);
+      if (!empty && web_.FinishNode()) {
+        DrawGanttPicture(s, web_,
+                         GanttArea{canvas.ViewWidth, canvas.ViewHeight, canvas.Width, canvas.Height,
+                                   canvas.Chart});
+      }
       return;
     case PictureView::Cleared:
       s.Clear();

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "display/Surface.h"
+#include "display/Views.h"
 #include "model/Node.h"
+#include "model/Progress.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -27,6 +29,9 @@ struct Canvas {
   double Height = 0;
   float ViewWidth = 0;  // the Width and Height that the view is drawn with
   float ViewHeight = 0;
+  // The Gantt chart's rows and time units that the canvas holds, of all there are; zero for the
+  // other views, which always hold the whole web.
+  ChartExtent Chart;
 };
 
 // The largest canvas side a picture is made for (a thousand inches); a web spread wider than
@@ -41,8 +46,10 @@ inline constexpr double kLargestCanvasTwips = 1440000;
 // grid step (left of and above the window's origin by whole grid steps). Nodes keep their
 // places, "St" and "Fn" too; the edit view's grid covers the whole canvas. The Gantt chart is laid
 // out as for a window tall enough for a row of 100 twips per node and wide enough for a time unit
-// of 100 twips (as far as the chart's 16-bit positions reach), never smaller than the window, and
-// the canvas holds the chart to where its row lines and column lines end.
+// of 100 twips, never smaller than the window, with 32-bit positions where the window's chart
+// has 16-bit ones; its canvas holds every task's key and bar and every time unit's number, and
+// the chart draws nothing past the canvas. Where the whole chart would pass kLargestCanvasTwips,
+// the canvas ends there and holds the first rows and time units that fit (Canvas::Chart).
 //
 // The web and the nodes must outlive the picture.
 class ViewPicture {
@@ -56,11 +63,18 @@ class ViewPicture {
   Canvas Plan(Surface& s) const;
 
   // The whole picture on s, the canvas's top-left corner at (0, 0) of s; s is cleared first.
-  void Draw(Surface& s, const Canvas& canvas) const;
+  // Progress, when given, hears now and then how far the drawing has come; when it asks to
+  // stop, nothing more reaches s and Draw returns false: the picture on s is then unfinished,
+  // to be thrown away. Without progress, or when it never asks to stop, s gets the very same
+  // calls and Draw returns true.
+  bool Draw(Surface& s, const Canvas& canvas, const Progress& progress = {}) const;
 
  private:
   Canvas NodeCanvas(Surface& s) const;
   Canvas GanttCanvas(Surface& s) const;
+  // About how many calls the view makes on the canvas.
+  double ExpectedCalls(const Canvas& c) const;
+  void DrawView(Surface& s, const Canvas& canvas) const;
 
   const Web& web_;
   PictureView view_;

@@ -53,21 +53,32 @@ void DrawNodes(Surface& s, const Web& web, Paint paint) {
 
 void DrawGrid(Surface& s, float Width, float Height, int16_t RowPitch, int16_t ColumnPitch,
               int16_t GridLeft, int16_t GridTop) {
-  assert(RowPitch > 0 && ColumnPitch > 0 && "a grid pitch of 0 never ends");
-  if (RowPitch <= 0 || ColumnPitch <= 0) return;
+  GridLines g;
+  g.Left = GridLeft;
+  g.Top = GridTop;
+  g.ColumnPitch = ColumnPitch;
+  g.RowPitch = RowPitch;
+  g.LastColumn = GridEnd(Width);
+  g.LastRow = GridEnd(Height - static_cast<float>(RowPitch));
+  g.ColumnsEnd = Height - 500.0f;
+  g.RowsEnd = Width;
+  DrawGridLines(s, g);
+}
+
+void DrawGridLines(Surface& s, const GridLines& g) {
+  assert(g.RowPitch > 0 && g.ColumnPitch > 0 && "a grid pitch of 0 never ends");
+  if (g.RowPitch <= 0 || g.ColumnPitch <= 0) return;
   const Colour fore = s.ForeColor;
   const int width = s.DrawWidth;
   s.DrawWidth = 1;
   s.ForeColor = kAppWorkspace;
 
-  const int64_t xEnd = GridEnd(Width);
-  const float bottom = Height - 500.0f;
-  for (int64_t x = GridLeft; x <= xEnd; x += ColumnPitch) {
-    s.DrawLine(static_cast<float>(x), GridTop, static_cast<float>(x), bottom);
+  const auto top = static_cast<float>(g.Top);
+  for (int64_t x = g.Left; x <= g.LastColumn; x += g.ColumnPitch) {
+    s.DrawLine(static_cast<float>(x), top, static_cast<float>(x), g.ColumnsEnd);
   }
-  const int64_t yEnd = GridEnd(Height - static_cast<float>(RowPitch));
-  for (int64_t y = GridTop; y <= yEnd; y += RowPitch) {
-    s.DrawLine(0, static_cast<float>(y), Width, static_cast<float>(y));
+  for (int64_t y = g.Top; y <= g.LastRow; y += g.RowPitch) {
+    s.DrawLine(0, static_cast<float>(y), g.RowsEnd, static_cast<float>(y));
   }
 
   s.DrawWidth = width;

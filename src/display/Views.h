@@ -22,6 +22,22 @@ inline constexpr float kNodeRadius = 160;
 void DrawGrid(Surface& s, float Width, float Height, int16_t RowPitch, int16_t ColumnPitch,
               int16_t GridLeft, int16_t GridTop);
 
+// The lines of a grid, drawn as DrawGrid draws them: vertical ones at x = Left, Left +
+// ColumnPitch, ... while x <= LastColumn, from Top down to ColumnsEnd; horizontal ones at y =
+// Top, Top + RowPitch, ... while y <= LastRow, from x = 0 to RowsEnd. Both pitches must be
+// positive.
+struct GridLines {
+  int64_t Left = 0;
+  int64_t Top = 0;
+  int64_t ColumnPitch = 0;
+  int64_t RowPitch = 0;
+  int64_t LastColumn = 0;
+  int64_t LastRow = 0;
+  float ColumnsEnd = 0;
+  float RowsEnd = 0;
+};
+void DrawGridLines(Surface& s, const GridLines& g);
+
 // The edit view: clears the surface, draws the 500 grid, every link with its label and its
 // direction dot, then every node. first is filled green, second red (first wins when they are
 // the same node); "St" and "Fn" are blue with white outline and key. Either may be empty.
@@ -35,5 +51,40 @@ void DrawCriticalTree(Surface& s, const Web& web);
 // The analysed web as a time line: one row per node in NodeTable order, a bar per task from
 // its Distance, the time units numbered across the top, the grid over it all.
 void DrawGantt(Surface& s, float Width, float Height, const Web& web);
+
+// How much of the Gantt chart a picture holds: the first Rows task rows in NodeTable order, of
+// AllRows, and the time units 1 ... TimeUnits, of AllTimeUnits.
+struct ChartExtent {
+  int32_t Rows = 0;
+  int32_t AllRows = 0;
+  int32_t TimeUnits = 0;
+  int32_t AllTimeUnits = 0;
+  bool Whole() const { return Rows == AllRows && TimeUnits == AllTimeUnits; }
+  friend bool operator==(const ChartExtent&, const ChartExtent&) = default;
+};
+
+// The Gantt chart of a picture: laid out as DrawGantt lays it out for a window of Width x
+// Height, with positions and sizes in 32-bit twips where the window's chart has 16-bit ones, and
+// drawn on a canvas of Right x Bottom twips with nothing past its edges: the rows and time units
+// of Extent, the background to the canvas's edges, the grid no further, bars cut at its right
+// edge.
+struct GanttArea {
+  float Width = 0;
+  float Height = 0;
+  double Right = 0;
+  double Bottom = 0;
+  ChartExtent Extent;
+};
+
+// The area of the whole chart, with the texts measured on s: laid out for a window of at least
+// Width x Height that has a row of 100 twips for every node and a time unit of 100 twips for
+// every unit of the project and one more; the canvas reaches every task's key, every time unit's
+// number and that one more time unit, where the bars end. A side that would pass largest ends
+// there, holding the rows or time units that fit whole; the key column is never cut, so a key
+// wider than largest makes a canvas wider than that. "Fn" must be in NodeTable.
+GanttArea PlanGanttPicture(Surface& s, const Web& web, float Width, float Height, double largest);
+
+// The chart on the area, on a surface cleared before.
+void DrawGanttPicture(Surface& s, const Web& web, const GanttArea& area);
 
 }  // namespace tarnel

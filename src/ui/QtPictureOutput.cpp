@@ -9,6 +9,7 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -17,6 +18,7 @@
 #include <QPdfWriter>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QSize>
 #include <QSvgGenerator>
 #include <QWidget>
@@ -31,6 +33,8 @@ namespace tarnel {
 namespace {
 
 constexpr const char* kTooLarge = "The picture is too large";
+constexpr const char* kTooLargeForPng =
+    "The picture is too large for a PNG image; export it as an SVG drawing or a PDF document";
 constexpr const char* kNoMemory = "There is not enough memory for the picture";
 constexpr const char* kPrinterNotStarted = "The printer could not be started";
 constexpr const char* kPrinterError = "The printer reported an error";
@@ -41,14 +45,21 @@ constexpr double kLargestPngPixels = 128.0 * 1024 * 1024;
 // PDF readers take pages of up to 200 inches a side.
 constexpr double kLargestPdfPageTwips = 200 * kTwipsPerInch;
 constexpr double kTwipsPerPoint = 20;
+// The PNG writer's quality for zlib's level 4 instead of its default 6: the picture of a large
+// web is encoded in half the time, in a file a fifth larger.
+constexpr int kPngQuality = 50;
 
 MadePicture Failure(std::string reason) {
-  return MadePicture{false, {}, std::move(reason)};
+  return MadePicture::Failed(std::move(reason));
 }
 
-MadePicture Bytes(const QByteArray& bytes) {
-  return MadePicture{
-      true, std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())), {}};
+MadePicture Stopped() {
+  return MadePicture::Stopped();
+}
+
+MadePicture Bytes(const QByteArray& bytes, const ChartExtent& chart) {
+  return MadePicture::Made(std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                           chart);
 }
 
 bool Fits(const Canvas& c) {
@@ -66,40 +77,77 @@ int PixelsOf(double twips, double dpi) {
   return static_cast<int>(std::ceil(twips * dpi / kTwipsPerInch - 1e-3));
 }
 
-// Draws the picture with the painter surface on device; setup(painter) places the canvas's
-// twips on the device first. False when the device takes no painter or fails to finish.
-template <typename Device, typename Setup>
-bool Paint(Device& device, const ViewPicture& picture, const Canvas& c, const ScreenDensity& s,
-           Setup setup) {
-  QPainter painter;
-  if (!painter.begin(&device)) return false;
-  setup(painter);
-  {
-    PainterSurface surface(&painter, Area(c), s.DpiX, s.DpiY);
-    picture.Draw(surface, c);
-  }
-  return painter.end();
+// The picture's draw with its share of the progress: from ... to of the whole.
+// Progress from ... to of the whole, for a part of the work that reports 0 to 1.
+Progress Share(const Progress& progress, double from, double to) {
+  if (!progress) return {};
+  return [&progress, from, to](double done) { return progress(from + (to - from) * done); };
 }
 
-MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen) {
-  const double ratio = 2 * (screen.PixelRatio > 0 ? screen.PixelRatio : 1);
+bool DrawShare(const ViewPicture& picture, Surface& surface, const Canvas& c,
+               const Progress& progress, double from, double to) {
+  return GoOn(progress, from) && picture.Draw(surface, c, Share(progress, from, to)) &&
+         GoOn(progress, to);
+}
+
+enum class Painted { Done, NoPainter, Stopped };
+
+// Draws the picture with the painter surface on device; setup(painter) places the canvas's
+// twips on the device first. NoPainter when the device takes no painter or fails to finish;
+// Stopped when progress asked to stop, after stopped() (a printer aborts its job there, so that
+// no half-drawn page comes out).
+template <typename Device, typename Setup>
+Painted Paint(Device& device, const ViewPicture& picture, const Canvas& c, const ScreenDensity& s,
+              Setup setup, const Progress& progress, const std::function<void()>& stopped = {}) {
+  QPainter painter;
+  if (!painter.begin(&device)) return Painted::NoPainter;
+  setup(painter);
+  bool drawn = false;
+  {
+    PainterSurface surface(&painter, Area(c), s.DpiX, s.DpiY);
+    drawn = DrawShare(picture, surface, c, progress, 0, 0.9);
+  }
+  if (!drawn && stopped) stopped();
+  if (!painter.end() && drawn) return Painted::NoPainter;
+  return drawn ? Painted::Done : Painted::Stopped;
+}
+
+// The densities a PNG picture is tried at, as parts of the screen's own: twice it first, and
+// where the picture would be too large, less down to the least that keeps its texts readable.
+constexpr double kPngDensities[] = {2, 1, 0.75, 0.5};
+
+MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
+  const double screenRatio = screen.PixelRatio > 0 ? screen.PixelRatio : 1;
   QImage image;
   QSize expected;
+  double ratio = 0;
+  ChartExtent chart;
   {
     QtSurface surface;
-    // Texts measure at the picture's resolution.
-    surface.SetSize(QSize(1, 1), ratio, screen.DpiX, screen.DpiY);
-    const Canvas c = picture.Plan(surface);
-    if (!Fits(c)) return Failure(kTooLarge);
-    const QSize logical(PixelsOf(c.Width, screen.DpiX), PixelsOf(c.Height, screen.DpiY));
-    const double wide = std::ceil(logical.width() * ratio);
-    const double high = std::ceil(logical.height() * ratio);
-    if (wide > kLargestPngSide || high > kLargestPngSide || wide * high > kLargestPngPixels) {
-      return Failure(kTooLarge);
+    Canvas c;
+    QSize logical;
+    for (const double density : kPngDensities) {
+      const double tried = density * screenRatio;
+      // Texts measure at the picture's resolution.
+      surface.SetSize(QSize(1, 1), tried, screen.DpiX, screen.DpiY);
+      c = picture.Plan(surface);
+      if (!Fits(c)) return Failure(kTooLarge);
+      logical = QSize(PixelsOf(c.Width, screen.DpiX), PixelsOf(c.Height, screen.DpiY));
+      const double wide = std::ceil(logical.width() * tried);
+      const double high = std::ceil(logical.height() * tried);
+      if (wide <= kLargestPngSide && high <= kLargestPngSide && wide * high <= kLargestPngPixels) {
+        ratio = tried;
+        expected = QSize(static_cast<int>(wide), static_cast<int>(high));
+        break;
+      }
     }
-    expected = QSize(static_cast<int>(wide), static_cast<int>(high));
+    if (ratio == 0) return Failure(kTooLargeForPng);
+    chart = c.Chart;
     surface.SetSize(logical, ratio, screen.DpiX, screen.DpiY);
-    picture.Draw(surface, c);
+    if (!DrawShare(picture, surface, c, progress, 0, 0.3) ||
+        !surface.DrawCalls(Share(progress, 0.3, 0.7))) {
+      return Stopped();
+    }
     image = surface.Image();
   }
   // The surface is gone: the picture is this image's alone and changes in place.
@@ -113,9 +161,13 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen) {
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  if (!image.save(&buffer, "PNG")) return Failure("The PNG image could not be written");
+  // The writer cannot tell how far it has come: its share is reported when it is done.
+  if (!image.save(&buffer, "PNG", kPngQuality)) {
+    return Failure("The PNG image could not be written");
+  }
   buffer.close();
-  return Bytes(bytes);
+  if (!GoOn(progress, 1)) return Stopped();
+  return Bytes(bytes, chart);
 }
 
 // The canvas of a picture drawn by the painter surface, its texts measured as that surface
@@ -127,7 +179,7 @@ std::optional<Canvas> VectorCanvas(const ViewPicture& picture, const ScreenDensi
   return c;
 }
 
-MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen) {
+MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
   const std::optional<Canvas> planned = VectorCanvas(picture, screen);
   if (!planned) return Failure(kTooLarge);
   const Canvas& c = *planned;
@@ -141,14 +193,21 @@ MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen) {
   svg.setResolution(static_cast<int>(std::lround(screen.DpiX)));
   svg.setSize(QSize(PixelsOf(c.Width, screen.DpiX), PixelsOf(c.Height, screen.DpiY)));
   svg.setViewBox(Area(c));  // the painter draws in the view box's units: twips
-  if (!Paint(svg, picture, c, screen, [](QPainter&) {})) {
-    return Failure("The SVG drawing could not be made");
+  switch (Paint(
+      svg, picture, c, screen, [](QPainter&) {}, progress)) {
+    case Painted::NoPainter:
+      return Failure("The SVG drawing could not be made");
+    case Painted::Stopped:
+      return Stopped();
+    case Painted::Done:
+      break;
   }
   buffer.close();
-  return Bytes(bytes);
+  if (!GoOn(progress, 1)) return Stopped();
+  return Bytes(bytes, c.Chart);
 }
 
-MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen) {
+MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
   const std::optional<Canvas> planned = VectorCanvas(picture, screen);
   if (!planned) return Failure(kTooLarge);
   const Canvas& c = *planned;
@@ -170,65 +229,116 @@ MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen) {
   pdf.setTitle(kAppTitle);
   pdf.setResolution(static_cast<int>(kTwipsPerInch));  // a device unit is a twip
   if (!pdf.setPageLayout(layout)) return Failure(kTooLarge);
-  if (!Paint(pdf, picture, c, screen, [scale](QPainter& p) { p.scale(scale, scale); })) {
-    return Failure("The PDF document could not be made");
+  switch (Paint(
+      pdf, picture, c, screen, [scale](QPainter& p) { p.scale(scale, scale); }, progress)) {
+    case Painted::NoPainter:
+      return Failure("The PDF document could not be made");
+    case Painted::Stopped:
+      return Stopped();
+    case Painted::Done:
+      break;
   }
   buffer.close();
-  return Bytes(bytes);
+  if (!GoOn(progress, 1)) return Stopped();
+  return Bytes(bytes, c.Chart);
 }
 
 // A picture that needs more memory than there is fails as any other.
-MadePicture Guarded(MadePicture (*make)(const ViewPicture&, const ScreenDensity&),
-                    const ViewPicture& picture, const ScreenDensity& screen) {
+template <typename Make>
+MadePicture Guarded(Make make) {
   try {
-    return make(picture, screen);
+    return make();
   } catch (const std::bad_alloc&) {
     return Failure(kNoMemory);
   }
 }
 
+// Places the canvas on a page of device, fitted into its printable area (never enlarged) and
+// centred; the painter starts at the printable area's top-left corner, in device pixels.
+void FitOnPage(QPainter& p, const QPagedPaintDevice& device, double resolution, const Canvas& c) {
+  const QRectF area = device.pageLayout().paintRectPixels(static_cast<int>(resolution));
+  const double toDevice = resolution / kTwipsPerInch;
+  const double fit =
+      std::min({1.0, area.width() / (c.Width * toDevice), area.height() / (c.Height * toDevice)});
+  p.translate((area.width() - c.Width * toDevice * fit) / 2,
+              (area.height() - c.Height * toDevice * fit) / 2);
+  p.scale(toDevice * fit, toDevice * fit);
+}
+
+// The page that printer would print, made as a PDF document in memory.
+PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, const Canvas& c,
+                        const ScreenDensity& screen, const Progress& progress) {
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QPdfWriter pdf(&buffer);
+  pdf.setCreator(kAppTitle);
+  pdf.setTitle(printer.docName());
+  pdf.setResolution(printer.resolution());
+  if (!pdf.setPageLayout(printer.pageLayout())) return PrintResult::Failed(kTooLarge);
+  const double resolution = printer.resolution();
+  switch (Paint(
+      pdf, picture, c, screen, [&](QPainter& p) { FitOnPage(p, pdf, resolution, c); }, progress)) {
+    case Painted::NoPainter:
+      return PrintResult::Failed("The PDF document could not be made");
+    case Painted::Stopped:
+      return PrintResult::Cancelled();
+    case Painted::Done:
+      break;
+  }
+  buffer.close();
+  if (!GoOn(progress, 1)) return PrintResult::Cancelled();
+  return PrintResult::ToFile(QFile::encodeName(printer.outputFileName()).toStdString(),
+                             std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
+                             c.Chart);
+}
+
 }  // namespace
 
-MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen) {
-  return Guarded(Png, picture, screen);
+MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen,
+                    const Progress& progress) {
+  return Guarded([&] { return Png(picture, screen, progress); });
 }
 
-MadePicture MakeSvg(const ViewPicture& picture, const ScreenDensity& screen) {
-  return Guarded(Svg, picture, screen);
+MadePicture MakeSvg(const ViewPicture& picture, const ScreenDensity& screen,
+                    const Progress& progress) {
+  return Guarded([&] { return Svg(picture, screen, progress); });
 }
 
-MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen) {
-  return Guarded(Pdf, picture, screen);
+MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen,
+                    const Progress& progress) {
+  return Guarded([&] { return Pdf(picture, screen, progress); });
 }
 
 PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
                            const ScreenDensity& screen,
-                           const std::function<bool(QPrinter&)>& choose) {
+                           const std::function<bool(QPrinter&)>& choose, const Progress& progress) {
   try {
     PainterSurface measure(nullptr, {}, screen.DpiX, screen.DpiY);
     const Canvas c = picture.Plan(measure);
-    if (!Fits(c)) return PrintResult{PrintStatus::Failed, kTooLarge};
+    if (!Fits(c)) return PrintResult::Failed(kTooLarge);
     printer.setPageOrientation(c.Width > c.Height ? QPageLayout::Landscape : QPageLayout::Portrait);
-    if (choose && !choose(printer)) return PrintResult{PrintStatus::Cancelled, {}};
-
-    const bool painted = Paint(printer, picture, c, screen, [&](QPainter& p) {
-      // The painter starts at the printable area's top-left corner, in device pixels.
-      const QRectF area = printer.pageRect(QPrinter::DevicePixel);
-      const double toDeviceX = printer.logicalDpiX() / kTwipsPerInch;
-      const double toDeviceY = printer.logicalDpiY() / kTwipsPerInch;
-      const double fit = std::min(
-          {1.0, area.width() / (c.Width * toDeviceX), area.height() / (c.Height * toDeviceY)});
-      p.translate((area.width() - c.Width * toDeviceX * fit) / 2,
-                  (area.height() - c.Height * toDeviceY * fit) / 2);
-      p.scale(toDeviceX * fit, toDeviceY * fit);
-    });
-    if (printer.printerState() == QPrinter::Aborted) return PrintResult{PrintStatus::Cancelled, {}};
-    if (!painted || printer.printerState() == QPrinter::Error) {
-      return PrintResult{PrintStatus::Failed, painted ? kPrinterError : kPrinterNotStarted};
+    if (choose && !choose(printer)) return PrintResult::Cancelled();
+    // A file is written as webs are, whole or not at all: the page is made in memory.
+    if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
+      return PrintToFile(printer, picture, c, screen, progress);
     }
-    return PrintResult{};
+
+    const double resolution = printer.resolution();
+    const Painted painted = Paint(
+        printer, picture, c, screen, [&](QPainter& p) { FitOnPage(p, printer, resolution, c); },
+        progress, [&printer] { printer.abort(); });
+    if (printer.printerState() == QPrinter::Aborted) {
+      return PrintResult::Cancelled();
+    }
+    if (painted == Painted::NoPainter || printer.printerState() == QPrinter::Error) {
+      return PrintResult::Failed(painted == Painted::Done ? kPrinterError : kPrinterNotStarted);
+    }
+    PrintResult printed;
+    printed.Chart = c.Chart;
+    return printed;
   } catch (const std::bad_alloc&) {
-    return PrintResult{PrintStatus::Failed, kNoMemory};
+    return PrintResult::Failed(kNoMemory);
   }
 }
 
@@ -241,16 +351,17 @@ ScreenDensity QtPictureOutput::Density() const {
                        static_cast<double>(window_->logicalDpiY()), window_->devicePixelRatioF()};
 }
 
-MadePicture QtPictureOutput::Make(PictureFormat format, const ViewPicture& picture) {
+MadePicture QtPictureOutput::Make(PictureFormat format, const ViewPicture& picture,
+                                  const Progress& progress) {
   switch (format) {
     case PictureFormat::Svg:
-      return MakeSvg(picture, Density());
+      return MakeSvg(picture, Density(), progress);
     case PictureFormat::Pdf:
-      return MakePdf(picture, Density());
+      return MakePdf(picture, Density(), progress);
     case PictureFormat::Png:
       break;
   }
-  return MakePng(picture, Density());
+  return MakePng(picture, Density(), progress);
 }
 
 bool QtPictureOutput::AskForPrinter(QPrinter& printer) const {
@@ -264,14 +375,21 @@ bool QtPictureOutput::AskForPrinter(QPrinter& printer) const {
   return dialog.exec() == QDialog::Accepted;
 }
 
-PrintResult QtPictureOutput::Print(const ViewPicture& picture) {
+PrintResult QtPictureOutput::Print(const ViewPicture& picture, const std::string& name,
+                                   const std::string& folder, const Progress& progress) {
   try {
     QPrinter printer(QPrinter::HighResolution);
-    printer.setDocName(kAppTitle);
-    return PrintOnPrinter(printer, picture, Density(),
-                          [this](QPrinter& p) { return AskForPrinter(p); });
+    // The job's name; a file destination proposes it with ".pdf". Where there is no printer
+    // the file is the only destination, and it is proposed in the folder as well.
+    printer.setDocName(ToQString(name));
+    if (QPrinterInfo::availablePrinters().isEmpty()) {
+      printer.setOutputFileName(QFile::decodeName(folder.c_str()) + QLatin1Char('/') +
+                                ToQString(name) + QLatin1String(".pdf"));
+    }
+    return PrintOnPrinter(
+        printer, picture, Density(), [this](QPrinter& p) { return AskForPrinter(p); }, progress);
   } catch (const std::bad_alloc&) {
-    return PrintResult{PrintStatus::Failed, kNoMemory};
+    return PrintResult::Failed(kNoMemory);
   }
 }
 

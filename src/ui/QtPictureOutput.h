@@ -19,21 +19,29 @@ struct ScreenDensity {
 };
 
 // The picture as a PNG image: the Qt drawing surface's picture of the canvas at twice the
-// screen's pixel density, on the window's background colour.
-MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen);
+// screen's pixel density, on the window's background colour; where that is too large for a PNG
+// image, at the screen's density, then at three quarters and half of it. Each report to
+// progress and stop, cancelled, when it asks them to.
+MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen,
+                    const Progress& progress = {});
 // The picture as an SVG drawing in twips (its view box), as large as the canvas is on the
 // screen; the texts are text elements.
-MadePicture MakeSvg(const ViewPicture& picture, const ScreenDensity& screen);
+MadePicture MakeSvg(const ViewPicture& picture, const ScreenDensity& screen,
+                    const Progress& progress = {});
 // The picture as a PDF document of one page the size of the canvas (a canvas beyond the 200
 // inches that PDF readers take is scaled down to that).
-MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen);
+MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen,
+                    const Progress& progress = {});
 
 // Prints the picture on one page of printer: the page turned landscape when the canvas is
 // wider than tall, then choose(printer) (the print dialog; false when it was cancelled), then
-// the picture scaled down to fit the printable area (never up) and centred on it.
+// the picture scaled down to fit the printable area (never up) and centred on it. When the
+// printer writes a PDF file, the page is made in memory instead and returned (ToFile) for the
+// caller to save: nothing is written.
 PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
                            const ScreenDensity& screen,
-                           const std::function<bool(QPrinter&)>& choose = {});
+                           const std::function<bool(QPrinter&)>& choose = {},
+                           const Progress& progress = {});
 
 // PictureOutput with Qt: the pictures for the screen of window, the print dialog owned by it.
 class QtPictureOutput : public PictureOutput {
@@ -41,8 +49,10 @@ class QtPictureOutput : public PictureOutput {
   // beforeModal runs before the print dialog opens (the window shows its latest picture).
   explicit QtPictureOutput(QWidget* window, std::function<void()> beforeModal = {});
 
-  MadePicture Make(PictureFormat format, const ViewPicture& picture) override;
-  PrintResult Print(const ViewPicture& picture) override;
+  MadePicture Make(PictureFormat format, const ViewPicture& picture,
+                   const Progress& progress) override;
+  PrintResult Print(const ViewPicture& picture, const std::string& name, const std::string& folder,
+                    const Progress& progress) override;
 
   // What asks for the printer instead of Qt's print dialog (tests set up a PDF printer here);
   // false when cancelled.

@@ -1,11 +1,16 @@
 #include "ui/QtPrompts.h"
 
+#include <algorithm>
+
 #include <QCursor>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
 
@@ -99,7 +104,8 @@ std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
 
 std::optional<ExportChoice> QtPrompts::ChooseExportFile(const std::string& initialFolder,
                                                         const std::string& fileName,
-                                                        const std::string& title) {
+                                                        const std::string& title,
+                                                        PictureFormat filter) {
   struct Filter {
     const char* Name;
     const char* Suffix;
@@ -120,12 +126,17 @@ std::optional<ExportChoice> QtPrompts::ChooseExportFile(const std::string& initi
   dlg.setFileMode(QFileDialog::AnyFile);
   // A name typed without an extension takes the chosen filter's, and the dialog asks before
   // it replaces a file of that name.
-  dlg.setDefaultSuffix(QString::fromLatin1(kFilters[0].Suffix));
   QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
     for (const Filter& f : kFilters) {
       if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
     }
   });
+  for (const Filter& f : kFilters) {
+    if (f.Format == filter) {
+      dlg.selectNameFilter(QString::fromLatin1(f.Name));
+      dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  }
   dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
   if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
@@ -153,8 +164,65 @@ NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key
                    dlg.Cancelled};
 }
 
+namespace {
+
+// Long work in the window: the busy pointer from its first report, and after a second a
+// window-modal progress dialog with Cancel, which keeps the window painted while it shows.
+class QtLongWork : public LongWork {
+ public:
+  QtLongWork(QWidget* owner, QString label) : owner_(owner), label_(std::move(label)) {}
+  ~QtLongWork() override {
+    dialog_.reset();
+    if (started_) QGuiApplication::restoreOverrideCursor();
+  }
+
+  bool Report(double done) override {
+    if (!started_) {
+      started_ = true;
+      QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+      // A dialog that has just closed must not stay drawn over the window while it waits.
+      if (owner_ != nullptr) owner_->repaint();
+      clock_.start();
+      dialog_ =
+          std::make_unique<QProgressDialog>(label_, QStringLiteral("Cancel"), 0, kSteps, owner_);
+      dialog_->setObjectName("ProgressDialog");
+      dialog_->setWindowTitle(QString::fromLatin1(kAppTitle));
+      dialog_->setWindowModality(Qt::WindowModal);
+      dialog_->setMinimumDuration(kDelayMs);
+      dialog_->setAutoReset(false);
+      dialog_->setAutoClose(false);
+      dialog_->setValue(0);
+      return true;
+    }
+    // Often enough to look alive, seldom enough to cost nothing.
+    if (clock_.elapsed() - shownAt_ < kEveryMs) return !dialog_->wasCanceled();
+    shownAt_ = clock_.elapsed();
+    const int step = static_cast<int>(std::clamp(done, 0.0, 1.0) * (kSteps - 1)) + 1;
+    dialog_->setValue(std::max(step, dialog_->value()));
+    return !dialog_->wasCanceled();
+  }
+
+ private:
+  static constexpr int kSteps = 1000;
+  static constexpr int kDelayMs = 1000;
+  static constexpr int kEveryMs = 40;
+
+  QWidget* owner_;
+  QString label_;
+  bool started_ = false;
+  QElapsedTimer clock_;
+  qint64 shownAt_ = 0;
+  std::unique_ptr<QProgressDialog> dialog_;
+};
+
+}  // namespace
+
+std::unique_ptr<LongWork> QtPrompts::StartLongWork(const std::string& label) {
+  return std::make_unique<QtLongWork>(owner_, QString::fromStdString(label));
+}
+
 std::optional<MenuItem> QtPrompts::ActionMenu() {
-  if (actionMenu_ == nullptr || !actionMenu_->menuAction()->isEnabled()) return std::nullopt;
+  if (actionMenu_ == nullptr) return std::nullopt;
   BeforeModal();
   const QAction* chosen = actionMenu_->exec(QCursor::pos());
   if (chosen == nullptr) return std::nullopt;

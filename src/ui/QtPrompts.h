@@ -27,10 +27,12 @@ class QtPrompts : public Prompts {
                                         const std::string& title) override;
   std::optional<ExportChoice> ChooseExportFile(const std::string& initialFolder,
                                                const std::string& fileName,
-                                               const std::string& title) override;
+                                               const std::string& title,
+                                               PictureFormat filter) override;
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;
+  std::unique_ptr<LongWork> StartLongWork(const std::string& label) override;
 
  private:
   void BeforeModal() const;

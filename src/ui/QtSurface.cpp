@@ -136,9 +136,14 @@ int QtSurface::DeviceWidth(int pixels) const {
   return std::clamp(static_cast<int>(std::lround(std::clamp(pixels, 1, 4096) * ratio_)), 1, 16384);
 }
 
-void QtSurface::Flush() const {
-  raster_.Draw(image_);
+bool QtSurface::Flush(const std::function<bool(double done)>& progress) const {
+  const bool finished = raster_.Draw(image_, progress);
   retired_.clear();
+  return finished;
+}
+
+bool QtSurface::DrawCalls(const std::function<bool(double done)>& progress) {
+  return Flush(progress);
 }
 
 void QtSurface::Clear() {

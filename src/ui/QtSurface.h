@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 #include <QSize>
 
 #include "display/Surface.h"
+#include "ui/QtText.h"
 #include "ui/raster/Raster.h"
 
 namespace tarnel {
@@ -44,6 +46,9 @@ class QtSurface : public Surface {
   void SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX, double logicalDpiY);
   // The picture, with every call so far drawn on it.
   const QImage& Image() const;
+  // Draws every call so far on the picture, telling progress how much is drawn; false when it
+  // asked to stop (the picture is then unfinished).
+  bool DrawCalls(const std::function<bool(double done)>& progress);
 
   // The colour that a Colour stands for: an RGB value, or a system colour by its role.
   QColor ToQColor(Colour c) const;
@@ -54,10 +59,10 @@ class QtSurface : public Surface {
   TextSize MeasureText(const std::string& text) override;
   void PrintText(float x, float y, const std::string& text) override;
   void FillPixelRect(int left, int top, int width, int height) override;
-  double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / 1440.0; }
-  double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / 1440.0; }
+  double TwipsToPixelsX(float twips) const override { return twips * dpiX_ / kTwipsPerInch; }
+  double TwipsToPixelsY(float twips) const override { return twips * dpiY_ / kTwipsPerInch; }
 
-  // Where the picture finds threads to help draw it (Qt's global thread pool unless told).
+  // Where the picture finds threads to help draw it (the rasteriser's own pool unless told).
   void SetHelpers(raster::Helpers helpers) { raster_.SetHelpers(std::move(helpers)); }
   // The bytes the measured texts and their masks take.
   std::size_t TextBytes() const { return textBytes_; }
@@ -80,7 +85,7 @@ class QtSurface : public Surface {
   };
   using TextCache = std::unordered_map<std::string, TextEntry>;
 
-  void Flush() const;
+  bool Flush(const std::function<bool(double done)>& progress = {}) const;
   void SetResolution(double dpiX, double dpiY);
   void ReadPalette();
   TextEntry& Text(const std::string& text);
@@ -107,8 +112,8 @@ class QtSurface : public Surface {
   qreal ratio_ = 1;
   double dpiX_ = 96;
   double dpiY_ = 96;
-  double scaleX_ = 96.0 / 1440;  // device pixels per twip
-  double scaleY_ = 96.0 / 1440;
+  double scaleX_ = 96.0 / kTwipsPerInch;  // device pixels per twip
+  double scaleY_ = 96.0 / kTwipsPerInch;
   QPalette palette_;
   QFont font_;
   std::optional<QFontMetricsF> metrics_;  // at the picture's resolution

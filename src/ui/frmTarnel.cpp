@@ -120,10 +120,10 @@ frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Pro
     prompts = ownPrompts_.get();
   }
   pictures_ = std::make_unique<QtPictureOutput>(client_, [this] { client_->update(); });
-  app_ = std::make_unique<MainWindow>(*this, client_->surface(), *prompts, locale_,
-                                      std::move(programFolder), std::move(documentsFolder),
-                                      pictures_.get());
-  client_->SetWindow(app_.get());
+  app_ = std::make_unique<Session>(*this, client_->surface(), *prompts, locale_,
+                                   std::move(programFolder), std::move(documentsFolder),
+                                   pictures_.get());
+  client_->SetSession(app_.get());
 
   // The client area as designed, the menu bar above it, centred on the screen.
   const int w = TwipsToPixels(kClientWidthTwips, logicalDpiX());
@@ -141,7 +141,7 @@ frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Pro
 }
 
 frmTarnel::~frmTarnel() {
-  client_->SetWindow(nullptr);
+  client_->SetSession(nullptr);
 }
 
 void frmTarnel::Start() {
@@ -227,13 +227,9 @@ void frmTarnel::BuildMenus() {
       if (action->isSeparator()) continue;
       const auto at = std::find(actions_.begin(), actions_.end(), action);
       const auto item = static_cast<MenuItem>(at - actions_.begin());
-      connect(action, &QAction::triggered, this, [this, action, item](bool checked) {
-        // Qt flips a checkable item's tick before it reports the click; the commands alone
-        // set the ticks, so the flip is undone first.
-        if (action->isCheckable()) {
-          const QSignalBlocker block(action);
-          action->setChecked(!checked);
-        }
+      // Qt flips a checkable item's tick before it reports the click; the session sets every
+      // tick from its own state at the end of the command.
+      connect(action, &QAction::triggered, this, [this, item] {
         app_->Click(item);
         client_->update();
       });
@@ -295,17 +291,9 @@ void frmTarnel::SetCaption(const std::string& caption) {
   setWindowTitle(title);
 }
 
-bool frmTarnel::Checked(MenuItem item) const {
-  return Action(item)->isChecked();
-}
-
 void frmTarnel::SetChecked(MenuItem item, bool checked) {
   const QSignalBlocker block(Action(item));
   Action(item)->setChecked(checked);
-}
-
-bool frmTarnel::Enabled(MenuItem item) const {
-  return Action(item)->isEnabled();
 }
 
 void frmTarnel::SetEnabled(MenuItem item, bool enabled) {

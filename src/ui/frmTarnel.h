@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "app/Frame.h"
-#include "app/MainWindow.h"
+#include "app/Session.h"
 #include "ui/QtNumberLocale.h"
 #include "ui/QtPictureOutput.h"
 #include "ui/QtSurface.h"
@@ -30,7 +30,7 @@ class ClientArea : public QWidget {
   explicit ClientArea(QWidget* parent);
 
   QtSurface& surface() { return surface_; }
-  void SetWindow(MainWindow* app) { app_ = app; }
+  void SetSession(Session* app) { app_ = app; }
 
   // The point in twips from the top-left corner of the client area.
   QPointF ToTwips(QPointF pixels) const;
@@ -46,7 +46,7 @@ class ClientArea : public QWidget {
   void ApplySize();
 
   QtSurface surface_;
-  MainWindow* app_ = nullptr;
+  Session* app_ = nullptr;
 };
 
 // The main window: the menu bar, the client area and the frame that the core reads and sets.
@@ -55,7 +55,7 @@ class frmTarnel : public QMainWindow, public Frame {
 
  public:
   // prompts: the boxes and dialogs to use; nullptr for the window's own (tests pass a
-  // scripted one). The folders are those that MainWindow takes.
+  // scripted one). The folders are those that Session takes.
   explicit frmTarnel(std::string programFolder, std::string documentsFolder,
                      Prompts* prompts = nullptr, QWidget* parent = nullptr);
   ~frmTarnel() override;
@@ -63,7 +63,7 @@ class frmTarnel : public QMainWindow, public Frame {
   // Start-up before the window is first shown.
   void Start();
 
-  MainWindow& app() { return *app_; }
+  Session& app() { return *app_; }
   ClientArea& client() { return *client_; }
   QtPictureOutput& pictures() { return *pictures_; }
   QMenu* Menu(MenuItem item) const { return menus_[static_cast<int>(item)]; }
@@ -77,9 +77,7 @@ class frmTarnel : public QMainWindow, public Frame {
   float ClientWidth() const override;
   float ClientHeight() const override;
   void SetCaption(const std::string& caption) override;
-  bool Checked(MenuItem item) const override;
   void SetChecked(MenuItem item, bool checked) override;
-  bool Enabled(MenuItem item) const override;
   void SetEnabled(MenuItem item, bool enabled) override;
   void Close() override;
 
@@ -106,7 +104,7 @@ class frmTarnel : public QMainWindow, public Frame {
   QtNumberLocale locale_;
   std::unique_ptr<QtPrompts> ownPrompts_;
   std::unique_ptr<QtPictureOutput> pictures_;
-  std::unique_ptr<MainWindow> app_;
+  std::unique_ptr<Session> app_;
   bool loaded_ = false;
   struct StartingSize {
     QSize frame;  // frame size less client size when it was recorded

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/WindowState.h"
+#include "app/Selection.h"
 #include "model/Editor.h"
 #include "model/Web.h"
 #include "support/FakeFrame.h"

@@ -11,11 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/MainWindow.h"
+#include "app/Session.h"
 #include "display/Surface.h"
 #include "support/FakeFrame.h"
 #include "support/FakePictureOutput.h"
 #include "support/FakePrompts.h"
+#include "support/PlainNumberLocale.h"
 #include "support/RecordingSurface.h"
 
 namespace tarnel::test {
@@ -76,7 +77,7 @@ inline void WriteFileText(const std::string& path, const std::string& text) {
 // A frame whose size changes raise the window's resize event, as the real window's do.
 class ResizingFrame : public FakeFrame {
  public:
-  MainWindow* Window = nullptr;
+  Session* Window = nullptr;
 
   void SetWidth(float twips) override {
     const bool changed = twips != W;
@@ -99,13 +100,13 @@ class AppTest : public ::testing::Test {
   FakePictureOutput pictures;
   PlainNumberLocale locale;
   TempDir dir;
-  std::unique_ptr<MainWindow> w;
+  std::unique_ptr<Session> w;
 
   void TearDown() override { frame.Window = nullptr; }
 
   void SetUp() override {
-    w = std::make_unique<MainWindow>(frame, surface, prompts, locale, dir.Path.string(),
-                                     dir.File("docs"), &pictures);
+    w = std::make_unique<Session>(frame, surface, prompts, locale, dir.Path.string(),
+                                  dir.File("docs"), &pictures);
     frame.Window = w.get();
     w->Start();
     w->Load();
@@ -113,7 +114,7 @@ class AppTest : public ::testing::Test {
   }
 
   Web& web() { return w->web(); }
-  WindowState& state() { return w->state(); }
+  Selection& selection() { return w->selection(); }
 
   // A right press at (x, y) whose menu is answered with `item`.
   void RightPressChoosing(float x, float y, MenuItem item) {

@@ -38,8 +38,7 @@ TEST_F(AppTest, BuildsAChainByMouseSavesItAndReadsItBack) {
   LinkTasks(n1, n2);
   LinkTasks(n2, n3);
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_EQ(Keys(web().LinkTable),
-            (std::vector<std::string>{"1-2", "2-3", "St-1", "3-Fn"}));
+  EXPECT_EQ(Keys(web().LinkTable), (std::vector<std::string>{"1-2", "2-3", "St-1", "3-Fn"}));
 
   const std::string path = dir.File("chain.xml");
   prompts.Files.push_back(path);
@@ -52,7 +51,7 @@ TEST_F(AppTest, BuildsAChainByMouseSavesItAndReadsItBack) {
   frame2.W = 5000;
   frame2.H = 4000;
   FakePrompts prompts2;
-  MainWindow w2(frame2, surface, prompts2, locale, dir.Path.string(), "");
+  Session w2(frame2, surface, prompts2, locale, dir.Path.string(), "");
   frame2.Window = &w2;
   w2.Start();
   w2.Load();

@@ -88,7 +88,7 @@ TEST_F(FileCommandsTest, AnEmptyNameShowsTheDialogAgain) {
 TEST_F(FileCommandsTest, TheDialogStartsInTheDocumentsFolderWhenTheProgramsCantBeWritten) {
   for (const std::string& program : {dir.File("missing"), std::string()}) {
     FakePrompts p;
-    MainWindow other(frame, surface, p, locale, program, dir.File("docs"));
+    Session other(frame, surface, p, locale, program, dir.File("docs"));
     other.ChooseWebFile(FileDialogMode::Save);
     ASSERT_EQ(p.FileRequests.size(), 1u);
     EXPECT_EQ(p.FileRequests[0].InitialFolder, dir.File("docs")) << program;
@@ -106,7 +106,7 @@ TEST_F(FileCommandsTest, NewWithUnsavedChangesAsksFirst) {
   EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
   EXPECT_EQ(web().NodeTable.Count(), 0u);
   EXPECT_EQ(web().NodeCounter, 0);
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
   EXPECT_FALSE(frame.Enabled(M::mnuEditEditNode));
   // The old file is still current: a later Save writes the new, empty web into it.
@@ -149,7 +149,7 @@ TEST_F(FileCommandsTest, OpenCancelledWithoutACurrentFileRedrawsTheEmptyWindow) 
   EXPECT_GT(surface.Clears(), before);
   EXPECT_TRUE(surface.Now("DrawCircle").empty());
   EXPECT_TRUE(web().WebModified);
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
 }
 
@@ -179,7 +179,7 @@ TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
   // With no file current before, there still is none.
   FakePrompts p;
   FakeFrame f;
-  MainWindow fresh(f, surface, p, locale, dir.Path.string(), "");
+  Session fresh(f, surface, p, locale, dir.Path.string(), "");
   p.Files = {dir.File("missing.xml")};
   fresh.Click(M::mnuFileOpen);
   EXPECT_EQ(fresh.web().WebFileName, "");
@@ -273,7 +273,9 @@ TEST_F(FileCommandsTest, OpenInAnalyseModeTakesTheFilesSizeButEditModeRestoresTh
   EXPECT_EQ(frame.H, 9000);
   EXPECT_EQ(frame.W, 12000);
   EXPECT_EQ(surface.Clears(), before + 1);  // no redraw while the size was applied
-  EXPECT_TRUE(state().Resize);
+  const int after = surface.Clears();
+  w->Resized();  // the window system's resizes draw again
+  EXPECT_EQ(surface.Clears(), after + 1);
   EXPECT_EQ(web().NodeTable.Item("Fn")->Distance, 3);  // the new web was analysed
   w->Click(M::mnuModeEdit);
   EXPECT_EQ(frame.H, 7000);

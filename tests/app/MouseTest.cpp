@@ -40,7 +40,7 @@ class MouseTest : public AppTest {
 
 struct PressCase {
   const char* name;
-  const char* from;    // selection before: "" for none
+  const char* from;  // selection before: "" for none
   const char* to;
   int button;
   const char* target;  // node pressed on, "" for empty ground
@@ -48,14 +48,16 @@ struct PressCase {
   const char* wantTo;
   int drawnBeforeRefresh;  // the edit view drawn directly by the selection change
 };
-void PrintTo(const PressCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PressCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class PressTest : public MouseTest, public ::testing::WithParamInterface<PressCase> {};
 
 TEST_P(PressTest, ChangesTheSelectionAsTheTableSays) {
   const PressCase& c = GetParam();
-  state().FromNode = ByName(c.from);
-  state().ToNode = ByName(c.to);
+  selection().FromNode = ByName(c.from);
+  selection().ToNode = ByName(c.to);
   const int refresh = RefreshClears();
   const int before = surface.Clears();
   const NodePtr target = ByName(c.target);
@@ -63,8 +65,8 @@ TEST_P(PressTest, ChangesTheSelectionAsTheTableSays) {
   const float x = target ? target->X + 180 : 5000;
   const float y = target ? target->Y - 240 : 5000;
   w->MouseDown(c.button, x, y);
-  EXPECT_EQ(state().FromNode, ByName(c.wantFrom));
-  EXPECT_EQ(state().ToNode, ByName(c.wantTo));
+  EXPECT_EQ(selection().FromNode, ByName(c.wantFrom));
+  EXPECT_EQ(selection().ToNode, ByName(c.wantTo));
   EXPECT_EQ(surface.Clears() - before - refresh, c.drawnBeforeRefresh);
   EXPECT_EQ(prompts.ActionMenuShown, c.button == kRightButton ? 1 : 0);
   EXPECT_EQ(w->ClickX, target ? target->X : 5000);
@@ -75,34 +77,33 @@ constexpr int L = kLeftButton, R = kRightButton, Mid = kMiddleButton;
 
 INSTANTIATE_TEST_SUITE_P(
     Table, PressTest,
-    ::testing::Values(
-        PressCase{"NoneLeftHit", "", "", L, "A", "A", "", 1},
-        PressCase{"NoneLeftGround", "", "", L, "", "", "", 0},
-        PressCase{"NoneRightOnNodeSelectsNothing", "", "", R, "A", "", "", 0},
-        PressCase{"GreenLeftSame", "A", "", L, "A", "A", "", 0},
-        PressCase{"GreenLeftOther", "A", "", L, "N", "N", "", 1},
-        PressCase{"GreenLeftGround", "A", "", L, "", "", "", 0},
-        PressCase{"GreenRightSame", "A", "", R, "A", "A", "", 0},
-        PressCase{"GreenRightOther", "A", "", R, "N", "A", "N", 1},
-        PressCase{"GreenRightGround", "A", "", R, "", "", "", 0},
-        PressCase{"BothLeftGreen", "A", "B", L, "A", "A", "B", 0},
-        PressCase{"BothLeftOther", "A", "B", L, "N", "N", "B", 1},
-        PressCase{"BothLeftRedMakesBoth", "A", "B", L, "B", "B", "B", 1},
-        PressCase{"BothLeftGround", "A", "B", L, "", "", "", 0},
-        PressCase{"BothRightGreen", "A", "B", R, "A", "A", "B", 0},
-        PressCase{"BothRightOther", "A", "B", R, "N", "A", "N", 1},
-        PressCase{"BothRightGround", "A", "B", R, "", "", "", 0},
-        PressCase{"MiddleSelectsLikeLeft", "A", "", Mid, "N", "N", "", 1},
-        PressCase{"MiddleGround", "A", "", Mid, "", "", "", 0},
-        PressCase{"LeftOnStartIsGround", "A", "", L, "St", "", "", 0},
-        PressCase{"RightOnFinishIsGround", "A", "", R, "Fn", "", "", 0}),
+    ::testing::Values(PressCase{"NoneLeftHit", "", "", L, "A", "A", "", 1},
+                      PressCase{"NoneLeftGround", "", "", L, "", "", "", 0},
+                      PressCase{"NoneRightOnNodeSelectsNothing", "", "", R, "A", "", "", 0},
+                      PressCase{"GreenLeftSame", "A", "", L, "A", "A", "", 0},
+                      PressCase{"GreenLeftOther", "A", "", L, "N", "N", "", 1},
+                      PressCase{"GreenLeftGround", "A", "", L, "", "", "", 0},
+                      PressCase{"GreenRightSame", "A", "", R, "A", "A", "", 0},
+                      PressCase{"GreenRightOther", "A", "", R, "N", "A", "N", 1},
+                      PressCase{"GreenRightGround", "A", "", R, "", "", "", 0},
+                      PressCase{"BothLeftGreen", "A", "B", L, "A", "A", "B", 0},
+                      PressCase{"BothLeftOther", "A", "B", L, "N", "N", "B", 1},
+                      PressCase{"BothLeftRedMakesBoth", "A", "B", L, "B", "B", "B", 1},
+                      PressCase{"BothLeftGround", "A", "B", L, "", "", "", 0},
+                      PressCase{"BothRightGreen", "A", "B", R, "A", "A", "B", 0},
+                      PressCase{"BothRightOther", "A", "B", R, "N", "A", "N", 1},
+                      PressCase{"BothRightGround", "A", "B", R, "", "", "", 0},
+                      PressCase{"MiddleSelectsLikeLeft", "A", "", Mid, "N", "N", "", 1},
+                      PressCase{"MiddleGround", "A", "", Mid, "", "", "", 0},
+                      PressCase{"LeftOnStartIsGround", "A", "", L, "St", "", "", 0},
+                      PressCase{"RightOnFinishIsGround", "A", "", R, "Fn", "", "", 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(MouseTest, SelectionSetsTheActionMenu) {
   auto enabled = [&] {
     std::vector<MenuItem> out;
-    for (M item : {M::mnuEditAddNode, M::mnuEditEditNode, M::mnuEditDeleteNode,
-                   M::mnuEditAddLink, M::mnuEditDeleteLink}) {
+    for (M item : {M::mnuEditAddNode, M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditAddLink,
+                   M::mnuEditDeleteLink}) {
       if (frame.Enabled(item)) out.push_back(item);
     }
     return out;
@@ -113,8 +114,8 @@ TEST_F(MouseTest, SelectionSetsTheActionMenu) {
   EXPECT_EQ(enabled(), (std::vector<MenuItem>{M::mnuEditAddLink, M::mnuEditDeleteLink}));
   // The red node pressed with the left button: one node at both ends, still two selected.
   w->MouseDown(kLeftButton, B->X, B->Y);
-  EXPECT_EQ(state().FromNode, B);
-  EXPECT_EQ(state().ToNode, B);
+  EXPECT_EQ(selection().FromNode, B);
+  EXPECT_EQ(selection().ToNode, B);
   EXPECT_EQ(enabled(), (std::vector<MenuItem>{M::mnuEditAddLink, M::mnuEditDeleteLink}));
   EXPECT_EQ(surface.NodeFillAt(B->X, B->Y), kGreen);
   w->MouseDown(kLeftButton, 6000, 6000);
@@ -130,14 +131,14 @@ TEST_F(MouseTest, TwoNodesOnOnePointSelectTheOlder) {
   ASSERT_EQ(B->X, A->X);
   w->MouseDown(kLeftButton, 6000, 6000);
   w->MouseDown(kLeftButton, A->X, A->Y);
-  EXPECT_EQ(state().FromNode, A);
+  EXPECT_EQ(selection().FromNode, A);
 }
 
 TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   web().WebModified = false;
   w->MouseDown(kLeftButton, A->X, A->Y);
   w->MouseDown(kRightButton, B->X, B->Y);  // A green, B red
-  ASSERT_EQ(state().ToNode, B);
+  ASSERT_EQ(selection().ToNode, B);
   const int before = surface.Clears();
   w->MouseMove(kLeftButton, 1100, 1240);  // same cell
   EXPECT_EQ(surface.Clears(), before);
@@ -147,7 +148,7 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   EXPECT_EQ(A->Y, 1500);
   EXPECT_EQ(surface.NodeFillAt(1500, 1500), kGreen);
   EXPECT_EQ(surface.NodeFillAt(B->X, B->Y), kWhite);  // the red node shows white
-  w->MouseMove(kLeftButton, 1600, 1400);  // still (1500, 1500)
+  w->MouseMove(kLeftButton, 1600, 1400);              // still (1500, 1500)
   w->MouseMove(kLeftButton | kRightButton, 4000, 4000);
   w->MouseMove(kMiddleButton, 4000, 4000);
   w->MouseMove(0, 4000, 4000);
@@ -158,7 +159,7 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   EXPECT_EQ(A->Y, -32500);
   EXPECT_FALSE(web().WebModified);
   EXPECT_FALSE(web().DirtyWeb);
-  EXPECT_EQ(state().ToNode, B);
+  EXPECT_EQ(selection().ToNode, B);
 }
 
 TEST_F(MouseTest, MovingWithoutASelectionDoesNothing) {
@@ -172,8 +173,8 @@ TEST_F(MouseTest, AddLinkUsesTheRoundedLengthAndClearsTheSelection) {
   const LinkPtr ab = web().LinkTable.Item("A-B");
   ASSERT_TRUE(ab);
   EXPECT_EQ(ab->Length, 2);
-  EXPECT_FALSE(state().FromNode);
-  EXPECT_FALSE(state().ToNode);
+  EXPECT_FALSE(selection().FromNode);
+  EXPECT_FALSE(selection().ToNode);
   EXPECT_TRUE(prompts.Messages.empty());
   // A length beyond the 32-bit range is held at its end.
   N->Length = -1e10f;
@@ -189,7 +190,7 @@ TEST_F(MouseTest, StaleMenuAddLinkOnlyClearsTheSelection) {
   EXPECT_FALSE(frame.Enabled(M::mnuEditAddNode));
   RightPressChoosing(6000, 6000, M::mnuEditAddLink);
   EXPECT_EQ(Keys(web().LinkTable), links);
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
   EXPECT_TRUE(prompts.Messages.empty());
   // Commands without their selection do nothing either.
   for (M item : {M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditDeleteLink}) {
@@ -224,7 +225,7 @@ TEST_F(MouseTest, AnalyseModeRightPressOpensNoMenuButSelectsAndRedraws) {
   const int before = surface.Clears();
   w->MouseDown(kRightButton, B->X, B->Y);
   EXPECT_EQ(prompts.ActionMenuShown, 0);
-  EXPECT_EQ(state().ToNode, B);
+  EXPECT_EQ(selection().ToNode, B);
   EXPECT_GT(surface.Clears(), before + 1);  // the edit view, then the refresh
 }
 
@@ -242,7 +243,7 @@ TEST_F(MouseTest, DeleteNodeFromTheMenu) {
   w->MouseDown(kLeftButton, B->X, B->Y);
   RightPressChoosing(B->X, B->Y, M::mnuEditDeleteNode);
   EXPECT_FALSE(web().NodeTable.Exists("B"));
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
 }
 
 TEST_F(MouseTest, DeleteLinkAndClearSelectionFromTheMenu) {
@@ -252,25 +253,25 @@ TEST_F(MouseTest, DeleteLinkAndClearSelectionFromTheMenu) {
   EXPECT_FALSE(web().LinkTable.Exists("A-B"));
   w->MouseDown(kLeftButton, A->X, A->Y);
   RightPressChoosing(A->X, A->Y, M::mnuEditClearSelection);
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
 }
 
 // The commands clear the selection themselves, before any refresh; without the nodes they
 // need they do nothing, the selection included.
 TEST_F(MouseTest, DeleteCommandsClearTheSelectionThemselves) {
   LinkTasks(A, B);
-  state().FromNode = A;
+  selection().FromNode = A;
   w->Click(M::mnuEditDeleteLink);  // no ToNode: nothing happens
-  EXPECT_EQ(state().FromNode, A);
+  EXPECT_EQ(selection().FromNode, A);
   EXPECT_TRUE(web().LinkTable.Exists("A-B"));
-  state().ToNode = B;
+  selection().ToNode = B;
   w->Click(M::mnuEditDeleteLink);
   EXPECT_FALSE(web().LinkTable.Exists("A-B"));
-  EXPECT_FALSE(state().FromNode || state().ToNode);
-  state().FromNode = B;
+  EXPECT_FALSE(selection().FromNode || selection().ToNode);
+  selection().FromNode = B;
   w->Click(M::mnuEditDeleteNode);
   EXPECT_FALSE(web().NodeTable.Exists("B"));
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
 }
 
 // A node off the grid, as a file may place it: the snapped press point hits within 160 twips.
@@ -287,9 +288,9 @@ TEST_F(HitRadiusTest, OffGridNodeIsHitWithin160Twips) {
   w->Click(M::mnuFileOpen);
   ASSERT_EQ(web().NodeTable.Count(), 4u);
   w->MouseDown(kLeftButton, 1000, 1000);  // 96, 128 away: exactly 160
-  EXPECT_EQ(state().FromNode, web().NodeTable.Item("In"));
+  EXPECT_EQ(selection().FromNode, web().NodeTable.Item("In"));
   w->MouseDown(kLeftButton, 3000, 1000);  // 96, 129 away: beyond
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
 }
 
 }  // namespace

@@ -211,7 +211,7 @@ TEST_F(AppTest, EditNodeFromTheMenuThenTheRefreshDeselects) {
   EXPECT_EQ(a->Key, "Alpha");
   EXPECT_EQ(a->Length, 6);
   EXPECT_TRUE(web().NodeTable.Exists("Alpha"));
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
 }
 
 }  // namespace

@@ -12,19 +12,17 @@ namespace {
 class RefreshTest : public DisplayTest {
  protected:
   void AnalyseMode(bool gantt = false) {
-    frame.Ticks[static_cast<int>(MenuItem::mnuModeEdit)] = false;
-    frame.Ticks[static_cast<int>(MenuItem::mnuModeAnalyse)] = true;
-    frame.Ticks[static_cast<int>(MenuItem::mnuAnalyseGantt)] = gantt;
-    frame.Ticks[static_cast<int>(MenuItem::mnuAnalyseCriticalTree)] = !gantt;
+    mode = Mode::Analyse;
+    view = gantt ? AnalysisView::Gantt : AnalysisView::CriticalPath;
   }
-  void EditMode() {
-    frame.Ticks[static_cast<int>(MenuItem::mnuModeEdit)] = true;
-    frame.Ticks[static_cast<int>(MenuItem::mnuModeAnalyse)] = false;
-  }
+  void EditMode() { mode = Mode::Edit; }
   AnalysisResult Refresh() {
     surface.Log.clear();
-    return RefreshDisplay(surface, frame, prompts, state, ed);
+    return RefreshDisplay(surface, frame, prompts, ed, mode, view, state, failureShown);
   }
+  Mode mode = Mode::Edit;
+  AnalysisView view = AnalysisView::CriticalPath;
+  bool failureShown = false;
   void ExpectAt(const std::string& key, float x, float y) const {
     EXPECT_EQ(N(key)->X, x) << key;
     EXPECT_EQ(N(key)->Y, y) << key;

@@ -10,7 +10,6 @@ using M = MenuItem;
 
 TEST_F(AppTest, StartsInEditModeWithTheEmptyGridAndTheMenuForNoSelection) {
   EXPECT_EQ(frame.Caption, "Tarnel");
-  EXPECT_TRUE(state().Resize);
   EXPECT_TRUE(frame.Checked(M::mnuModeEdit));
   EXPECT_FALSE(frame.Checked(M::mnuModeAnalyse));
   EXPECT_TRUE(frame.Checked(M::mnuAnalyseCriticalTree));
@@ -19,8 +18,8 @@ TEST_F(AppTest, StartsInEditModeWithTheEmptyGridAndTheMenuForNoSelection) {
   for (M item : {M::mnuEditAddNode, M::mnuEditClearSelection, M::mnuEditAnalyseMode}) {
     EXPECT_TRUE(frame.Enabled(item)) << MenuItemName(item);
   }
-  for (M item : {M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditAddLink,
-                 M::mnuEditDeleteLink}) {
+  for (M item :
+       {M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditAddLink, M::mnuEditDeleteLink}) {
     EXPECT_FALSE(frame.Enabled(item)) << MenuItemName(item);
   }
   EXPECT_EQ(w->EditHeight, frame.H);
@@ -29,14 +28,27 @@ TEST_F(AppTest, StartsInEditModeWithTheEmptyGridAndTheMenuForNoSelection) {
   EXPECT_TRUE(prompts.Messages.empty());
 }
 
-TEST_F(AppTest, ResizeRedrawsOnlyWhileResizeIsSet) {
+TEST_F(AppTest, ResizesDrawOnceStartedAndTheSessionsOwnSizeChangesDrawOnce) {
+  // Before Start, a resize draws nothing.
+  ResizingFrame early;
+  TraceSurface drawn;
+  Session s(early, drawn, prompts, locale, dir.Path.string(), dir.File("docs"), &pictures);
+  early.Window = &s;
+  s.Resized();
+  EXPECT_EQ(drawn.Clears(), 0);
+  s.Start();
+  s.Resized();
+  EXPECT_GT(drawn.Clears(), 0);
+  early.Window = nullptr;
+
+  // Edit Mode sets the size the edit view keeps, then draws once: its own resizes draw nothing.
+  w->Click(M::mnuModeAnalyse);
+  frame.W += 3000;
+  frame.H += 2000;
   const int before = surface.Clears();
-  state().SetResize(false);
-  w->Resized();
-  EXPECT_EQ(surface.Clears(), before);
-  state().SetResize(true);
-  w->Resized();
-  EXPECT_GT(surface.Clears(), before);
+  w->Click(M::mnuModeEdit);
+  ASSERT_EQ(frame.W, w->EditWidth);
+  EXPECT_EQ(surface.Clears() - before, 1) << "one refresh of the empty web: the grid";
 }
 
 TEST_F(AppTest, ModeCommandsSetTicksAndMenus) {
@@ -155,7 +167,7 @@ TEST_F(AppTest, CloseDownReleasesEveryNodeAndLinkAndClosesOnce) {
   EXPECT_TRUE(w->closedDown());
   EXPECT_EQ(web().NodeTable.Count(), 0u);
   EXPECT_EQ(web().LinkTable.Count(), 0u);
-  EXPECT_FALSE(state().FromNode);
+  EXPECT_FALSE(selection().FromNode);
   EXPECT_TRUE(weakLink.expired());
   EXPECT_EQ(weakA.use_count(), 1);  // only the test's own reference is left
 }
@@ -168,7 +180,9 @@ struct ShutdownCase {
   int questions;
   int fileDialogs;
 };
-void PrintTo(const ShutdownCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ShutdownCase& c, std::ostream* os) {
+  *os << c.name;
+}
 
 class ShutdownTest : public AppTest, public ::testing::WithParamInterface<ShutdownCase> {};
 

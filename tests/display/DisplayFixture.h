@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/WindowState.h"
+#include "app/Selection.h"
 #include "display/Surface.h"
 #include "model/Editor.h"
 #include "model/Web.h"

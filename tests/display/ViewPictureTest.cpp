@@ -8,9 +8,11 @@
 
 #include "analysis/Analysis.h"
 #include "display/DisplayFixture.h"
+#include "display/ProgressSurface.h"
 #include "display/ShiftedSurface.h"
 #include "display/ViewPicture.h"
 #include "display/Views.h"
+#include "model/Numbers.h"
 
 namespace tarnel::test {
 namespace {
@@ -117,7 +119,13 @@ class ViewPictureTest : public DisplayTest {
   }
 };
 
-void ExpectCanvas(const Canvas& got, const Canvas& want) {
+// A canvas's place and size, and the size the view is drawn with.
+struct Area {
+  double Left, Top, Width, Height;
+  float ViewWidth, ViewHeight;
+};
+
+void ExpectCanvas(const Canvas& got, const Area& want) {
   EXPECT_EQ(got.Left, want.Left);
   EXPECT_EQ(got.Top, want.Top);
   EXPECT_EQ(got.Width, want.Width);
@@ -129,7 +137,7 @@ void ExpectCanvas(const Canvas& got, const Canvas& want) {
 struct NodeCase {
   const char* Name;
   std::vector<Placed> Tasks;
-  Canvas Want;  // Left, Top, Width, Height, ViewWidth, ViewHeight
+  Area Want;
 };
 
 // Circles of radius 160, keys 100 wide unless given: the canvas is the client area unless a
@@ -195,67 +203,144 @@ TEST_F(ViewPictureTest, CriticalPathViewCoversEveryNodeWithTheWindowsCallsMoved)
 
 struct GanttCase {
   const char* Name;
-  std::function<void()> Build;
-  Canvas Want;
+  int Tasks;  // chained, or side by side
+  bool Chained;
+  float Length;  // of every task
+  Area Want;
+  ChartExtent Shown;  // rows, all rows, time units, all time units
 };
 
-TEST_F(ViewPictureTest, GanttChartIsLaidOutForEveryRowAndTimeUnitAndDrawnWhole) {
-  const auto parallel = [this](int n) {
-    return [this, n] {
-      for (int i = 1; i <= n; ++i)
-        Task(std::to_string(i), 1, static_cast<float>(500 * (i % 19)), 500);
-      Rebuild();
-      ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-    };
-  };
-  // Keys 100 wide: the key column is 200 wide.
-  const std::vector<GanttCase> cases = {
-      // N = 4, F = 5: the window's own layout fits; the chart to its row and column lines' ends.
-      {"two tasks",
-       [this] {
-         Build({{"A", 1000, 1000}, {"B", 2000, 1000}});
-       },
-       {0, 0, 10000, 7500, 10000, 8000}},
-      // 82 rows of 100 need 8200 + 500.
-      {"many rows", parallel(80), {0, 0, 10000, 8200, 10000, 8700}},
-      // F = 150: 151 columns of 100 after the key column.
-      {"many time units",
-       [this] {
-         Build({{"A", 1000, 1000}, {"B", 2000, 1000}, {"C", 3000, 1000}}, 50);
-       },
-       {0, 0, 15300, 7500, 15300, 8000}},
-      // Rows stop where the chart's 16-bit positions do.
-      {"rows past the chart's reach", parallel(400), {0, 0, 10000, 32967, 10000, 33467}},
-  };
-  for (const GanttCase& k : cases) {
-    SCOPED_TRACE(k.Name);
-    web.Clear();
-    k.Build();
+std::vector<SurfaceCall> CallsOf(const std::vector<SurfaceCall>& calls, const std::string& op) {
+  std::vector<SurfaceCall> out;
+  for (const SurfaceCall& c : calls) {
+    if (c.Op == op) out.push_back(c);
+  }
+  return out;
+}
 
-    const Exported e = Export(PictureView::Gantt);
-    ExpectCanvas(e.Area, k.Want);
-    const auto view = WindowView([&](Surface& s) {
-      s.Clear();
-      DrawGantt(s, e.Area.ViewWidth, e.Area.ViewHeight, web);
-    });
-    EXPECT_EQ(e.Calls, view);
-    // Every key, number and bar lies on the canvas.
-    const double right = e.Area.Width / surface.TwipsPerPixelX;
-    const double bottom = e.Area.Height / surface.TwipsPerPixelY;
-    for (const SurfaceCall& c : e.Calls) {
-      if (c.Op == "PrintText") {
-        EXPECT_LT(c.Args[0] + 100, e.Area.Width) << c;
-        EXPECT_LE(c.Args[1] + surface.TextHeight, e.Area.Height) << c;
-      } else if (c.Op == "FillPixelRect" && c.FillColor != kInfoBackground) {
-        EXPECT_LE(c.Args[0] + c.Args[2], right) << c;
-        EXPECT_LE(c.Args[1] + c.Args[3], bottom) << c;
-      }
+// Every call lies on the canvas: texts as measured, pixel rectangles and lines.
+void ExpectOnCanvas(const std::vector<SurfaceCall>& calls, const Canvas& c,
+                    const RecordingSurface& s) {
+  const double right = RoundHalfEven(c.Width / s.TwipsPerPixelX);
+  const double bottom = RoundHalfEven(c.Height / s.TwipsPerPixelY);
+  for (const SurfaceCall& k : calls) {
+    const std::vector<float>& a = k.Args;
+    if (k.Op == "PrintText") {
+      const auto width = s.TextWidths.count(k.Text) ? s.TextWidths.at(k.Text) : s.DefaultTextWidth;
+      EXPECT_TRUE(a[0] >= 0 && a[0] + width <= c.Width && a[1] >= 0 &&
+                  a[1] + s.TextHeight <= c.Height)
+          << k;
+    } else if (k.Op == "FillPixelRect") {
+      EXPECT_TRUE(a[0] >= 0 && a[0] + a[2] <= right && a[1] >= 0 && a[1] + a[3] <= bottom) << k;
+    } else if (k.Op == "DrawLine") {
+      for (int i : {0, 2}) EXPECT_TRUE(a[i] >= 0 && a[i] <= c.Width) << k;
+      for (int i : {1, 3}) EXPECT_TRUE(a[i] >= 0 && a[i] <= c.Height) << k;
     }
   }
 }
 
+TEST_F(ViewPictureTest, GanttChartHoldsEveryRowAndTimeUnitWithNothingPastTheCanvas) {
+  // Keys 100 wide: the key column is 200 wide; texts 180 high.
+  const std::vector<GanttCase> cases = {
+      // N = 4, F = 2: the window's own layout fits; the chart to its column lines' ends.
+      {"two tasks", 2, true, 1, {0, 0, 10000, 7500, 10000, 8000}, {2, 2, 2, 2}},
+      // 82 rows of 100 need 8200 + 500.
+      {"many rows", 80, false, 1, {0, 0, 10000, 8200, 10000, 8700}, {80, 80, 1, 1}},
+      // F = 150: 151 columns of 100 after the key column.
+      {"many time units", 3, true, 50, {0, 0, 15300, 7500, 15300, 8000}, {3, 3, 150, 150}},
+      // Past the window's 16-bit positions on both sides: 402 rows, 401 columns.
+      {"past 16 bits", 400, true, 1, {0, 0, 40300, 40200, 40300, 40700}, {400, 400, 400, 400}},
+  };
+  for (const GanttCase& k : cases) {
+    SCOPED_TRACE(k.Name);
+    web.Clear();
+    NodePtr last;
+    for (int i = 1; i <= k.Tasks; ++i) {
+      const NodePtr n = Task(std::to_string(i), k.Length, static_cast<float>(500 * (i % 19)), 500);
+      if (k.Chained && last) Join(last, n);
+      last = n;
+    }
+    Rebuild();
+    ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+
+    const Exported e = Export(PictureView::Gantt);
+    ExpectCanvas(e.Area, k.Want);
+    EXPECT_EQ(e.Area.Chart, k.Shown);
+    EXPECT_TRUE(e.Area.Chart.Whole());
+    ExpectOnCanvas(e.Calls, e.Area, surface);
+
+    // Every key in its row, every time unit's number, every bar.
+    std::vector<SurfaceCall> keys, numbers, bars;
+    for (const SurfaceCall& c : e.Calls) {
+      if (c.Op == "PrintText") (c.Args[0] == 50 ? keys : numbers).push_back(c);
+      if (c.Op == "FillPixelRect" && c.FillColor != kInfoBackground) bars.push_back(c);
+    }
+    ASSERT_EQ(keys.size(), static_cast<std::size_t>(k.Tasks));
+    ASSERT_EQ(numbers.size(), static_cast<std::size_t>(k.Shown.AllTimeUnits));
+    ASSERT_EQ(bars.size(), static_cast<std::size_t>(k.Tasks));
+    for (int i = 0; i < k.Tasks; ++i) EXPECT_EQ(keys[i].Text, std::to_string(i + 1));
+    for (int u = 0; u < k.Shown.AllTimeUnits; ++u)
+      EXPECT_EQ(numbers[u].Text, std::to_string(u + 1));
+
+    // Where the window's chart can place them, keys, numbers and bars are the window's.
+    if (e.Area.Width < 32767 && e.Area.Height < 32767) {
+      RecordingSurface window;
+      window.TextWidths = surface.TextWidths;
+      DrawGantt(window, e.Area.ViewWidth, e.Area.ViewHeight, web);
+      EXPECT_EQ(CallsOf(e.Calls, "PrintText"), window.Calls("PrintText"));
+      std::vector<SurfaceCall> windowBars = window.Calls("FillPixelRect");
+      windowBars.erase(windowBars.begin());
+      EXPECT_EQ(bars, windowBars);
+    }
+  }
+}
+
+TEST_F(ViewPictureTest, GanttChartPastTheLargestCanvasHoldsTheRowsAndTimeUnitsThatFit) {
+  // 15000 tasks side by side: rows of 100 at (i + 1) x 100, each with its key 180 high, fit
+  // while (i + 1) x 100 + 180 <= 1440000: the first 14398.
+  for (int i = 1; i <= 15000; ++i) Task(std::to_string(i), 1);
+  Rebuild();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  Exported e = Export(PictureView::Gantt);
+  EXPECT_EQ(e.Area.Chart, (ChartExtent{14398, 15000, 1, 1}));
+  EXPECT_FALSE(e.Area.Chart.Whole());
+  EXPECT_EQ(e.Area.Height, 14398 * 100 + 180);
+  EXPECT_EQ(e.Area.ViewHeight, 15002 * 100 + 500);
+  ExpectOnCanvas(e.Calls, e.Area, surface);
+  EXPECT_EQ(CallsOf(e.Calls, "PrintText").back().Text, "1");  // the one time unit
+  EXPECT_EQ(CallsOf(e.Calls, "PrintText")[14397].Text, "14398");
+  EXPECT_EQ(CallsOf(e.Calls, "FillPixelRect").size(), 1u + 14398);
+
+  // Three tasks of 5000 in a row: F = 15000 in columns of 100 after the key column of 200.
+  // Time unit k's number ends at 200 + 25 + (k - 1) x 100 + 100: the first 14397 fit.
+  web.Clear();
+  const NodePtr a = Task("A", 5000), b = Task("B", 5000), c = Task("C", 5000);
+  Join(a, b);
+  Join(b, c);
+  Rebuild();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  e = Export(PictureView::Gantt);
+  EXPECT_EQ(e.Area.Chart, (ChartExtent{3, 3, 14397, 15000}));
+  EXPECT_EQ(e.Area.Width, 200 + 25 + 14396 * 100 + 100);
+  ExpectOnCanvas(e.Calls, e.Area, surface);
+  const std::vector<SurfaceCall> texts = CallsOf(e.Calls, "PrintText");
+  EXPECT_EQ(texts.back().Text, "14397");
+  // C's bar starts at time unit 10001 and is cut at the canvas's right edge.
+  const std::vector<SurfaceCall> rects = CallsOf(e.Calls, "FillPixelRect");
+  ASSERT_EQ(rects.size(), 4u);
+  EXPECT_EQ(rects[3].Args[0], RoundHalfEven((200 + 10000 * 100) / 15.0));
+  EXPECT_EQ(rects[3].Args[0] + rects[3].Args[2], RoundHalfEven(e.Area.Width / 15));
+
+  // The key column is never cut: a key too wide for the largest canvas makes a canvas that is
+  // wider still, which no picture is made for.
+  surface.TextWidths["B"] = 2000000;
+  e = Export(PictureView::Gantt);
+  EXPECT_EQ(e.Area.Width, 2000100);
+  EXPECT_EQ(e.Area.Chart, (ChartExtent{3, 3, 0, 15000}));
+}
+
 TEST_F(ViewPictureTest, EmptyWebsAndAStoppedAnalysisGiveTheClientAreaAsTheWindowShowsIt) {
-  const Canvas client{0, 0, 9760, 7100, 10000, 8000};
+  const Area client{0, 0, 9760, 7100, 10000, 8000};
   {
     SCOPED_TRACE("Edit Mode, empty web: the grid");
     const Exported e = Export(PictureView::Edit);
@@ -290,6 +375,66 @@ TEST_F(ViewPictureTest, ShiftedSurfaceMovesPixelRectanglesByWholePixelsAndRunsAf
   ASSERT_EQ(surface.Log.size(), 2u);
   EXPECT_EQ(surface.Log[1].Args, (std::vector<float>{101, -198, 3, 4}));
   EXPECT_EQ(surface.Log[1].FillColor, kRed);
+}
+
+TEST_F(ViewPictureTest, ProgressHearsHowFarTheDrawingIsAndStoppingDropsEveryLaterCall) {
+  // 5000 tasks in a chain, spread over the window and beyond its right edge.
+  NodePtr last;
+  for (int i = 1; i <= 5000; ++i) {
+    const NodePtr n = Task(std::to_string(i), 1, static_cast<float>(500 * (i % 40)),
+                           static_cast<float>(500 * (i % 15)));
+    if (last) Join(last, n);
+    last = n;
+  }
+  Rebuild();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+
+  for (PictureView view : {PictureView::Edit, PictureView::CriticalTree, PictureView::Gantt}) {
+    SCOPED_TRACE(static_cast<int>(view));
+    const ViewPicture picture(web, view, Window(), N("1"), N("2"));
+    const auto draw = [&](const Progress& progress, bool& finished) {
+      RecordingSurface s;
+      const Canvas c = picture.Plan(s);
+      s.Log.clear();
+      finished = picture.Draw(s, c, progress);
+      return s;
+    };
+    bool finished = false;
+    const RecordingSurface plain = draw({}, finished);
+    EXPECT_TRUE(finished);
+    const auto reports = static_cast<int>(plain.Log.size() / ProgressSurface::kReportEvery);
+    ASSERT_GE(reports, 3);
+
+    std::vector<double> heard;
+    const RecordingSurface going = draw(
+        [&](double done) {
+          heard.push_back(done);
+          return true;
+        },
+        finished);
+    EXPECT_TRUE(finished);
+    EXPECT_EQ(going.Log, plain.Log);
+    EXPECT_EQ(going.ForeColor, plain.ForeColor);
+    EXPECT_EQ(going.FillColor, plain.FillColor);
+    EXPECT_EQ(going.DrawWidth, plain.DrawWidth);
+    ASSERT_EQ(heard.size(), static_cast<std::size_t>(reports));
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+      EXPECT_GT(heard[i], i == 0 ? 0 : heard[i - 1]);
+      EXPECT_LE(heard[i], 1);
+    }
+
+    // Stopped at the k-th report: the calls before it, and nothing after.
+    for (int k : {1, 2, reports}) {
+      SCOPED_TRACE(k);
+      int asked = 0;
+      const RecordingSurface stopped = draw([&](double) { return ++asked < k; }, finished);
+      EXPECT_FALSE(finished);
+      EXPECT_EQ(asked, k);
+      const auto before = static_cast<std::ptrdiff_t>(k * ProgressSurface::kReportEvery - 1);
+      EXPECT_EQ(stopped.Log,
+                std::vector<SurfaceCall>(plain.Log.begin(), plain.Log.begin() + before));
+    }
+  }
 }
 
 }  // namespace

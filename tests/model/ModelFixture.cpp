@@ -18,7 +18,7 @@ bool IsTask(const Node* n) {
 }
 }  // namespace
 
-std::string WebInvariantViolation(const Web& web, const WindowState& state) {
+std::string WebInvariantViolation(const Web& web, const Selection& state) {
   const std::vector<NodePtr> nodes = web.NodeTable.Items();
   const std::vector<LinkPtr> links = web.LinkTable.Items();
   if (nodes.size() != web.NodeTable.Count()) return "NodeTable count differs from its items";

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/WindowState.h"
+#include "app/Selection.h"
 #include "model/Editor.h"
 #include "model/Web.h"
 #include "support/FakeFrame.h"
@@ -20,7 +20,7 @@ namespace tarnel::test {
 // current key and nowhere else; both ends in NodeTable; no reverse pair and no loop;
 // Initiator = no link in from a task, Terminator = no link out to a task; "St" and "Fn" both
 // or neither, with both flags false; the selection holds only nodes of NodeTable.
-std::string WebInvariantViolation(const Web& web, const WindowState& state);
+std::string WebInvariantViolation(const Web& web, const Selection& state);
 
 using ModelWorld = WebWorld;
 

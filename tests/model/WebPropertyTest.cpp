@@ -610,7 +610,7 @@ class RandomEditing {
   const Mix& mix_;
   RekeyCounts& counts_;
   Web web_;
-  WindowState state_;
+  Selection state_;
   Editor ed_{web_};
   std::optional<Refusal> refusal_;  // of the step's operation
   std::vector<std::weak_ptr<Node>> heldNodes_;

@@ -8,10 +8,10 @@
 
 namespace tarnel::test {
 
-// A frame that only remembers: size, caption, ticks and enabled states. It starts as the main
-// window does: every item enabled and unticked but "Edit Mode" and "Critical Path" ticked and
-// the Analysis menu disabled. The client area is the outer size less a frame of FrameWidth by
-// FrameHeight.
+// A frame that only remembers what it is told: size, caption, ticks and enabled states. It starts
+// as the main window does: every item enabled and unticked but "Edit Mode" and "Critical Path"
+// ticked and the Analysis menu disabled. The client area is the outer size less a frame of
+// FrameWidth by FrameHeight.
 class FakeFrame : public Frame {
  public:
   FakeFrame(float width = 8025 + 240, float height = 6510 + 900);
@@ -33,12 +33,13 @@ class FakeFrame : public Frame {
   float ClientWidth() const override { return W - FrameWidth; }
   float ClientHeight() const override { return H - FrameHeight; }
   void SetCaption(const std::string& caption) override { Caption = caption; }
-  bool Checked(MenuItem item) const override { return Ticks[static_cast<int>(item)]; }
   void SetChecked(MenuItem item, bool checked) override { Ticks[static_cast<int>(item)] = checked; }
-  bool Enabled(MenuItem item) const override { return Enables[static_cast<int>(item)]; }
   void SetEnabled(MenuItem item, bool enabled) override {
     Enables[static_cast<int>(item)] = enabled;
   }
+  // What the frame was told last, for the tests to see.
+  bool Checked(MenuItem item) const { return Ticks[static_cast<int>(item)]; }
+  bool Enabled(MenuItem item) const { return Enables[static_cast<int>(item)]; }
   void Close() override { ++CloseCount; }
 };
 

@@ -25,8 +25,9 @@ std::optional<std::string> FakePrompts::ChooseFile(FileDialogMode mode,
 
 std::optional<ExportChoice> FakePrompts::ChooseExportFile(const std::string& initialFolder,
                                                           const std::string& fileName,
-                                                          const std::string& title) {
-  ExportRequests.push_back({initialFolder, fileName, title});
+                                                          const std::string& title,
+                                                          PictureFormat filter) {
+  ExportRequests.push_back({initialFolder, fileName, title, filter});
   if (ExportFiles.empty()) return std::nullopt;
   auto f = ExportFiles.front();
   ExportFiles.pop_front();
@@ -50,6 +51,30 @@ std::optional<MenuItem> FakePrompts::ActionMenu() {
   return c;
 }
 
+namespace {
+class FakeLongWork : public LongWork {
+ public:
+  FakeLongWork(FakePrompts& prompts, std::size_t at) : prompts_(prompts), at_(at) {}
+  ~FakeLongWork() override { prompts_.Works[at_].Ended = true; }
+  bool Report(double done) override {
+    prompts_.Works[at_].Reports.push_back(done);
+    if (prompts_.OnReport) prompts_.OnReport();
+    int reports = 0;
+    for (const FakePrompts::Work& w : prompts_.Works) reports += static_cast<int>(w.Reports.size());
+    return prompts_.CancelAtReport == 0 || reports < prompts_.CancelAtReport;
+  }
+
+ private:
+  FakePrompts& prompts_;
+  std::size_t at_;
+};
+}  // namespace
+
+std::unique_ptr<LongWork> FakePrompts::StartLongWork(const std::string& label) {
+  Works.push_back({label, {}, false});
+  return std::make_unique<FakeLongWork>(*this, Works.size() - 1);
+}
+
 std::vector<std::string> FakePrompts::Texts() const {
   std::vector<std::string> out;
   for (const Shown& m : Messages) out.push_back(m.Text);
@@ -62,6 +87,7 @@ void FakePrompts::Forget() {
   ExportRequests.clear();
   NodeRequests.clear();
   ActionMenuShown = 0;
+  Works.clear();
 }
 
 }  // namespace tarnel::test

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,6 +32,13 @@ class FakePrompts : public Prompts {
     std::string InitialFolder;
     std::string FileName;
     std::string Title;
+    PictureFormat Filter = PictureFormat::Png;
+  };
+  // One long work started: its label and what it reported.
+  struct Work {
+    std::string Label;
+    std::vector<double> Reports;
+    bool Ended = false;
   };
   struct NodeRequest {
     std::string Title;
@@ -43,6 +51,12 @@ class FakePrompts : public Prompts {
   std::vector<ExportRequest> ExportRequests;
   std::vector<NodeRequest> NodeRequests;
   int ActionMenuShown = 0;
+  std::vector<Work> Works;
+  // The long work's Cancel is pressed at its report of this number (counted from 1 across all
+  // works); 0: never.
+  int CancelAtReport = 0;
+  // Runs at every report of a long work (a resize of the window meanwhile, say).
+  std::function<void()> OnReport;
 
   std::deque<Answer> Answers;                    // for Yes/No boxes
   std::deque<std::optional<std::string>> Files;  // nullopt: cancel
@@ -58,10 +72,12 @@ class FakePrompts : public Prompts {
                                         const std::string& title) override;
   std::optional<ExportChoice> ChooseExportFile(const std::string& initialFolder,
                                                const std::string& fileName,
-                                               const std::string& title) override;
+                                               const std::string& title,
+                                               PictureFormat filter) override;
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;
+  std::unique_ptr<LongWork> StartLongWork(const std::string& label) override;
 
   // The texts of the messages shown so far.
   std::vector<std::string> Texts() const;

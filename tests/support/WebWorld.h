@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/WindowState.h"
+#include "app/Selection.h"
 #include "model/Editor.h"
 #include "model/KeyedTable.h"
 #include "model/Web.h"
@@ -24,7 +24,7 @@ std::vector<std::string> KeysOf(const KeyedTable<T>& table) {
 // helpers that build a web the way the commands do. The base of every layer's test fixture.
 struct WebWorld {
   Web web;
-  WindowState state;
+  Selection state;
   FakePrompts prompts;
   FakeFrame frame;
   Editor ed{web};

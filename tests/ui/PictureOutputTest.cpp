@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,7 @@
 #include <QImage>
 #include <QPalette>
 #include <QPrinter>
+#include <QPrinterInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -121,20 +123,38 @@ TEST_F(PictureOutputTest, PdfIsOnePageTheCanvasesSize) {
   EXPECT_EQ(pdf.count("/Type /Page\n"), 1) << "one page";
 }
 
-TEST_F(PictureOutputTest, TooLargeAPictureIsAFailureNotACrash) {
+TEST_F(PictureOutputTest, TooLargeAPngComesAtALesserDensityOrNotAtAll) {
   struct Case {
-    float x;  // of a task far to the right
-    bool png, vector;
+    float x;         // of a task far to the right
+    double density;  // of the PNG, as a part of the screen's; 0: none
+    bool vector;
   };
-  // 300000 twips are 40000 pixels at 192 dpi; 2000000 are past a thousand inches.
-  for (const Case& k : {Case{300000, false, true}, Case{2000000, false, false}}) {
+  // At twice the screen's 96 dpi, 300000 twips are 40000 pixels: too wide for a PNG image. At
+  // the screen's own, 600000 are; at three quarters, 900000; at half, 1300000. 2000000 are past
+  // a thousand inches, for every format.
+  const std::vector<Case> cases = {{300000, 1, true},
+                                   {600000, 0.75, true},
+                                   {900000, 0.5, true},
+                                   {1300000, 0, true},
+                                   {2000000, 0, false}};
+  for (const Case& k : cases) {
     SCOPED_TRACE(k.x);
-    Task("Far" + std::to_string(static_cast<int>(k.x)), 1, k.x, 1000);
+    web.Clear();
+    Task("Far", 1, k.x, 1000);
     Rebuild();
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
     const MadePicture png = MakePng(Picture(), screen);
-    EXPECT_EQ(png.Ok, k.png);
-    EXPECT_EQ(png.Reason, k.png ? "" : "The picture is too large");
+    EXPECT_EQ(png.Ok, k.density > 0);
+    if (k.density > 0) {
+      QImage image;
+      ASSERT_TRUE(image.loadFromData(Bytes(png), "PNG"));
+      EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, 96 * k.density, 0.5);
+      EXPECT_NEAR(image.width(), (k.x + 160 + 500) * k.density / 15, 2);
+    } else {
+      EXPECT_EQ(png.Reason, k.vector ? "The picture is too large for a PNG image; export it as "
+                                       "an SVG drawing or a PDF document"
+                                     : "The picture is too large");
+    }
     for (const MadePicture& made : {MakeSvg(Picture(), screen), MakePdf(Picture(), screen)}) {
       EXPECT_EQ(made.Ok, k.vector);
       EXPECT_EQ(made.Reason, k.vector ? "" : "The picture is too large");
@@ -149,17 +169,44 @@ TEST_F(PictureOutputTest, TooLargeAPictureIsAFailureNotACrash) {
   EXPECT_LT(page.height(), 14400);
 }
 
-TEST_F(PictureOutputTest, PrintsOnOnePageOfAPdfPrinterTurnedToTheCanvas) {
+TEST_F(PictureOutputTest, AProgressThatAsksToStopMakesNothing) {
+  using Maker = MadePicture (*)(const ViewPicture&, const ScreenDensity&, const Progress&);
+  for (Maker make : {Maker{MakePng}, Maker{MakeSvg}, Maker{MakePdf}}) {
+    std::vector<double> reports;
+    const MadePicture whole = make(Picture(), screen, [&](double done) {
+      reports.push_back(done);
+      return true;
+    });
+    ASSERT_TRUE(whole.Ok);
+    ASSERT_GE(reports.size(), 2u);
+    EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+    EXPECT_EQ(reports.back(), 1);
+    // Stopped at each of its reports in turn.
+    for (std::size_t stop = 0; stop < reports.size(); ++stop) {
+      std::size_t seen = 0;
+      const MadePicture stopped = make(Picture(), screen, [&](double) { return seen++ < stop; });
+      EXPECT_FALSE(stopped.Ok);
+      EXPECT_TRUE(stopped.Cancelled);
+      EXPECT_TRUE(stopped.Bytes.empty());
+      EXPECT_EQ(stopped.Reason, "");
+    }
+  }
+}
+
+TEST_F(PictureOutputTest, APdfPrinterGivesItsPageInMemoryTurnedToTheCanvas) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(PathOf("wide.pdf"));
-  EXPECT_EQ(PrintOnPrinter(printer, Picture(), screen).Status, PrintStatus::Printed);
+  const PrintResult wide = PrintOnPrinter(printer, Picture(), screen);
+  EXPECT_EQ(wide.Status, PrintStatus::ToFile);
+  EXPECT_EQ(wide.Path, PathOf("wide.pdf").toStdString());
   EXPECT_EQ(printer.pageLayout().orientation(), QPageLayout::Landscape);
-  QFile wide(PathOf("wide.pdf"));
-  ASSERT_TRUE(wide.open(QIODevice::ReadOnly));
-  const QByteArray pdf = wide.readAll();
+  EXPECT_FALSE(QFile::exists(PathOf("wide.pdf"))) << "nothing is written";
+  const QByteArray pdf(wide.Bytes.data(), static_cast<qsizetype>(wide.Bytes.size()));
   EXPECT_TRUE(pdf.startsWith("%PDF-"));
+  EXPECT_EQ(pdf.count("/Type /Page\n"), 1) << "one page";
   const QSizeF page = MediaBox(pdf);
+  EXPECT_NEAR(page.width(), printer.pageLayout().fullRect(QPageLayout::Point).width(), 1);
   EXPECT_GT(page.width(), page.height());
 
   // A web taller than wide prints upright.
@@ -169,23 +216,38 @@ TEST_F(PictureOutputTest, PrintsOnOnePageOfAPdfPrinterTurnedToTheCanvas) {
   QPrinter tall(QPrinter::HighResolution);
   tall.setOutputFormat(QPrinter::PdfFormat);
   tall.setOutputFileName(PathOf("tall.pdf"));
-  EXPECT_EQ(PrintOnPrinter(tall, Picture(), screen).Status, PrintStatus::Printed);
+  EXPECT_EQ(PrintOnPrinter(tall, Picture(), screen).Status, PrintStatus::ToFile);
   EXPECT_EQ(tall.pageLayout().orientation(), QPageLayout::Portrait);
 }
 
-TEST_F(PictureOutputTest, ACancelledOrFailingPrinterPrintsNothing) {
+TEST_F(PictureOutputTest, ThePrintDialogProposesTheWebsNameWithPdf) {
+  QtPictureOutput output(nullptr);
+  QString docName, fileName;
+  output.SetPrinterChooser([&](QPrinter& p) {
+    docName = p.docName();
+    fileName = p.outputFileName();
+    return false;
+  });
+  EXPECT_EQ(output.Print(Picture(), "site.v1", "/plans", {}).Status, PrintStatus::Cancelled);
+  EXPECT_EQ(docName, "site.v1");
+  // Without a printer the file is the only destination: it is proposed in the folder too.
+  if (QPrinterInfo::availablePrinters().isEmpty()) {
+    EXPECT_EQ(fileName, "/plans/site.v1.pdf");
+  }
+}
+
+TEST_F(PictureOutputTest, ACancelledDialogOrPrintMakesNothing) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);
   printer.setOutputFileName(PathOf("cancelled.pdf"));
   const PrintResult cancelled =
       PrintOnPrinter(printer, Picture(), screen, [](QPrinter&) { return false; });
   EXPECT_EQ(cancelled.Status, PrintStatus::Cancelled);
+  const PrintResult stopped =
+      PrintOnPrinter(printer, Picture(), screen, {}, [](double) { return false; });
+  EXPECT_EQ(stopped.Status, PrintStatus::Cancelled);
+  EXPECT_TRUE(stopped.Bytes.empty());
   EXPECT_FALSE(QFile::exists(PathOf("cancelled.pdf")));
-
-  printer.setOutputFileName(PathOf("missing/out.pdf"));
-  const PrintResult failed = PrintOnPrinter(printer, Picture(), screen);
-  EXPECT_EQ(failed.Status, PrintStatus::Failed);
-  EXPECT_EQ(failed.Reason, "The printer could not be started");
 }
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <functional>
+#include <memory>
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -165,6 +169,76 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
             QStringList());
 }
 
+TEST_F(QtPromptsTest, ExportDialogStartsWithTheFilterAndAddsItsExtensionOnlyToABareName) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const auto type = [](const char* typed, const char* filter, const char* suffix) {
+    WhenOpen<QFileDialog>([=](QFileDialog* d) {
+      EXPECT_EQ(d->windowTitle(), "Export Picture");
+      EXPECT_EQ(d->selectedNameFilter(), filter);
+      EXPECT_EQ(d->defaultSuffix(), suffix);
+      auto* name = d->findChild<QLineEdit*>("fileNameEdit");
+      ASSERT_NE(name, nullptr);
+      name->setText(typed);
+      QTest::keyClick(name, Qt::Key_Return);
+    });
+  };
+  type("plan", "SVG drawing (*.svg)", "svg");
+  const auto svg =
+      prompts.ChooseExportFile(dir.path().toStdString(), "", "Export Picture", PictureFormat::Svg);
+  ASSERT_TRUE(svg.has_value());
+  EXPECT_EQ(svg->Path, dir.filePath("plan.svg").toStdString());
+  EXPECT_EQ(svg->Filter, PictureFormat::Svg);
+
+  // A name with a dot of its own comes back as typed: the caller adds the extension, and asks
+  // before it replaces a file of that name.
+  type("plan.v2", "PNG image (*.png)", "png");
+  const auto png =
+      prompts.ChooseExportFile(dir.path().toStdString(), "", "Export Picture", PictureFormat::Png);
+  ASSERT_TRUE(png.has_value());
+  EXPECT_EQ(png->Path, dir.filePath("plan.v2").toStdString());
+  EXPECT_EQ(png->Filter, PictureFormat::Png);
+}
+
+TEST_F(QtPromptsTest, LongWorkIsBusyAtOnceAndShowsAProgressDialogWithCancelAfterASecond) {
+  std::unique_ptr<LongWork> work = prompts.StartLongWork("Exporting plan.png");
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "nothing before the first report";
+  ASSERT_TRUE(work->Report(0));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  const auto dialog = [&] { return owner.findChild<QProgressDialog*>("ProgressDialog"); };
+  EXPECT_TRUE(dialog() == nullptr || !dialog()->isVisible()) << "no dialog for short work";
+
+  QElapsedTimer clock;
+  clock.start();
+  bool shownAfterASecond = false;
+  QTimer::singleShot(1500, [&] {
+    QProgressDialog* d = dialog();
+    ASSERT_NE(d, nullptr);
+    shownAfterASecond = d->isVisible() && clock.elapsed() >= 1000;
+    EXPECT_EQ(d->labelText(), "Exporting plan.png");
+    EXPECT_EQ(d->windowTitle(), "Tarnel");
+    auto* cancel = d->findChild<QPushButton*>();
+    ASSERT_NE(cancel, nullptr);
+    EXPECT_EQ(cancel->text(), "Cancel");
+    cancel->click();
+  });
+  // The work goes on until Cancel is pressed; the dialog keeps the events flowing meanwhile.
+  bool goOn = true;
+  while (goOn && clock.elapsed() < 10000) {
+    QElapsedTimer spin;
+    spin.start();
+    while (spin.elapsed() < 5) {
+    }
+    goOn = work->Report(std::min(1.0, clock.elapsed() / 3000.0));
+  }
+  EXPECT_FALSE(goOn) << "Cancel stops the work";
+  EXPECT_TRUE(shownAfterASecond);
+  work.reset();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(dialog(), nullptr);
+}
+
 TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {
   WhenOpen<frmAddNode>([](frmAddNode* d) {
     EXPECT_EQ(d->windowTitle(), "Edit Node");
@@ -205,7 +279,7 @@ TEST_F(QtPromptsTest, NodeDialogPassesOnEveryCharacterOfTheKey) {
   }
 }
 
-TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemAndStaysShutWhenDisabled) {
+TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemOrNone) {
   QAction* add = actionMenu.addAction("Add Node");
   add->setObjectName("mnuEditAddNode");
   actionMenu.addSeparator()->setObjectName("mnuSep3");
@@ -228,9 +302,7 @@ TEST_F(QtPromptsTest, ActionMenuReturnsTheChosenItemAndStaysShutWhenDisabled) {
   EXPECT_EQ(prompts.ActionMenu(), MenuItem::mnuEditClearSelection);
   pick(nullptr);
   EXPECT_EQ(prompts.ActionMenu(), std::nullopt);
-
-  actionMenu.menuAction()->setEnabled(false);  // Analyse Mode
-  EXPECT_EQ(prompts.ActionMenu(), std::nullopt);
+  // That the menu stays shut in Analyse Mode is the session's to decide (MouseTest).
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(QtSurfaceTest, NodeIsFilledAtItsCentreAndOutlinedAtItsRadius) {
 TEST_F(QtSurfaceTest, CriticalLinkIsRedAndTwoPixelsWide) {
   // A one-task web whose links St-A and A-Fn lie on the row y = 100 px.
   Web web;
-  WindowState state;
+  Selection state;
   FakePrompts prompts;
   FakeFrame frame(6000, 3500);  // St at (500, 1500), Fn at (5500, 1500)
   Editor ed(web);
@@ -505,7 +505,7 @@ TEST_F(QtSurfaceTest, SkippingWhatLiesOutsideChangesNothingVisible) {
   // The same web on a small surface and on a large one: the small picture is the corner of
   // the large one, for nodes, links, labels and texts that straddle its edges or lie beyond.
   Web web;
-  WindowState state;
+  Selection state;
   FakePrompts prompts;
   FakeFrame frame(12000, 6000);
   Editor ed(web);
@@ -570,7 +570,7 @@ TEST_F(QtSurfaceTest, ManyCallsDrawnTogetherGiveThePictureOfEachDrawnAlone) {
   // its own, one after another. The first pictures meet every key for the first time, the
   // second ones know them all.
   Web web;
-  WindowState state;
+  Selection state;
   FakePrompts prompts;
   FakeFrame frame(12000, 9000);
   Editor ed(web);

@@ -1,6 +1,10 @@
+#include <sys/mount.h>
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPrinter>
@@ -102,6 +106,37 @@ TEST_F(WindowExportTest, AFolderThatCannotTakeTheFileGivesTheBoxAndLeavesNoFile)
             std::vector<std::string>{"Cannot export shot.png: No such file or directory"});
   EXPECT_EQ(prompts.Messages.at(0).icon, Icon::Critical);
   EXPECT_FALSE(QFile::exists(QString::fromStdString(PathOf("missing"))));
+}
+
+TEST_F(WindowExportTest, PrintingToAFileOnAFullDiskGivesTheBoxAndKeepsTheOldFile) {
+  // A small folder of its own, filled to the last byte.
+  const std::string full = PathOf("full");
+  ASSERT_EQ(::mkdir(full.c_str(), 0700), 0);
+  if (::mount("tmpfs", full.c_str(), "tmpfs", 0, "size=64k") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here";
+  }
+  struct Unmount {
+    std::string at;
+    ~Unmount() { ::umount(at.c_str()); }
+  } unmount{full};
+  const QByteArray old(10000, 'o');
+  {
+    QFile f(QString::fromStdString(full + "/old.pdf"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    ASSERT_EQ(f.write(old), old.size());
+    f.close();
+    QFile filler(QString::fromStdString(full + "/filler"));
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    while (filler.write(QByteArray(4096, 'f')) > 0 && filler.flush()) {
+    }
+  }
+  printTo = QString::fromStdString(full + "/old.pdf");
+  Choose(M::mnuModeAnalyse);
+  Choose(M::mnuFilePrint);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Cannot print: No space left on device"});
+  EXPECT_EQ(Read(full + "/old.pdf"), old);
+  EXPECT_EQ(QDir(QString::fromStdString(full)).entryList(QDir::Files | QDir::Hidden),
+            (QStringList{"filler", "old.pdf"}));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class WindowFixture : public ::testing::Test {
   std::string Folder() const { return folder.path().toStdString(); }
   std::string PathOf(const char* name) const { return folder.filePath(name).toStdString(); }
 
-  MainWindow& app() { return window->app(); }
+  Session& app() { return window->app(); }
   Web& web() { return window->app().web(); }
   ClientArea& client() { return window->client(); }
 

@@ -85,7 +85,7 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
   for (const auto& [menuItem, rows] : menus) {
     QMenu* menu = window->findChild<QMenu*>(Name(menuItem));
     ASSERT_NE(menu, nullptr) << Name(menuItem).toStdString();
-    EXPECT_EQ(window->Enabled(menuItem), menuItem != M::mnuAnalyse);
+    EXPECT_EQ(window->Action(menuItem)->isEnabled(), menuItem != M::mnuAnalyse);
     const QList<QAction*> actions = menu->actions();
     ASSERT_EQ(actions.size(), qsizetype(rows.size())) << Name(menuItem).toStdString();
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -96,8 +96,8 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
       EXPECT_EQ(a->isSeparator() ? QString("-") : a->text(), QString(r.caption)) << where;
       EXPECT_EQ(a->isChecked(), r.ticked) << where;
       EXPECT_EQ(a->isEnabled(), r.enabled) << where;
-      EXPECT_EQ(window->Checked(r.item), r.ticked) << where;
-      EXPECT_EQ(window->Enabled(r.item), r.enabled) << where;
+      EXPECT_EQ(window->Action(r.item)->isChecked(), r.ticked) << where;
+      EXPECT_EQ(window->Action(r.item)->isEnabled(), r.enabled) << where;
     }
   }
   // The mode and view items carry ticks; no item has a shortcut key or an access letter.
@@ -118,28 +118,28 @@ TEST_F(frmTarnelTest, MenuItemsRunTheirCommandsAndOnlyTheCommandsSetTheTicks) {
 
   // A click on the ticked "Edit Mode" leaves it ticked (Qt would flip it by itself).
   Choose(M::mnuModeEdit);
-  EXPECT_TRUE(window->Checked(M::mnuModeEdit));
-  EXPECT_FALSE(window->Checked(M::mnuModeAnalyse));
+  EXPECT_TRUE(window->Action(M::mnuModeEdit)->isChecked());
+  EXPECT_FALSE(window->Action(M::mnuModeAnalyse)->isChecked());
 
   Choose(M::mnuModeAnalyse);
-  EXPECT_TRUE(window->Checked(M::mnuModeAnalyse));
-  EXPECT_FALSE(window->Checked(M::mnuModeEdit));
-  EXPECT_FALSE(window->Enabled(M::mnuEdit));
-  EXPECT_TRUE(window->Enabled(M::mnuAnalyse));
+  EXPECT_TRUE(window->Action(M::mnuModeAnalyse)->isChecked());
+  EXPECT_FALSE(window->Action(M::mnuModeEdit)->isChecked());
+  EXPECT_FALSE(window->Action(M::mnuEdit)->isEnabled());
+  EXPECT_TRUE(window->Action(M::mnuAnalyse)->isEnabled());
   EXPECT_TRUE(window->Action(M::mnuAnalyse)->isEnabled());  // the bar's Analysis menu
 
   Choose(M::mnuAnalyseGantt);
-  EXPECT_TRUE(window->Checked(M::mnuAnalyseGantt));
-  EXPECT_FALSE(window->Checked(M::mnuAnalyseCriticalTree));
+  EXPECT_TRUE(window->Action(M::mnuAnalyseGantt)->isChecked());
+  EXPECT_FALSE(window->Action(M::mnuAnalyseCriticalTree)->isChecked());
   Choose(M::mnuAnalyseGantt);  // a second click on the ticked view keeps it
-  EXPECT_TRUE(window->Checked(M::mnuAnalyseGantt));
+  EXPECT_TRUE(window->Action(M::mnuAnalyseGantt)->isChecked());
 
   // The action menu's items are not wired to the commands: the press handler runs them.
   window->Action(M::mnuEditAnalyseMode)->trigger();
   Choose(M::mnuModeEdit);
-  EXPECT_TRUE(window->Checked(M::mnuModeEdit));
+  EXPECT_TRUE(window->Action(M::mnuModeEdit)->isChecked());
   window->Action(M::mnuEditAnalyseMode)->trigger();
-  EXPECT_TRUE(window->Checked(M::mnuModeEdit));
+  EXPECT_TRUE(window->Action(M::mnuModeEdit)->isChecked());
 }
 
 TEST_F(frmTarnelTest, OuterSizeInTwipsIncludesFrameAndMenuBarAndIsSetBack) {
@@ -210,21 +210,21 @@ TEST_F(frmTarnelTest, PressesReachThePressHandlerInTwipsWithTheirButtons) {
 
   // Anywhere in A's grid cell selects it with the left button.
   Press(Qt::LeftButton, 2000 + 200, 1500 - 200);
-  EXPECT_EQ(app().state().FromNode, web().NodeTable.Item("A"));
+  EXPECT_EQ(app().selection().FromNode, web().NodeTable.Item("A"));
   EXPECT_FLOAT_EQ(app().ClickX, 2000);
   EXPECT_FLOAT_EQ(app().ClickY, 1500);
 
   // The right button marks the second node, then opens the (scripted) action menu.
   Press(Qt::RightButton, 4000, 1500);
   EXPECT_EQ(prompts.ActionMenuShown, 1);
-  EXPECT_EQ(app().state().ToNode, web().NodeTable.Item("B"));
+  EXPECT_EQ(app().selection().ToNode, web().NodeTable.Item("B"));
 
   // The middle button selects as the left one does; a press on empty ground clears.
   Press(Qt::MiddleButton, 4000, 1500);
-  EXPECT_EQ(app().state().FromNode, web().NodeTable.Item("B"));
+  EXPECT_EQ(app().selection().FromNode, web().NodeTable.Item("B"));
   Press(Qt::LeftButton, 3000, 3000);
-  EXPECT_EQ(app().state().FromNode, nullptr);
-  EXPECT_EQ(app().state().ToNode, nullptr);
+  EXPECT_EQ(app().selection().FromNode, nullptr);
+  EXPECT_EQ(app().selection().ToNode, nullptr);
 
   // "Add Node" from a right press puts the new node on the snapped point of that press.
   AddNodeByMouse(3000 + 180, 3500 - 240, "C", "2.5");
@@ -241,7 +241,7 @@ TEST_F(frmTarnelTest, DragMovesTheGreenNodeOncePerGridStepWithTheLeftButtonAlone
   app().editor().InsertNode(2000, 1500, "A", 1);
   const NodePtr a = web().NodeTable.Item("A");
   QTest::mousePress(&client(), Qt::LeftButton, {}, At(2000, 1500));
-  ASSERT_EQ(app().state().FromNode, a);
+  ASSERT_EQ(app().selection().FromNode, a);
   web().WebModified = false;
 
   const QImage before = client().surface().Image();

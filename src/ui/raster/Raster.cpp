@@ -138,11 +138,17 @@ struct Shared {
   const void* job = nullptr;
   void (*draw)(const void* job, int band, uint8_t* inks) = nullptr;
 
-  // Draws bands until none is left.
-  void Claim(uint8_t* inks) {
+  // Draws bands until none is left. after, when given, is asked after each band whether to go
+  // on; when it answers false no band is begun any more, by any thread, and Claim returns false.
+  bool Claim(uint8_t* inks, const std::function<bool()>* after = nullptr) {
     for (int band = next.fetch_add(1); band < bands; band = next.fetch_add(1)) {
       draw(job, band, inks);
+      if (after != nullptr && !(*after)()) {
+        next.store(bands);
+        return false;
+      }
     }
+    return true;
   }
   void Help() {
     std::vector<uint8_t> inks;
@@ -161,9 +167,16 @@ struct Shared {
   }
 };
 
+// The helpers' own pool, never waited for. The application waits for Qt's global pool as it
+// ends, and a helper that a pool accepts but whose thread cannot start (no threads or no memory
+// left for its stack) would keep it waiting for ever; Draw itself never waits for such a helper.
+QThreadPool& HelperPool() {
+  static QThreadPool* const pool = new QThreadPool;  // lives as long as the program
+  return *pool;
+}
+
 bool StartOnPool(std::function<void()> work) {
-  QThreadPool* pool = QThreadPool::globalInstance();
-  return pool != nullptr && pool->tryStart(std::move(work));
+  return HelperPool().tryStart(std::move(work));
 }
 
 }  // namespace
@@ -301,15 +314,12 @@ void Raster::Text(int64_t left, int64_t top, const Mask& mask, uint32_t colour) 
 
 int Raster::HelpersWanted(int bands) const {
   int most = helpers_.Most;
-  if (most < 0) {
-    const QThreadPool* pool = QThreadPool::globalInstance();
-    most = pool != nullptr ? pool->maxThreadCount() - 1 : 0;
-  }
+  if (most < 0) most = HelperPool().maxThreadCount() - 1;
   return ops_.size() < kCallsForHelpers ? 0 : std::clamp(bands - 1, 0, most);
 }
 
-void Raster::Draw(QImage& image) noexcept {
-  if (ops_.empty()) return;
+bool Raster::Draw(QImage& image, const std::function<bool(double done)>& progress) noexcept {
+  if (ops_.empty()) return true;
   uint32_t* bits = nullptr;
   if (image.width() == width_ && image.height() == height_ &&
       image.format() == QImage::Format_ARGB32_Premultiplied) {
@@ -317,7 +327,7 @@ void Raster::Draw(QImage& image) noexcept {
   }
   if (bits == nullptr) {
     Forget();
-    return;
+    return true;
   }
   const int bandRows = std::clamp(kBandBytes / std::max(1, width_ * 4), 8, 64);
   const int bands = (height_ + bandRows - 1) / bandRows;
@@ -326,7 +336,7 @@ void Raster::Draw(QImage& image) noexcept {
     if (inks_.size() < cells) inks_.resize(cells);
   } catch (...) {  // no room even for one band's inks: the picture stays as it was
     Forget();
-    return;
+    return true;
   }
   const Job job{*this, bits, image.bytesPerLine() / 4, bandRows};
   const int helpers = HelpersWanted(bands);
@@ -349,13 +359,28 @@ void Raster::Draw(QImage& image) noexcept {
     } catch (...) {
     }
   }
+  // How much is drawn, for progress: the bands begun so far.
+  const auto goOn = [&](int begun) {
+    if (!progress) return true;
+    try {
+      return progress(std::min(1.0, static_cast<double>(begun) / bands));
+    } catch (...) {  // a progress that fails cannot stop the picture
+      return true;
+    }
+  };
+  bool finished = true;
   if (shared) {
-    shared->Claim(inks_.data());
+    const std::function<bool()> after = [&] { return goOn(shared->next.load()); };
+    finished = shared->Claim(inks_.data(), progress ? &after : nullptr);
     shared->AwaitHelpers();
   } else {
-    for (int band = 0; band < bands; ++band) job.DrawBand(band, inks_.data());
+    for (int band = 0; band < bands && finished; ++band) {
+      job.DrawBand(band, inks_.data());
+      finished = goOn(band + 1);
+    }
   }
   Forget();
+  return finished;
 }
 
 }  // namespace tarnel::raster

@@ -22,10 +22,10 @@ struct Mask {
 
 // Where a picture finds threads to help draw it. Start(work) runs work on another thread, now or
 // later, or returns false when it cannot; Most is how many helpers a picture asks for at most
-// (below 0: one less than Qt's global thread pool may run at once).
+// (below 0: one less than the rasteriser's own thread pool may run at once).
 struct Helpers {
   int Most = -1;
-  std::function<bool(std::function<void()>)> Start;  // empty: Qt's global thread pool
+  std::function<bool(std::function<void()>)> Start;  // empty: the rasteriser's thread pool
 };
 
 struct Op;
@@ -67,7 +67,11 @@ class Raster {
   // calling one; every pixel depends on the calls that cover it alone, so the picture is the same
   // however many threads draw it. Helpers that cannot be had leave their bands to the calling
   // thread; without memory for even one band's inks the picture stays as it was.
-  void Draw(QImage& image) noexcept;
+  //
+  // progress, when given, is told from the calling thread after each band it draws how much of
+  // the picture is drawn (0 to 1); when it answers false the bands not begun yet stay undrawn
+  // and Draw returns false.
+  bool Draw(QImage& image, const std::function<bool(double done)>& progress = {}) noexcept;
 
  private:
   struct Job;

@@ -1,13 +1,13 @@
-#include "app/MainWindow.h"
+#include "app/Session.h"
 
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "app/Export.h"
 #include "app/Refresh.h"
 #include "display/Views.h"
 #include "files/WebFile.h"
@@ -80,10 +80,8 @@ bool FolderWritable(const std::string& folder) {
   return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 }  // namespace
-
-MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
-                       std::string programFolder, std::string documentsFolder,
-                       PictureOutput* pictures)
+Session::Session(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
+                 std::string programFolder, std::string documentsFolder, PictureOutput* pictures)
     : frame_(frame),
       surface_(surface),
       prompts_(prompts),
@@ -93,59 +91,134 @@ MainWindow::MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const N
       documentsFolder_(std::move(documentsFolder)),
       editor_(web_) {}
 
-void MainWindow::Start() {
-  state_.Resize = true;
-  state_.SetEditMenu(frame_);
+void Session::Start() {
+  started_ = true;
+  SetEditMenu();
+  Show(Picture::None);
 }
 
-void MainWindow::Load() {
+void Session::Load() {
   EditHeight = frame_.Height();
   EditWidth = frame_.Width();
 }
 
-void MainWindow::Resized() {
-  if (state_.Resize) RefreshDisplay();
+void Session::Resized() {
+  if (!started_ || settingSize_) return;
+  if (busy_) {
+    resizedWhileBusy_ = true;
+    return;
+  }
+  RefreshDisplay();
 }
 
-bool MainWindow::InAnalyseMode() const {
-  return !frame_.Checked(MenuItem::mnuModeEdit);
+void Session::SetWindowSize(float Height, float Width) {
+  settingSize_ = true;
+  frame_.SetHeight(Height);
+  frame_.SetWidth(Width);
+  settingSize_ = false;
 }
 
-void MainWindow::RefreshDisplay() {
-  ::tarnel::RefreshDisplay(surface_, frame_, prompts_, state_, editor_);
+PictureView Session::ShownView() const {
+  // When a picture could not be drawn, or the analysis stopped, the window shows the cleared
+  // surface; so it does in Analyse Mode for an empty web.
+  if (memoryFailureShown_) return PictureView::Cleared;
+  if (mode_ == Mode::Edit) return PictureView::Edit;
+  if (web_.NodeTable.Count() == 0 || analysisFailureShown_ || !web_.StartNode() ||
+      !web_.FinishNode()) {
+    return PictureView::Cleared;
+  }
+  return view_ == AnalysisView::Gantt ? PictureView::Gantt : PictureView::CriticalTree;
+}
+
+// ---- the one way to the picture ----
+
+void Session::TellFrame() {
+  frame_.SetCaption(caption_);
+  const bool edit = mode_ == Mode::Edit;
+  frame_.SetChecked(MenuItem::mnuModeEdit, edit);
+  frame_.SetChecked(MenuItem::mnuModeAnalyse, !edit);
+  frame_.SetChecked(MenuItem::mnuAnalyseCriticalTree, view_ == AnalysisView::CriticalPath);
+  frame_.SetChecked(MenuItem::mnuAnalyseGantt, view_ == AnalysisView::Gantt);
+  frame_.SetEnabled(MenuItem::mnuEdit, edit);
+  frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
+  frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
+  frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
+  frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
+  frame_.SetEnabled(MenuItem::mnuEditAddLink, editMenu_.AddLink);
+  frame_.SetEnabled(MenuItem::mnuEditDeleteLink, editMenu_.DeleteLink);
+}
+
+void Session::Show(Picture picture) {
+  TellFrame();
+  if (picture != Picture::None) Draw(picture);
+}
+
+void Session::Draw(Picture picture) {
+  try {
+    switch (picture) {
+      case Picture::None:
+        return;
+      case Picture::Refresh:
+        resizedWhileBusy_ = false;  // the resize is drawn now
+        ::tarnel::RefreshDisplay(surface_, frame_, prompts_, editor_, mode_, view_, selection_,
+                                 analysisFailureShown_);
+        break;
+      case Picture::Selection:
+        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, selection_.FromNode,
+                    selection_.ToNode);
+        break;
+      case Picture::Drag:
+        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, selection_.FromNode,
+                    selection_.FromNode);
+        break;
+    }
+    memoryFailureShown_ = false;
+  } catch (const std::bad_alloc&) {
+    // The web stays as it is; the view goes, and the box comes once for a run of pictures.
+    try {
+      surface_.Clear();
+    } catch (const std::bad_alloc&) {
+    }
+    if (!memoryFailureShown_) ShowError(prompts_, "Cannot show the web: not enough memory");
+    memoryFailureShown_ = true;
+  }
+}
+
+void Session::RefreshDisplay() {
+  Show(Picture::Refresh);
 }
 
 // ---- the File commands ----
 
-std::string MainWindow::DialogFolder() const {
+std::string Session::DialogFolder() const {
   return FolderWritable(programFolder_) ? programFolder_ : documentsFolder_;
 }
 
-void MainWindow::SetCaption(const std::string& caption) {
-  caption_ = caption;
-  frame_.SetCaption(caption);
-}
-
-bool MainWindow::ChooseWebFile(FileDialogMode Mode) {
+bool Session::ChooseWebFile(FileDialogMode Mode) {
   const std::string title = Mode == FileDialogMode::Open ? "Open File" : "Save File";
   std::optional<std::string> name;
   do {
     name = prompts_.ChooseFile(Mode, DialogFolder(), kFileNamePattern, title);
     if (!name) return false;
   } while (name->empty());
-  SetCaption(kCaptionPrefix + FileNameOf(*name));
+  caption_ = kCaptionPrefix + FileNameOf(*name);
   web_.WebFileName = *name;
+  Show(Picture::None);  // the caption changes at once, before anything is written or read
   return true;
 }
 
-void MainWindow::ClearWeb() {
+void Session::ClearWeb() {
   web_.Clear();
   web_.NodeCounter = 0;
-  state_.ClearSelection();
-  state_.SetEditMenu(frame_);
+  selection_.ClearSelection();
+  SetEditMenu();
 }
 
-bool MainWindow::SaveWeb(SaveMode Mode) {
+void Session::SetEditMenu() {
+  editMenu_.SetEditMenu(selection_);
+}
+
+bool Session::SaveWeb(SaveMode Mode) {
   if (Mode == SaveMode::As || web_.WebFileName.empty()) {
     if (!ChooseWebFile(FileDialogMode::Save) || web_.WebFileName.empty()) return false;
   }
@@ -158,14 +231,14 @@ bool MainWindow::SaveWeb(SaveMode Mode) {
   return true;
 }
 
-void MainWindow::OfferToSave() {
+void Session::OfferToSave() {
   if (!web_.WebModified) return;
   if (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNo) == Answer::Yes) {
     SaveWeb(SaveMode::ToCurrent);
   }
 }
 
-void MainWindow::OpenWeb() {
+void Session::OpenWeb() {
   OfferToSave();
   ClearWeb();
   const std::string oldName = web_.WebFileName;
@@ -182,21 +255,17 @@ void MainWindow::OpenWeb() {
     // A file that can't be read doesn't become the current file.
     ShowError(prompts_, read.Reason);
     web_.WebFileName = oldName;
-    SetCaption(oldCaption);
+    caption_ = oldCaption;
     RefreshDisplay();
     return;
   }
   ShowSkipped(prompts_, read.Skipped);
-  const bool resize = state_.Resize;
-  state_.Resize = false;
-  frame_.SetHeight(read.Height);
-  frame_.SetWidth(read.Width);
-  state_.Resize = resize;
+  SetWindowSize(read.Height, read.Width);
   RefreshDisplay();
   web_.WebModified = false;
 }
 
-void MainWindow::New() {
+void Session::New() {
   OfferToSave();
   ClearWeb();
   SaveWeb(SaveMode::As);
@@ -205,38 +274,28 @@ void MainWindow::New() {
 
 // ---- modes and views ----
 
-void MainWindow::AnalyseMode() {
+void Session::AnalyseMode() {
   EditHeight = frame_.Height();
   EditWidth = frame_.Width();
   if (web_.WebModified) SaveWeb(SaveMode::ToCurrent);
-  frame_.SetChecked(MenuItem::mnuModeAnalyse, true);
-  frame_.SetChecked(MenuItem::mnuModeEdit, false);
-  frame_.SetEnabled(MenuItem::mnuEdit, false);
-  frame_.SetEnabled(MenuItem::mnuAnalyse, true);
+  mode_ = Mode::Analyse;
   RefreshDisplay();
 }
 
-void MainWindow::EditMode() {
-  frame_.SetHeight(EditHeight);
-  frame_.SetWidth(EditWidth);
-  frame_.SetChecked(MenuItem::mnuModeEdit, true);
-  frame_.SetChecked(MenuItem::mnuModeAnalyse, false);
-  frame_.SetEnabled(MenuItem::mnuEdit, true);
-  frame_.SetEnabled(MenuItem::mnuAnalyse, false);
+void Session::EditMode() {
+  SetWindowSize(EditHeight, EditWidth);
+  mode_ = Mode::Edit;
   RefreshDisplay();
 }
 
-void MainWindow::CriticalPathView() {
-  frame_.SetHeight(EditHeight);
-  frame_.SetWidth(EditWidth);
-  frame_.SetChecked(MenuItem::mnuAnalyseGantt, false);
-  frame_.SetChecked(MenuItem::mnuAnalyseCriticalTree, true);
+void Session::CriticalPathView() {
+  SetWindowSize(EditHeight, EditWidth);
+  view_ = AnalysisView::CriticalPath;
   RefreshDisplay();
 }
 
-void MainWindow::GanttView() {
-  frame_.SetChecked(MenuItem::mnuAnalyseGantt, true);
-  frame_.SetChecked(MenuItem::mnuAnalyseCriticalTree, false);
+void Session::GanttView() {
+  view_ = AnalysisView::Gantt;
   EditHeight = frame_.Height();
   EditWidth = frame_.Width();
   RefreshDisplay();
@@ -244,7 +303,7 @@ void MainWindow::GanttView() {
 
 // ---- shut-down ----
 
-void MainWindow::Exit() {
+void Session::Exit() {
   if (!shuttingDown_) {
     shuttingDown_ = true;
     OfferToSave();
@@ -253,7 +312,7 @@ void MainWindow::Exit() {
   CloseDown();
 }
 
-void MainWindow::CloseRequest() {
+void Session::CloseRequest() {
   // A close request raised by CloseDown itself (after Exit) finds the question asked already.
   if (!shuttingDown_) {
     shuttingDown_ = true;
@@ -262,18 +321,28 @@ void MainWindow::CloseRequest() {
   CloseDown();
 }
 
-void MainWindow::CloseDown() {
+void Session::CloseDown() {
   if (closedDown_) return;
   closedDown_ = true;
   shuttingDown_ = true;
-  state_.ClearSelection();
+  selection_.ClearSelection();
   web_.Clear();
   frame_.Close();
 }
 
 // ---- the menus ----
 
-void MainWindow::Click(MenuItem item) {
+void Session::Click(MenuItem item) {
+  RunCommand(item);
+  if (closedDown_) return;
+  if (resizedWhileBusy_) {
+    resizedWhileBusy_ = false;
+    RefreshDisplay();
+  }
+  Show(Picture::None);
+}
+
+void Session::RunCommand(MenuItem item) {
   switch (item) {
     case MenuItem::mnuFileNew:
       New();
@@ -288,10 +357,10 @@ void MainWindow::Click(MenuItem item) {
       SaveWeb(SaveMode::As);
       break;
     case MenuItem::mnuFileExport:
-      if (pictures_) ExportPicture(frame_, prompts_, *pictures_, state_, web_, DialogFolder());
+      ExportPicture();
       break;
     case MenuItem::mnuFilePrint:
-      if (pictures_) PrintPicture(frame_, prompts_, *pictures_, state_, web_);
+      PrintPicture();
       break;
     case MenuItem::mnuExit:
       Exit();
@@ -319,7 +388,7 @@ void MainWindow::Click(MenuItem item) {
       AddNode(ClickX, ClickY);
       break;
     case MenuItem::mnuEditEditNode:
-      EditNode(state_.FromNode);
+      EditNode(selection_.FromNode);
       break;
     case MenuItem::mnuEditDeleteNode:
       DeleteNodeCommand();
@@ -331,7 +400,7 @@ void MainWindow::Click(MenuItem item) {
       DeleteLinkCommand();
       break;
     case MenuItem::mnuEditClearSelection:
-      state_.ClearSelection();
+      selection_.ClearSelection();
       RefreshDisplay();
       break;
     // Menus and separators run nothing.
@@ -349,9 +418,9 @@ void MainWindow::Click(MenuItem item) {
   }
 }
 
-void MainWindow::AddLinkCommand() {
-  if (const NodePtr from = state_.FromNode) {
-    const NodePtr to = state_.ToNode;
+void Session::AddLinkCommand() {
+  if (const NodePtr from = selection_.FromNode) {
+    const NodePtr to = selection_.ToNode;
     const LinkResult r = editor_.AddLink(from, to, LinkLengthOf(from->Length));
     if (to) {
       if (const std::optional<Refusal> refusal = LinkRefusal(r, *from, *to)) {
@@ -359,24 +428,24 @@ void MainWindow::AddLinkCommand() {
       }
     }
   }
-  state_.ClearSelection();
+  selection_.ClearSelection();
 }
 
-void MainWindow::DeleteNodeCommand() {
-  if (!state_.FromNode) return;
-  editor_.DeleteNode(state_.FromNode);
-  state_.ClearSelection();
+void Session::DeleteNodeCommand() {
+  if (!selection_.FromNode) return;
+  editor_.DeleteNode(selection_.FromNode);
+  selection_.ClearSelection();
 }
 
-void MainWindow::DeleteLinkCommand() {
-  if (!state_.FromNode || !state_.ToNode) return;
-  editor_.DeleteLink(state_.FromNode, state_.ToNode);
-  state_.ClearSelection();
+void Session::DeleteLinkCommand() {
+  if (!selection_.FromNode || !selection_.ToNode) return;
+  editor_.DeleteLink(selection_.FromNode, selection_.ToNode);
+  selection_.ClearSelection();
 }
 
 // ---- the mouse ----
 
-void MainWindow::SelectNode(float X, float Y, Colour RG) {
+void Session::SelectNode(float X, float Y, Colour RG) {
   NodePtr hit;
   web_.NodeTable.ForEach([&](const NodePtr& n) {
     if (hit || IsReservedKey(n->Key)) return;
@@ -387,50 +456,52 @@ void MainWindow::SelectNode(float X, float Y, Colour RG) {
     if (squared <= kHitRadiusSquared) hit = n;
   });
   if (!hit) {
-    state_.ClearSelection();
-    state_.SetEditMenu(frame_);
+    selection_.ClearSelection();
+    SetEditMenu();
     return;
   }
-  if (hit == state_.FromNode) return;
+  if (hit == selection_.FromNode) return;
   if (RG == kGreen) {
-    state_.FromNode = hit;
+    selection_.FromNode = hit;
   } else {
-    state_.ToNode = hit;
+    selection_.ToNode = hit;
   }
-  DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, state_.FromNode, state_.ToNode);
-  state_.SetEditMenu(frame_);
+  SetEditMenu();
+  Show(Picture::Selection);
 }
 
-void MainWindow::MouseDown(int button, float X, float Y) {
+void Session::MouseDown(int button, float X, float Y) {
   SnapToGrid(X, Y);
   ClickX = X;
   ClickY = Y;
   if (button == kRightButton) {
-    if (state_.FromNode) SelectNode(X, Y, kRed);
+    if (selection_.FromNode) SelectNode(X, Y, kRed);
     // The action menu is disabled in Analyse Mode: no pop-up there.
-    if (!InAnalyseMode()) {
-      if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) Click(*chosen);
+    if (mode_ == Mode::Edit) {
+      TellFrame();  // the pop-up offers what the menu holds now
+      if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
     }
   } else {
     SelectNode(X, Y, kGreen);
   }
+  if (closedDown_) return;
   RefreshDisplay();
 }
 
-void MainWindow::MouseMove(int buttons, float X, float Y) {
-  if (!state_.FromNode || buttons != kLeftButton) return;
+void Session::MouseMove(int buttons, float X, float Y) {
+  if (!selection_.FromNode || buttons != kLeftButton) return;
   SnapToGrid(X, Y);
-  const NodePtr nd = state_.FromNode;
+  const NodePtr nd = selection_.FromNode;
   if (nd->X == X && nd->Y == Y) return;
   nd->X = X;
   nd->Y = Y;
-  DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, nd, nd);
+  Show(Picture::Drag);
 }
 
 // ---- the node dialog ----
 
 template <typename Propose>
-std::optional<MainWindow::ValidEntry> MainWindow::AskForNode(const std::string& title,
+std::optional<Session::ValidEntry> Session::AskForNode(const std::string& title,
                                                              Propose proposed) {
   for (;;) {
     const auto [key, lengthText] = proposed();
@@ -454,7 +525,7 @@ std::optional<MainWindow::ValidEntry> MainWindow::AskForNode(const std::string& 
   }
 }
 
-void MainWindow::AddNode(float X, float Y) {
+void Session::AddNode(float X, float Y) {
   if (editor_.PositionTaken(X, Y)) return;
   // Every dialog proposes the next number; at its top the counter stays, and its number is
   // proposed again.
@@ -467,7 +538,7 @@ void MainWindow::AddNode(float X, float Y) {
   }
 }
 
-void MainWindow::EditNode(const NodePtr& Nd) {
+void Session::EditNode(const NodePtr& Nd) {
   if (!Nd) return;
   // Nd is often the selection itself, which a refresh during the modal dialog may clear.
   const NodePtr nd = Nd;

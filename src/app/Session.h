@@ -4,12 +4,14 @@
 #include <optional>
 #include <string>
 
+#include "app/Export.h"
 #include "app/Frame.h"
 #include "app/MenuItem.h"
+#include "app/Mode.h"
 #include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
-#include "app/WindowState.h"
+#include "app/Selection.h"
 #include "display/Surface.h"
 #include "model/Editor.h"
 #include "model/Web.h"
@@ -27,27 +29,32 @@ enum class SaveMode {
   As = 2,         // always ask for a name
 };
 
-// The main window's behaviour without widgets: the web and its state, the menu commands, the
-// mouse, the node dialog loops, the file commands, the modes and shut-down. The Qt window
-// (frmTarnel) owns one, implements Frame, Surface, Prompts and NumberLocale for it, and turns
-// its events into the calls below. Every reference given to the constructor must outlive it.
-class MainWindow {
+// One window's editing session: the web and its editor, the mode and the analysis view, the
+// selection and the action menu's enabled commands, the size the edit view keeps, the current
+// file and caption, and what the last pictures had to say. Commands change it; then it shows
+// itself in one place (Show): it tells the frame the caption, the ticks and the enabled states,
+// and draws the picture the command calls for. The frame is told, never asked.
+//
+// The Qt window (frmTarnel) owns one, implements Frame, Surface, Prompts and NumberLocale for
+// it, and turns its events into the calls below. Every reference given to the constructor must
+// outlive it.
+class Session {
  public:
   // programFolder: the folder in which the program is stored (the file dialog starts there);
   // documentsFolder: where it starts instead when the program's folder can't be written;
   // pictures: where Export Picture and Print make their pictures (without one they do nothing).
-  MainWindow(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
-             std::string programFolder, std::string documentsFolder,
-             PictureOutput* pictures = nullptr);
-  MainWindow(const MainWindow&) = delete;
-  MainWindow& operator=(const MainWindow&) = delete;
+  Session(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
+          std::string programFolder, std::string documentsFolder,
+          PictureOutput* pictures = nullptr);
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
 
-  // Start-up before the window is shown: Resize set, SetEditMenu.
+  // Start-up before the window is shown: SetEditMenu; from now on a resize draws.
   void Start();
 
   // Events.
   void Load();          // remembers the starting size
-  void Resized();       // redraws when Resize is set
+  void Resized();       // a change of the window's size that the session did not make: redraws
   void CloseRequest();  // the Save changes question (once per shut-down), then CloseDown
   void MouseDown(int button, float X, float Y);  // twips in the client area
   void MouseMove(int buttons, float X, float Y);
@@ -66,16 +73,22 @@ class MainWindow {
   void EditNode(const NodePtr& Nd);
   // RG kGreen selects FromNode, any other colour ToNode.
   void SelectNode(float X, float Y, Colour RG);
+  // Enables the action menu's node and link commands for the number of selected nodes.
+  void SetEditMenu();
 
   Web& web() { return web_; }
-  WindowState& state() { return state_; }
   Editor& editor() { return editor_; }
+  Selection& selection() { return selection_; }
+  const EditMenu& editMenu() const { return editMenu_; }
+  Mode mode() const { return mode_; }
+  AnalysisView view() const { return view_; }
   bool closedDown() const { return closedDown_; }
   const std::string& Caption() const { return caption_; }
   // The folder the file dialog opens in: the program's, or the documents folder when the
   // program's folder can't be written.
   std::string DialogFolder() const;
-  bool InAnalyseMode() const;
+  // The view the window shows now, as a picture's view.
+  PictureView ShownView() const;
 
   float EditHeight = 0;
   float EditWidth = 0;
@@ -83,15 +96,28 @@ class MainWindow {
   float ClickY = 0;
 
  private:
+  // What a Show draws: nothing (the frame is told its state only), the whole window, or the
+  // edit view at once with the selection's colours or with the dragged node alone in green.
+  enum class Picture { None, Refresh, Selection, Drag };
+  void Show(Picture picture);
+  void TellFrame();
+  // Draws the picture; running out of memory clears the view and says so once.
+  void Draw(Picture picture);
+
+  void RunCommand(MenuItem item);
   void New();
   void Exit();
   void AnalyseMode();
   void EditMode();
   void CriticalPathView();
   void GanttView();
+  void ExportPicture();  // in Export.cpp
+  void PrintPicture();
   void AddLinkCommand();
   void DeleteNodeCommand();
   void DeleteLinkCommand();
+  // Gives the window an outer size; the resizes that this causes draw nothing.
+  void SetWindowSize(float Height, float Width);
   // Shows the node dialog until its entry is valid; nullopt when it was cancelled. proposed
   // gives the key and length texts of each new dialog.
   struct ValidEntry {
@@ -101,7 +127,6 @@ class MainWindow {
   };
   template <typename Propose>
   std::optional<ValidEntry> AskForNode(const std::string& title, Propose proposed);
-  void SetCaption(const std::string& caption);
   // Asks "Save changes" when the web is modified; on Yes saves to the current file.
   void OfferToSave();
 
@@ -113,9 +138,23 @@ class MainWindow {
   std::string programFolder_;
   std::string documentsFolder_;
   Web web_;
-  WindowState state_;
   Editor editor_;
+  Mode mode_ = Mode::Edit;
+  AnalysisView view_ = AnalysisView::CriticalPath;
+  Selection selection_;
+  EditMenu editMenu_;
   std::string caption_ = kAppTitle;
+  ExportDefaults exportDefaults_;
+  bool started_ = false;       // resizes draw
+  bool settingSize_ = false;   // the session sets the window's size: its resizes draw nothing
+  // A refresh has shown why the analysis stopped, and none has drawn a view or rebuilt "St"
+  // and "Fn" since: the refreshes of resizes and presses do not show the same box again.
+  bool analysisFailureShown_ = false;
+  // A picture ran out of memory and said so, and none has been drawn since.
+  bool memoryFailureShown_ = false;
+  // A command's long work runs (CommandWork); a resize meanwhile is drawn at the command's end.
+  bool busy_ = false;
+  bool resizedWhileBusy_ = false;
   bool shuttingDown_ = false;  // the Save changes question of this shut-down has been asked
   bool closedDown_ = false;
 };
