@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <string>
 #include <unordered_map>
 #include <utility>
 
@@ -91,11 +92,15 @@ void PutBack(Web& web, const std::vector<EditStep::PlacedNode>& nodes,
   }
 }
 
+void Rekey(Web& web, const NodePtr& Nd, const std::string& Key) {
+  web.Rekey(Nd, Key, web.LinksRekeyed(Nd, Key));
+}
+
 void UndoChange(Web& web, const EditStep::Change& c) {
   for (auto l = c.AddedLinks.rbegin(); l != c.AddedLinks.rend(); ++l) RemoveLink(web, *l);
   for (auto n = c.AddedNodes.rbegin(); n != c.AddedNodes.rend(); ++n) RemoveNode(web, *n);
   for (auto l = c.Lengths.rbegin(); l != c.Lengths.rend(); ++l) l->Link->Length = l->Before;
-  for (auto k = c.Keys.rbegin(); k != c.Keys.rend(); ++k) web.Rekey(k->Nd, k->Before);
+  for (auto k = c.Keys.rbegin(); k != c.Keys.rend(); ++k) Rekey(web, k->Nd, k->Before);
   for (auto n = c.Nodes.rbegin(); n != c.Nodes.rend(); ++n) SetValues(*n->Nd, n->Before);
   PutBack(web, c.RemovedNodes, c.RemovedLinks);
 }
@@ -103,7 +108,7 @@ void UndoChange(Web& web, const EditStep::Change& c) {
 void RedoChange(Web& web, const EditStep::Change& c) {
   for (const EditStep::PlacedLink& l : c.RemovedLinks) RemoveLink(web, l.Link);
   for (const EditStep::PlacedNode& n : c.RemovedNodes) RemoveNode(web, n.Nd);
-  for (const EditStep::KeyChange& k : c.Keys) web.Rekey(k.Nd, k.After);
+  for (const EditStep::KeyChange& k : c.Keys) Rekey(web, k.Nd, k.After);
   for (const EditStep::NodeChange& n : c.Nodes) SetValues(*n.Nd, n.After);
   for (const EditStep::LengthChange& l : c.Lengths) l.Link->Length = l.After;
   for (const NodePtr& n : c.AddedNodes) {

@@ -240,10 +240,11 @@ std::optional<Refusal> RekeyRefusal(const Web& web, const NodePtr& Nd, const std
 std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length) {
   if (!Nd) return std::nullopt;
   const std::string oldKey = Nd->Key;
+  std::vector<Rekey> rekeys;
   if (Key != oldKey) {
     if (std::optional<Refusal> bad = KeyRefusal(Key)) return bad;
     if (web_.NodeTable.Exists(Key)) return NodeExists(Key);
-    const std::vector<Rekey> rekeys = web_.LinksRekeyed(Nd, Key);
+    rekeys = web_.LinksRekeyed(Nd, Key);
     if (std::optional<Refusal> bad = RekeyRefusal(web_, Nd, Key, rekeys)) return bad;
   }
   if (recording_) {
@@ -257,7 +258,7 @@ std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& 
     });
     Keep(std::move(change));
   }
-  if (Key != oldKey) web_.Rekey(Nd, Key);
+  if (Key != oldKey) web_.Rekey(Nd, Key, rekeys);
   Nd->Length = Length;
   Nd->Links.ForEach([&](const LinkPtr& l) { l->Length = Length; });
   MarkChanged();

@@ -25,8 +25,7 @@ std::vector<Web::Rekeyed> Web::LinksRekeyed(const NodePtr& Nd, const std::string
   return links;
 }
 
-void Web::Rekey(const NodePtr& Nd, const std::string& Key) {
-  std::vector<Rekeyed> moved = LinksRekeyed(Nd, Key);
+void Web::Rekey(const NodePtr& Nd, const std::string& Key, const std::vector<Rekeyed>& links) {
   // Two steps, so that a new key equal to the old key of another link being re-keyed never
   // meets it: first every link to a temporary key that no table holds, then to its new key.
   std::size_t serial = 0;
@@ -36,14 +35,14 @@ void Web::Rekey(const NodePtr& Nd, const std::string& Key) {
     assert(inTable && inLinks);
     l.Key = key;
   };
-  for (Rekeyed& m : moved) {
+  for (const Rekeyed& m : links) {
     std::string tmp;
     do {
       tmp = "\x01rekey\x01" + std::to_string(serial++);
     } while (LinkTable.Exists(tmp) || m.Link->Nd1->Links.Exists(tmp));
     rename(*m.Link, tmp);
   }
-  for (Rekeyed& m : moved) rename(*m.Link, m.NewKey);
+  for (const Rekeyed& m : links) rename(*m.Link, m.NewKey);
   [[maybe_unused]] const bool filed = NodeTable.Rename(Nd->Key, Key);
   assert(filed);
   Nd->Key = Key;

@@ -44,10 +44,11 @@ class Web {
   // The links that touch Nd, in LinkTable order, as they would be with Nd keyed Key.
   std::vector<Rekeyed> LinksRekeyed(const NodePtr& Nd, const std::string& Key) const;
 
-  // Gives Nd the key Key: files it under Key and every link that touches it under its key made
-  // with Key, in LinkTable and in its From node's Links, each in its place. The caller has
-  // made sure that no other node holds Key and no link that stays holds one of the new keys.
-  void Rekey(const NodePtr& Nd, const std::string& Key);
+  // Gives Nd the key Key: files it under Key and the links that touch it, LinksRekeyed(Nd,
+  // Key), under their new keys, in LinkTable and in their From nodes' Links, each in its place.
+  // The caller has made sure that no other node holds Key and no link that stays holds one of
+  // the new keys.
+  void Rekey(const NodePtr& Nd, const std::string& Key, const std::vector<Rekeyed>& links);
 
   // Raises NodeCounter by one and returns it; at kMaxNodeCounter it stays there.
   int16_t StepNodeCounter() {
