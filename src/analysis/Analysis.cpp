@@ -73,8 +73,8 @@ constexpr int32_t kNone = -1;
 
 // Scratch space of one run, kept between runs so that a redraw allocates little.
 struct Scratch {
-  std::vector<Node*> nodes;  // by index: NodeTable's nodes in order, then other link ends
-  std::size_t tableNodes = 0;
+  std::vector<Node*> nodes;      // by index: "St", "Fn", then the link ends as the links meet them
+  std::vector<uint8_t> inTable;  // by index: in NodeTable
 
   // By link place: the links in LinkTable order.
   struct Arc {
@@ -118,12 +118,13 @@ struct Scratch {
   }
 };
 
-// Indexes the nodes and the links of the web and groups the links by From node.
-void Read(Scratch& s, const Web& web) {
+// Indexes the nodes and the links of the web and groups the links by From node. Nodes get
+// their indices as the links meet them; a node of NodeTable that no link meets is not reached.
+void Read(Scratch& s, const Web& web, Node* start, Node* finish) {
   s.nodes.clear();
   s.nodes.reserve(web.NodeTable.Count());
-  web.NodeTable.ForEach([&](const NodePtr& n) { s.IndexOf(n.get()); });
-  s.tableNodes = s.nodes.size();
+  s.IndexOf(start);
+  s.IndexOf(finish);
 
   const std::size_t m = web.LinkTable.Count();
   s.linkRefs.resize(m);
@@ -163,7 +164,7 @@ void Read(Scratch& s, const Web& web) {
 
 #ifndef NDEBUG
   // Every node's Links hold exactly its links of LinkTable, in the same order.
-  for (std::size_t i = 0; i < s.tableNodes; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     int32_t a = s.firstArc[i];
     s.nodes[i]->Links.ForEach([&](const LinkPtr& l) {
       assert(a < s.firstArc[i + 1] && s.linkObjects[s.arcLink[a]] == l.get());
@@ -285,7 +286,10 @@ bool ComputeTimes(Scratch& s, int32_t finish) {
   for (std::size_t k = s.order.size(); k-- > 0;) {
     const int32_t u = s.order[k];
     const int32_t es = s.state[u].dist;
-    if (es < 0) continue;
+    if (es < 0) {
+      s.times[u].EarlyStart = -1;  // read by the nodes before it
+      continue;
+    }
     const int32_t first = s.firstArc[u], last = s.firstArc[u + 1];
     const float len =
         first < last ? s.arcs[first].len : static_cast<float>(LinkLengthOf(s.nodes[u]->Length));
@@ -293,12 +297,12 @@ bool ComputeTimes(Scratch& s, int32_t finish) {
     bool linked = false;
     for (int32_t a = first; a < last; ++a) {
       const Scratch::Arc arc = s.arcs[a];
-      const int32_t to = s.state[arc.to].dist;
-      if (to < 0) continue;
+      const TaskTimes& to = s.times[arc.to];
+      if (to.EarlyStart < 0) continue;
       linked = true;
-      if (!Candidate(s.times[arc.to].LateStart, -arc.len, v)) return false;
+      if (!Candidate(to.LateStart, -arc.len, v)) return false;
       ls = v < ls ? v : ls;
-      if (!Candidate(es, arc.len, c) || !Difference(to, c, v)) return false;
+      if (!Candidate(es, arc.len, c) || !Difference(to.EarlyStart, c, v)) return false;
       ff = v < ff ? v : ff;
     }
     if (!Candidate(es, len, ef)) return false;
@@ -314,15 +318,16 @@ bool ComputeTimes(Scratch& s, int32_t finish) {
   return true;
 }
 
-// Writes Distance, InLink and Times of every node; InLink is only assigned where it changes,
-// so a repeated analysis of an unchanged web touches no link's reference count.
-void WriteNodes(const Scratch& s, int32_t start, bool timed) {
-  for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-    Node* nd = s.nodes[i];
-    const bool reached = s.state[i].dist >= 0;
-    const bool labelled = reached && static_cast<int32_t>(i) != start;
-    // Nodes outside NodeTable are not reset; they take only what the labelling gives them.
-    if (i >= s.tableNodes && !labelled) continue;
+// Writes Distance, InLink and Times of every node, NodeTable's in its order, and marks the
+// InTree links: the InLinks of NodeTable's nodes. InLink is only assigned where it changes, so
+// a repeated analysis of an unchanged web touches no link's reference count.
+void WriteNodes(Scratch& s, const Web& web, int32_t start, bool timed, bool mark) {
+  const std::size_t n = s.nodes.size();
+  s.marks.assign(s.linkObjects.size(), 0);
+  s.inTable.assign(n, 0);
+  auto write = [&](Node* nd, int32_t i) {
+    const bool reached = i != kNone && s.state[i].dist >= 0;
+    const bool labelled = reached && i != start;
     nd->Distance = labelled ? static_cast<int16_t>(s.state[i].dist) : 0;
     if (!labelled) {
       nd->InLink.reset();
@@ -334,24 +339,34 @@ void WriteNodes(const Scratch& s, int32_t start, bool timed) {
     } else {
       nd->Times.reset();
     }
+  };
+  web.NodeTable.ForEach([&](const NodePtr& nd) {
+    const int32_t i = nd->AnalysisIndex;
+    if (i < 0 || static_cast<std::size_t>(i) >= n || s.nodes[i] != nd.get()) {
+      write(nd.get(), kNone);
+      return;
+    }
+    write(nd.get(), i);
+    s.inTable[i] = 1;
+    if (mark && s.state[i].dist >= 0 && i != start) s.marks[s.inLink[i]] = 1;
+  });
+  // Nodes outside NodeTable are not reset; they take only what the labelling gives them.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto at = static_cast<int32_t>(i);
+    if (!s.inTable[i] && s.state[i].dist >= 0 && at != start) write(s.nodes[i], at);
   }
 }
 
-// MarkCriticalPath over the indexed web: the tree is the InLinks of NodeTable's nodes; the
-// critical path is the walk back from "Fn". Only links whose flags change are written, so a
-// repeated analysis of an unchanged web reads every link once.
+// Marks the critical path, walking back from "Fn" along the InLinks, and writes the flags of
+// every link. Only links whose flags change are written, so a repeated analysis of an
+// unchanged web reads every link once.
 void WriteLinks(Scratch& s, int32_t start, int32_t finish, bool mark) {
-  const std::size_t m = s.linkObjects.size();
-  s.marks.assign(m, 0);
   if (mark) {
-    for (std::size_t i = 0; i < s.tableNodes; ++i) {
-      if (s.state[i].dist >= 0 && static_cast<int32_t>(i) != start) s.marks[s.inLink[i]] = 1;
-    }
     for (int32_t i = finish; i != start && s.inLink[i] != kNone; i = s.from[s.inLink[i]]) {
       s.marks[s.inLink[i]] |= 2;
     }
   }
-  for (std::size_t j = 0; j < m; ++j) {
+  for (std::size_t j = 0; j < s.linkObjects.size(); ++j) {
     if (s.marks[j] == s.flags[j]) continue;
     s.linkObjects[j]->InTree = (s.marks[j] & 1) != 0;
     s.linkObjects[j]->Critical = (s.marks[j] & 2) != 0;
@@ -386,8 +401,8 @@ AnalysisResult AnalyseWeb(Web& web) {
     return AnalysisResult::Unreachable;
   }
   Scratch& s = TheScratch();
-  Read(s, web);
-  const int32_t start = s.IndexOf(startNode.get());
+  Read(s, web, startNode.get(), finishNode.get());
+  const int32_t start = s.IndexOf(startNode.get());  // indexed by Read
   const int32_t finish = s.IndexOf(finishNode.get());
   const Pass pass = Label(s, start);
   if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, start))) {
@@ -397,7 +412,7 @@ AnalysisResult AnalyseWeb(Web& web) {
   ChooseInLinks(s, start);
   const bool done = s.inLink[finish] != kNone;
   const bool timed = done && ComputeTimes(s, finish);
-  WriteNodes(s, start, timed);
+  WriteNodes(s, web, start, timed, done);
   WriteLinks(s, start, finish, done);
   return done ? AnalysisResult::Done : AnalysisResult::Unreachable;
 }

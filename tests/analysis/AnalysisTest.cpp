@@ -351,6 +351,40 @@ TEST_F(AnalysisTest, OutOfRangeCheckBehindALadder) {
   EXPECT_EQ(N("A")->Distance, 8037);
 }
 
+// A loop, which the editor refuses (made here without its check), entered from X: the search
+// would relabel it until the candidates pass 32767, or for ever when its length is 0. Too long,
+// with the fields reset; so is a loop that nothing reaches (X's link carries -5), as before.
+TEST_F(AnalysisTest, ALoopIsTooLong) {
+  struct LoopCase {
+    float length;   // of A, B and C
+    int32_t entry;  // X-A
+    std::optional<AnalysisResult> literal;
+  };
+  for (const LoopCase& c : {LoopCase{1, 1, AnalysisResult::TooLong}, LoopCase{0, 1, std::nullopt},
+                            LoopCase{1, -5, AnalysisResult::Unreachable}}) {
+    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.entry);
+    web.Clear();
+    Task("X", 1);
+    for (const char* key : {"A", "B", "C"}) Task(key, c.length);
+    Task("D", 1);
+    const auto carried = static_cast<int32_t>(c.length);
+    ASSERT_EQ(ed.AddLink(N("X"), N("A"), c.entry, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("A"), N("B"), carried, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("B"), N("C"), carried, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("C"), N("A"), carried, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("C"), N("D"), carried, false), LinkResult::Added);
+    Rebuild();
+    EXPECT_EQ(LiteralAnalyseWeb(web, 1 << 18), c.literal);  // none: it never ends
+    EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
+    web.NodeTable.ForEach([](const NodePtr& n) {
+      EXPECT_EQ(n->Distance, 0) << n->Key;
+      EXPECT_FALSE(n->InLink) << n->Key;
+      EXPECT_FALSE(n->Times) << n->Key;
+    });
+  }
+}
+
 TEST(AnalysisMessageTest, Texts) {
   EXPECT_EQ(AnalysisMessage(AnalysisResult::TooLong),
             "The critical path is too long to analyse (over 32767)");
