@@ -1,5 +1,6 @@
-// The web file: reading a large web from its bytes, writing it, and pugixml's own parse and
-// save of the same document as the floors to compare with.
+// The web file: reading a large web from its bytes (with and without a progress callback),
+// writing it, and pugixml's own parse and save of the same document as the floors to compare
+// with.
 #include <memory>
 #include <string>
 
@@ -24,14 +25,21 @@ const std::string& DocumentOf(const char* name) {
   return bytes;
 }
 
-void BM_ReadWeb(benchmark::State& state, const char* name) {
-  const std::string& bytes = DocumentOf(name);
+// Reads the document; told: with a progress callback that counts its calls (told_calls).
+void ReadWebCase(benchmark::State& state, const std::string& bytes, bool told) {
   std::size_t links = 0;
+  std::size_t calls = 0;
+  const Progress none;
+  const Progress counting = [&calls](double) {
+    ++calls;
+    return true;
+  };
   for (auto _ : state) {
     state.PauseTiming();
     auto target = std::make_unique<BenchWeb>(kWindowWidth, kWindowHeight);
+    calls = 0;
     state.ResumeTiming();
-    const ReadOutcome r = ReadWebBytes(bytes, "web.xml", target->editor);
+    const ReadOutcome r = ReadWebBytes(bytes, "web.xml", target->editor, told ? counting : none);
     benchmark::DoNotOptimize(r);
     state.PauseTiming();
     if (!r.Ok || !r.Skipped.empty()) state.SkipWithError("the file was not read");
@@ -40,9 +48,19 @@ void BM_ReadWeb(benchmark::State& state, const char* name) {
     state.ResumeTiming();
   }
   state.counters["links"] = static_cast<double>(links);
+  if (told) state.counters["told_calls"] = static_cast<double>(calls);
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes.size()));
 }
+
+void BM_ReadWeb(benchmark::State& state, const char* name) {
+  ReadWebCase(state, DocumentOf(name), false);
+}
 BENCHMARK_CAPTURE(BM_ReadWeb, random32k, "random32k")->Unit(benchmark::kMillisecond);
+
+void BM_ReadWebTold(benchmark::State& state, const char* name) {
+  ReadWebCase(state, DocumentOf(name), true);
+}
+BENCHMARK_CAPTURE(BM_ReadWebTold, random32k, "random32k")->Unit(benchmark::kMillisecond);
 
 void BM_WriteWeb(benchmark::State& state, const char* name) {
   const std::unique_ptr<BenchWeb> w = MakeBenchWeb(name);

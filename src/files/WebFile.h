@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "model/Editor.h"
+#include "model/Progress.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -52,11 +53,13 @@ struct SkippedEntry {
   Refusal Message;
 };
 
-// What reading a web file came to: refused whole (Ok false, with the reason), or read, with
-// the window size the file stores and the entries left out, in the order their messages are
-// to be shown (every node's before any link's, each kind in file order).
+// What reading a web file came to: refused whole (Ok false, with the reason), stopped at the
+// progress callback's request (Ok false, Cancelled, no reason), or read, with the window size
+// the file stores and the entries left out, in the order their messages are to be shown
+// (every node's before any link's, each kind in file order).
 struct ReadOutcome {
   bool Ok = false;
+  bool Cancelled = false;
   std::string Reason;  // when refused, ready to show: "Cannot read <file name>: <reason>"
   float Height = 0;
   float Width = 0;
@@ -73,10 +76,15 @@ struct ReadOutcome {
 // a link that AddLink refuses) are skipped. Entries are read by position; the links kept are
 // those AddLink keeps, one by one in file order. NodeCounter is raised to the largest numeric
 // key, rounded half to even, at most 32767.
-ReadOutcome ReadWeb(const std::string& path, Editor& ed);
+//
+// progress, when given, hears the part done now and then (a few hundred times at most, from
+// reading the bytes to filling the links); it must not change the web. When it answers false,
+// the reading stops and the web is left empty as for a refused file: Cancelled, no reason.
+ReadOutcome ReadWeb(const std::string& path, Editor& ed, const Progress& progress = {});
 
 // The same for bytes already in memory; name is the file name the reason shows.
-ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed);
+ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed,
+                         const Progress& progress = {});
 
 // The file name part of a path, as the messages and the caption show it.
 std::string FileNameOf(const std::string& path);

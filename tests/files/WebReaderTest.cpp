@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +19,8 @@
 
 namespace tarnel::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Strings = std::vector<std::string>;
 
@@ -521,6 +525,76 @@ TEST_F(FilesTest, FilesWithBytesTheirEncodingDoesNotAllowAreRefused) {
     EXPECT_FALSE(r.Ok) << c.what;
     EXPECT_EQ(r.Reason, "Cannot read plan.xml: " + c.reason) << c.what;
     EXPECT_EQ(web.NodeTable.Count(), 0u);
+  }
+}
+
+// ---- progress ----
+
+// A reading told how far it has come, from a file on disk and from bytes in memory, in UTF-8
+// and in UTF-16 (which is decoded first): a file with references, skipped entries and a loop,
+// so that every phase runs.
+TEST_F(FolderTest, ProgressHearsHowFarAReadingHasComeAndCanStopIt) {
+  const auto key = [](int i) { return "k&amp;" + std::to_string(i); };
+  std::string inner;
+  for (int i = 0; i < 3000; ++i) inner += NodeXml(key(i), "2", std::to_string(500 * i));
+  inner += NodeXml(key(3));
+  for (int i = 0; i + 1 < 3000; ++i) inner += LinkXml(key(i), key(i + 1));
+  inner += LinkXml(key(2000), key(10)) + LinkXml(key(5), "gone");
+  const std::string utf8 = WebXml(inner);
+  std::u16string text16;
+  for (const char c : utf8) text16 += static_cast<char16_t>(c);
+  const fs::path plan = folder / "plan.xml";
+
+  const ReadOutcome plain = Read(utf8);
+  ASSERT_TRUE(plain.Ok);
+  ASSERT_EQ(plain.Skipped.size(), 3u);
+  const std::string expected = Write();
+
+  for (const std::string& bytes : {utf8, Utf16(text16, false)}) {
+    Put(plan, bytes);
+    const std::function<ReadOutcome(const Progress&)> reads[] = {
+        [&](const Progress& p) { return Read(bytes, p); },
+        [&](const Progress& p) {
+          web.Clear();
+          web.NodeCounter = 0;
+          return ReadWeb(plan, ed, p);
+        }};
+    for (const auto& read : reads) {
+      // Going on every time: the web that a reading without progress makes, told between 0
+      // and 1, never backwards, a few hundred times at most.
+      std::vector<double> told;
+      ReadOutcome r = read([&](double done) {
+        told.push_back(done);
+        return true;
+      });
+      ASSERT_TRUE(r.Ok) << r.Reason;
+      EXPECT_FALSE(r.Cancelled);
+      EXPECT_EQ(Write(), expected);
+      EXPECT_EQ(SkipTexts(r), SkipTexts(plain));
+      ASSERT_GE(told.size(), 50u);
+      EXPECT_LE(told.size(), 300u);
+      EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+      EXPECT_EQ(told.front(), 0);
+      EXPECT_EQ(told.back(), 1);
+
+      // Stopping at the k-th call, early, in every phase and at the very end: nothing is left.
+      for (const std::size_t k :
+           {std::size_t{1}, std::size_t{2}, told.size() / 8, told.size() / 4, told.size() / 2,
+            told.size() * 3 / 4, told.size() - 1, told.size()}) {
+        web.WebModified = false;
+        std::size_t calls = 0;
+        r = read([&](double) { return ++calls < k; });
+        EXPECT_FALSE(r.Ok) << k;
+        EXPECT_TRUE(r.Cancelled) << k;
+        EXPECT_EQ(r.Reason, "") << k;
+        EXPECT_TRUE(r.Skipped.empty()) << k;
+        EXPECT_EQ(calls, k);
+        EXPECT_EQ(web.NodeTable.Count(), 0u) << k;
+        EXPECT_EQ(web.LinkTable.Count(), 0u) << k;
+        EXPECT_EQ(web.NodeCounter, 0) << k;
+        EXPECT_FALSE(web.WebModified) << k;
+      }
+    }
   }
 }
 
