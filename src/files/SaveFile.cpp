@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstring>
 #include <new>
 #include <optional>
@@ -118,7 +119,21 @@ void SyncFolder(const std::string& folder) {
   ::close(fd);
 }
 
+// A write past the limit on the size of the files the program may write (ulimit -f) raises
+// SIGXFSZ, whose default action ends the program with its unsaved work and leaves the
+// temporary file behind. Ignored, the signal turns into the write's failure EFBIG ("File too
+// large"), which the save reports like any other. Set before every save, so that it holds
+// whatever has reset the action since; a handler the program has set is left alone.
+void IgnoreFileSizeSignal() {
+  struct sigaction current {};
+  if (::sigaction(SIGXFSZ, nullptr, &current) != 0) return;
+  if ((current.sa_flags & SA_SIGINFO) == 0 && current.sa_handler == SIG_DFL) {
+    std::signal(SIGXFSZ, SIG_IGN);
+  }
+}
+
 SaveResult Save(const std::string& named, const std::string& bytes) {
+  IgnoreFileSizeSignal();
   if (named.empty()) return Failure(named, ENOENT);
   // A name that ends in "/" names a folder, never a file.
   if (named.back() == '/') return Failure(named, EISDIR);

@@ -36,7 +36,9 @@ struct SaveResult {
 // permission bits; one that the user may not write, or that is not a regular file, is refused;
 // through symbolic links, the file that they lead to is replaced or, when it does not exist
 // yet, created, and the links stay. The temporary file has the old file's permission bits (a
-// new one 0666 less the umask) before its first byte.
+// new one 0666 less the umask) before its first byte. A write past the limit on the size of
+// files (ulimit -f) fails as "File too large": saving sets SIGXFSZ, whose default action would
+// end the program, to be ignored (a handler the program has set stays).
 SaveResult SaveWebFile(const std::string& path, const std::string& bytes);
 
 // WriteWebDocument, then SaveWebFile. The web is not changed (WebModified included). A web

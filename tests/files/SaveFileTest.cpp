@@ -80,6 +80,33 @@ TEST_F(SaveTest, AWriteThatRunsOutOfSpaceKeepsTheOldFile) {
   EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
 }
 
+// A limit on the size of the files the program may write, as `ulimit -f` sets it: the save that
+// passes it fails with the system's reason, leaves no temporary file, and the program goes on.
+// The saves run in a process of their own that starts with the signal for a file too large at
+// its default action, which kills the process.
+TEST_F(SaveTest, ASavePastTheFileSizeLimitFailsAndTheProgramGoesOn) {
+  for (int i = 0; i < 2000; ++i) Task(std::to_string(i), 1, 500.0f * static_cast<float>(i), 500);
+  const fs::path plan = folder / "plan.xml";
+  Put(plan, "old");
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child saves into this test's folder
+  EXPECT_EXIT(
+      {
+        std::signal(SIGXFSZ, SIG_DFL);
+        rlimit small{};
+        small.rlim_cur = small.rlim_max = 16384;
+        ::setrlimit(RLIMIT_FSIZE, &small);
+        const SaveResult old = WriteWeb(web, 7410, 8265, plan);
+        const SaveResult made = WriteWeb(web, 7410, 8265, folder / "new.xml");
+        std::_Exit(!old.Ok && old.Message == "Cannot save plan.xml: File too large" && !made.Ok &&
+                           made.Message == "Cannot save new.xml: File too large"
+                       ? 0
+                       : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EQ(Slurp(plan), "old");
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
+}
+
 // A save does what a plain write would: through a link into the file it leads to, never into
 // a pipe (nor a device, which a test must not risk replacing), and not over a file the user
 // may not write.
@@ -181,6 +208,11 @@ mode_t ModeOfASaveKilledAtItsFirstByte(const fs::path& plan, mode_t umaskBits) {
   EXPECT_EXIT(
       {
         ::umask(umaskBits);
+        // Saving leaves a handler of the program's own in place: this one kills at once.
+        std::signal(SIGXFSZ, [](int) {
+          std::signal(SIGXFSZ, SIG_DFL);
+          std::raise(SIGXFSZ);
+        });
         const rlimit none{};
         ::setrlimit(RLIMIT_CORE, &none);
         ::setrlimit(RLIMIT_FSIZE, &none);
