@@ -2,14 +2,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <csignal>
 #include <cstring>
 #include <new>
-#include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "files/WebFile.h"
 
@@ -48,23 +49,72 @@ int FileBehind(const std::string& path, std::string& file) {
   }
 }
 
+// True when this process belongs to the group, as its own group or one of its others.
+bool InGroup(gid_t group) {
+  if (::getegid() == group) return true;
+  const int count = ::getgroups(0, nullptr);
+  if (count <= 0) return false;
+  std::vector<gid_t> groups(static_cast<std::size_t>(count));
+  const int got = ::getgroups(count, groups.data());
+  return got > 0 && std::find(groups.begin(), groups.begin() + got, group) != groups.begin() + got;
+}
+
+// The permission bits for a file that replaces `old` and has kept its owner, its group, both
+// or neither. A user who may not give a file away (only root may) makes the new file the
+// user's own. So that no one gets a right the old file did not give them:
+// - a new owner gets the rights it had on the old file, as its group or as others;
+// - a new group's members may be anyone, so they get only what everyone had: the old group's,
+//   the others' and, when the owner changed too, the old owner's rights;
+// - others get the others' rights, less the old group's when its members now count as others,
+//   and less the old owner's when the old owner does.
+// The set-user-ID, set-group-ID and sticky bits stay only when owner and group both do.
+mode_t ReplacementMode(const struct stat& old, bool ownerKept, bool groupKept) {
+  if (ownerKept && groupKept) return old.st_mode & 07777;
+  const mode_t owner = (old.st_mode >> 6) & 7, group = (old.st_mode >> 3) & 7,
+               other = old.st_mode & 7;
+  mode_t mine = other;  // the rights this process had, by the class the system chose for it
+  if (::geteuid() == old.st_uid) {
+    mine = owner;
+  } else if (InGroup(old.st_gid)) {
+    mine = group;
+  }
+  const mode_t oldOwner = ownerKept ? 7 : owner;  // the old owner's, when it is not the owner
+  const mode_t newOwner = ownerKept ? owner : mine;
+  const mode_t newGroup = (groupKept ? group : group & other) & oldOwner;
+  const mode_t others = other & (groupKept ? 7 : group) & oldOwner;
+  return newOwner << 6 | newGroup << 3 | others;
+}
+
+// Gives the file open at fd, which replaces `old`, the old file's owner and group where the
+// system allows it (another owner only to root; a group only to its members), then its
+// permission bits; 0 or the errno of a failure.
+int TakeOver(int fd, const struct stat& old) {
+  if (::fchown(fd, old.st_uid, old.st_gid) != 0) {
+    ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);  // the group alone, when it can be
+  }
+  struct stat now {};
+  if (::fstat(fd, &now) != 0) return errno;
+  const mode_t mode = ReplacementMode(old, now.st_uid == old.st_uid, now.st_gid == old.st_gid);
+  return ::fchmod(fd, mode) != 0 ? errno : 0;
+}
+
 // A temporary file next to a path that is removed again unless it is kept.
 class Temporary {
  public:
-  // Creates a file that no one else has, open for writing, with the given permission bits
-  // before anything is written to it. A new file (mode nullopt) gets those that creating it
-  // gives (0666 less the umask); a replacement gets the old file's.
-  int Create(const std::string& beside, const std::optional<mode_t>& mode) {
+  // Creates a file that no one else has, open for writing, owned and with permission bits as
+  // it is to be before anything is written to it. A new file (old nullptr) gets what creating
+  // it gives (the user's, 0666 less the umask); a replacement gets TakeOver's.
+  int Create(const std::string& beside, const struct stat* old) {
     std::random_device seed;
     std::mt19937 random(seed());
     const std::string stem = FolderOf(beside) + "/.tarnel-";
     for (int attempt = 0; attempt < 100; ++attempt) {
       std::string candidate = stem + std::to_string(random() % 1000000) + ".tmp";
       // Private at first: an old file's mode may give fewer rights than a new file's.
-      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode ? 0600 : 0666);
+      fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
       if (fd_ >= 0) {
         path_ = std::move(candidate);
-        return mode && ::fchmod(fd_, *mode) != 0 ? errno : 0;
+        return old ? TakeOver(fd_, *old) : 0;
       }
       if (errno != EEXIST) return errno;
     }
@@ -153,9 +203,7 @@ SaveResult Save(const std::string& named, const std::string& bytes) {
 
   const std::string folder = FolderOf(path);
   Temporary temp;
-  std::optional<mode_t> mode;
-  if (replacing) mode = old.st_mode & 07777;
-  int error = temp.Create(path, mode);
+  int error = temp.Create(path, replacing ? &old : nullptr);
   if (!error) error = WriteAll(temp.fd(), bytes);
   if (!error && ::fsync(temp.fd()) != 0) error = errno;
   if (!error) error = temp.Close();

@@ -1,3 +1,4 @@
+#include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -5,6 +6,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -143,6 +145,91 @@ TEST_F(SaveTest, AFileTheUserMayNotWriteIsNotReplaced) {
       },
       ::testing::ExitedWithCode(0), "");
   EXPECT_EQ(Slurp(plan), "old");
+  EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
+}
+
+// ---- owner and group ----
+
+struct Owners {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  friend bool operator==(const Owners&, const Owners&) = default;
+  friend std::ostream& operator<<(std::ostream& os, const Owners& o) {
+    return os << o.uid << ":" << o.gid << " " << std::oct << o.mode << std::dec;
+  }
+};
+
+Owners OwnersOf(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// A file of one owner and group made by another user: root may give it both.
+TEST_F(SaveTest, RootSavingAnotherUsersFileKeepsItsOwnerAndGroup) {
+  if (::geteuid() != 0) GTEST_SKIP() << "only root may give a file to another user";
+  const fs::path plan = folder / "plan.xml";
+  for (const Owners old : {Owners{12345, 23456, 0600}, Owners{12345, 23456, 0640}}) {
+    Put(plan, "old");
+    ASSERT_EQ(::chown(plan.c_str(), old.uid, old.gid), 0);
+    ASSERT_EQ(::chmod(plan.c_str(), old.mode), 0);
+    ASSERT_TRUE(SaveWebFile(plan, "new").Ok);
+    EXPECT_EQ(Slurp(plan), "new");
+    EXPECT_EQ(OwnersOf(plan), old);
+  }
+}
+
+// A user who may write another's file replaces it with a file of the user's own: the group stays
+// when the user belongs to it, and no one gets a right the old file did not give them. The
+// saves run as that user, in a process of its own.
+TEST_F(SaveTest, AUsersSaveOfAnotherUsersFileKeepsTheGroupItMayAndGivesNoNewRights) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the test takes on another user, which needs root";
+  constexpr uid_t kUser = 23457, kOther = 12345;
+  constexpr gid_t kOwnGroup = 30000, kFileGroup = 23456;
+  const struct {
+    const char* what;
+    bool inGroup;  // the user belongs to the file's group
+    Owners old;
+    Owners made;
+  } cases[] = {
+      {"the group's file, written through the group",
+       true,
+       {kOther, kFileGroup, 0660},
+       {kUser, kFileGroup, 0660}},
+      {"read by all", true, {kOther, kFileGroup, 0664}, {kUser, kFileGroup, 0664}},
+      // The group may write but not read: as the owner, the user may not read either.
+      {"written, not read, by the group",
+       true,
+       {kOther, kFileGroup, 0620},
+       {kUser, kFileGroup, 0220}},
+      // The user's own file in a group it has left: the new group gets nothing.
+      {"the user's own file", false, {kUser, kFileGroup, 0660}, {kUser, kOwnGroup, 0600}},
+      {"written by all", false, {kOther, kFileGroup, 0666}, {kUser, kOwnGroup, 0666}},
+      // The old group had no rights; as others, its members would have got some.
+      {"written by all but the group", false, {kOther, kFileGroup, 0606}, {kUser, kOwnGroup, 0600}},
+  };
+  ASSERT_EQ(::chmod(folder.c_str(), 0777), 0);
+  GTEST_FLAG_SET(death_test_style, "fast");  // the child saves into this test's folder
+  const fs::path plan = folder / "plan.xml";
+  const gid_t groups[] = {kOwnGroup, kFileGroup};
+  for (const auto& c : cases) {
+    Put(plan, "old");
+    ASSERT_EQ(::chown(plan.c_str(), c.old.uid, c.old.gid), 0);
+    ASSERT_EQ(::chmod(plan.c_str(), c.old.mode), 0);
+    EXPECT_EXIT(
+        {
+          if (::setgroups(c.inGroup ? 2 : 1, groups) != 0 || ::setgid(kOwnGroup) != 0 ||
+              ::setuid(kUser) != 0) {
+            std::_Exit(3);
+          }
+          std::_Exit(SaveWebFile(plan, "new").Ok ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << c.what;
+    EXPECT_EQ(Slurp(plan), "new") << c.what;
+    EXPECT_EQ(OwnersOf(plan), c.made) << c.what;
+  }
   EXPECT_EQ(Listing(folder), std::vector<std::string>{"plan.xml"});
 }
 
