@@ -32,17 +32,18 @@ struct SaveResult {
 
 // Replaces the file at path by bytes, atomically: the bytes go to a temporary file in the same
 // folder, reach the disk, and the temporary file is renamed over the old one. On any failure
-// the old file is untouched and no temporary file is left behind. An existing file keeps its
-// owner, group and permission bits where the system allows: a user who is not root makes the
-// new file the user's own, keeps the group only when belonging to it, and then no one gets a
-// right the old file did not give them (a group that changes loses its bits, a new owner has
-// the rights the user had). One that the user may not write, or that is not a regular file, is
-// refused; through symbolic links, the file that they lead to is replaced or, when it does not
-// exist yet, created, and the links stay. The temporary file is owned and has its permission
-// bits as the new file is to (a new one 0666 less the umask) before its first byte. A write
-// past the limit on the size of
-// files (ulimit -f) fails as "File too large": saving sets SIGXFSZ, whose default action would
-// end the program, to be ignored (a handler the program has set stays).
+// the old file is untouched and no temporary file is left behind.
+// - An existing file keeps its owner, group and permission bits where the system allows: a
+//   user who is not root makes the new file the user's own and keeps the group only when
+//   belonging to it, and then no one gets a right the old file did not give them (a group that
+//   changes loses its bits, a new owner has the rights the user had). A new file gets the
+//   user's and 0666 less the umask. The temporary file has them before its first byte.
+// - A file that the user may not write, or that is not a regular file, is refused.
+// - Through symbolic links, the file that they lead to is replaced or, when it does not exist
+//   yet, created, and the links stay.
+// - A write past the limit on the size of files (ulimit -f) fails as "File too large": saving
+//   sets SIGXFSZ, whose default action would end the program, to be ignored (a handler the
+//   program has set stays).
 SaveResult SaveWebFile(const std::string& path, const std::string& bytes);
 
 // WriteWebDocument, then SaveWebFile. The web is not changed (WebModified included). A web
