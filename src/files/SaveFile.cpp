@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -6,10 +7,13 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "files/WebFile.h"
@@ -98,6 +102,76 @@ int TakeOver(int fd, const struct stat& old) {
   return ::fchmod(fd, mode) != 0 ? errno : 0;
 }
 
+// ---- temporary files ----
+
+// The temporary file of a save is named after its target and the process that makes it:
+// "." + target name + ".tarnel-" + process id + "-" + up to six digits + ".tmp". A target name
+// too long for that within the folder's longest name keeps its first bytes and a hash of the
+// whole name: "." + first bytes + "~" + 16 hex digits + ".tarnel-" ...
+constexpr const char* kTemporaryMark = ".tarnel-";
+constexpr const char* kTemporaryEnd = ".tmp";
+constexpr std::size_t kTemporaryExtra = 32;  // ".", the mark, the id, "-", digits, the end
+
+// The target name as temporary names hold it, for a folder whose names have at most nameMax
+// bytes.
+std::string TemporaryKey(const std::string& name, std::size_t nameMax) {
+  constexpr std::size_t kHash = 17;  // "~" and 16 hex digits
+  const std::size_t most = std::max(nameMax, kTemporaryExtra + kHash) - kTemporaryExtra;
+  if (name.size() <= most) return name;
+  std::uint64_t hash = 14695981039346656037u;  // FNV-1a
+  for (const char c : name) hash = (hash ^ static_cast<unsigned char>(c)) * 1099511628211u;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  // Cut between whole characters: a UTF-8 name stays one.
+  std::size_t cut = most - kHash;
+  while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+  return name.substr(0, cut) + "~" + hex;
+}
+
+// The start shared by the names of the temporary files of saves to path.
+std::string TemporaryPrefix(const std::string& path) {
+  const std::string folder = FolderOf(path);
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  const std::string name = path.substr(path.find_last_of('/') + 1);
+  return "." + TemporaryKey(name, nameMax > 0 ? static_cast<std::size_t>(nameMax) : NAME_MAX) +
+         kTemporaryMark;
+}
+
+// The process id in the name of a temporary file that starts with the prefix: the digits of a
+// positive int, then "-", digits and the end mark, and nothing else; 0 when the name is not
+// one.
+pid_t ProcessOfTemporary(std::string_view name, std::string_view prefix) {
+  if (!name.starts_with(prefix) || !name.ends_with(kTemporaryEnd)) return 0;
+  name = name.substr(prefix.size(), name.size() - prefix.size() - std::strlen(kTemporaryEnd));
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos || dash + 1 == name.size()) return 0;
+  const std::string_view id = name.substr(0, dash), serial = name.substr(dash + 1);
+  const auto digits = [](std::string_view t) {
+    return std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (id.empty() || id.size() > 10 || id[0] == '0' || !digits(id) || !digits(serial)) return 0;
+  const long long pid = std::stoll(std::string(id));
+  return pid <= INT_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// Removes the temporary files that earlier saves to path left in its folder when they were
+// killed: regular files named for path by a process that no longer runs. Whatever can't be
+// looked at stays.
+void RemoveStaleTemporaries(const std::string& path) {
+  const std::string prefix = TemporaryPrefix(path);
+  DIR* dir = ::opendir(FolderOf(path).c_str());
+  if (!dir) return;
+  while (const dirent* e = ::readdir(dir)) {
+    const pid_t pid = ProcessOfTemporary(e->d_name, prefix);
+    if (pid == 0 || ::kill(pid, 0) == 0 || errno != ESRCH) continue;
+    struct stat st {};
+    if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode)) {
+      ::unlinkat(::dirfd(dir), e->d_name, 0);
+    }
+  }
+  ::closedir(dir);
+}
+
 // A temporary file next to a path that is removed again unless it is kept.
 class Temporary {
  public:
@@ -107,9 +181,10 @@ class Temporary {
   int Create(const std::string& beside, const struct stat* old) {
     std::random_device seed;
     std::mt19937 random(seed());
-    const std::string stem = FolderOf(beside) + "/.tarnel-";
+    const std::string stem =
+        FolderOf(beside) + "/" + TemporaryPrefix(beside) + std::to_string(::getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
-      std::string candidate = stem + std::to_string(random() % 1000000) + ".tmp";
+      std::string candidate = stem + std::to_string(random() % 1000000) + kTemporaryEnd;
       // Private at first: an old file's mode may give fewer rights than a new file's.
       fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old ? 0600 : 0666);
       if (fd_ >= 0) {
@@ -202,6 +277,7 @@ SaveResult Save(const std::string& named, const std::string& bytes) {
   if (replacing && ::access(path.c_str(), W_OK) != 0) return Failure(named, errno);
 
   const std::string folder = FolderOf(path);
+  RemoveStaleTemporaries(path);
   Temporary temp;
   int error = temp.Create(path, replacing ? &old : nullptr);
   if (!error) error = WriteAll(temp.fd(), bytes);

@@ -33,6 +33,9 @@ struct SaveResult {
 // Replaces the file at path by bytes, atomically: the bytes go to a temporary file in the same
 // folder, reach the disk, and the temporary file is renamed over the old one. On any failure
 // the old file is untouched and no temporary file is left behind.
+// - The temporary file is named after the file and the process (".plan.xml.tarnel-<process
+//   id>-<digits>.tmp"), so that a save killed on its way leaves a file that the next save of
+//   the same file removes once that process has ended.
 // - An existing file keeps its owner, group and permission bits where the system allows: a
 //   user who is not root makes the new file the user's own and keeps the group only when
 //   belonging to it, and then no one gets a right the old file did not give them (a group that

@@ -1,8 +1,10 @@
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -286,37 +288,56 @@ TEST_F(SaveTest, ASaveThroughADanglingLinkMakesTheFileItNames) {
                                       "real", "relative.xml", "self.xml"}));
 }
 
-// The permission bits of a save killed at its first byte, in a process of its own: the file
-// size limit of 0 stops it with SIGXFSZ in its first write, which leaves the temporary file as
-// it was then.
+// ---- saves that are killed ----
+
+// Saves to target in a process of its own that its first write kills, as a signal or a crash
+// may kill a save: the file size limit of 0 stops it there, which leaves the temporary file as
+// it was then. Returns the id of the process, which has ended.
+pid_t SaveKilledAtItsFirstByte(const fs::path& target, mode_t umaskBits = 022) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::umask(umaskBits);
+    // Saving leaves a handler of the program's own in place: this one ends the process as the
+    // signal's default action does.
+    std::signal(SIGXFSZ, [](int) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      std::raise(SIGXFSZ);
+    });
+    const rlimit none{};
+    ::setrlimit(RLIMIT_CORE, &none);
+    ::setrlimit(RLIMIT_FSIZE, &none);
+    SaveWebFile(target, "new");
+    std::_Exit(0);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+  return child;
+}
+
+// The one name in the folder that is not among those given.
+std::string OneMore(const fs::path& folder, const std::vector<std::string>& known) {
+  std::vector<std::string> more;
+  for (const auto& e : fs::directory_iterator(folder)) {
+    const std::string name = e.path().filename();
+    if (std::find(known.begin(), known.end(), name) == known.end()) more.push_back(name);
+  }
+  EXPECT_EQ(more.size(), 1u);
+  return more.empty() ? "" : more.front();
+}
+
+// The permission bits of the temporary file of a save killed at its first byte, which this
+// removes.
 mode_t ModeOfASaveKilledAtItsFirstByte(const fs::path& plan, mode_t umaskBits) {
   const fs::path folder = plan.parent_path();
-  GTEST_FLAG_SET(death_test_style, "fast");  // the child saves into this test's folder
-  EXPECT_EXIT(
-      {
-        ::umask(umaskBits);
-        // Saving leaves a handler of the program's own in place: this one kills at once.
-        std::signal(SIGXFSZ, [](int) {
-          std::signal(SIGXFSZ, SIG_DFL);
-          std::raise(SIGXFSZ);
-        });
-        const rlimit none{};
-        ::setrlimit(RLIMIT_CORE, &none);
-        ::setrlimit(RLIMIT_FSIZE, &none);
-        SaveWebFile(plan, "new");
-        std::_Exit(0);
-      },
-      ::testing::KilledBySignal(SIGXFSZ), "");
-  for (const auto& e : fs::directory_iterator(folder)) {
-    if (e.path().filename().string().starts_with(".tarnel-")) {
-      struct stat st {};
-      ::stat(e.path().c_str(), &st);
-      fs::remove(e.path());
-      return st.st_mode & 07777;
-    }
-  }
-  ADD_FAILURE() << "no temporary file was left";
-  return 0;
+  std::vector<std::string> before;
+  for (const auto& e : fs::directory_iterator(folder)) before.push_back(e.path().filename());
+  SaveKilledAtItsFirstByte(plan, umaskBits);
+  const fs::path temporary = folder / OneMore(folder, before);
+  struct stat st {};
+  ::stat(temporary.c_str(), &st);
+  fs::remove(temporary);
+  return st.st_mode & 07777;
 }
 
 TEST_F(SaveTest, ATemporaryFileNeverHasMoreRightsThanTheFileItReplaces) {
@@ -329,6 +350,72 @@ TEST_F(SaveTest, ATemporaryFileNeverHasMoreRightsThanTheFileItReplaces) {
   }
   EXPECT_EQ(ModeOfASaveKilledAtItsFirstByte(folder / "new.xml", 027), 0640u);
   EXPECT_EQ(ModeOfASaveKilledAtItsFirstByte(folder / "new.xml", 077), 0600u);
+}
+
+// A killed save leaves its temporary file, named after the file it was saving and the process
+// it ran in. The next save of that file removes those of processes that no longer run, and
+// nothing else: not another file's, not one of a process that runs, not one that is not a
+// regular file, not a name that only starts like one.
+TEST_F(SaveTest, ASaveRemovesWhatKilledSavesOfItsFileLeft) {
+  const fs::path plan = folder / "plan.xml", other = folder / "other.xml";
+  Put(plan, "old");
+  Put(other, "old");
+  Put(folder / "kept", "kept");
+  const pid_t dead = SaveKilledAtItsFirstByte(plan);
+  const std::string stale = OneMore(folder, {"plan.xml", "other.xml", "kept"});
+  SaveKilledAtItsFirstByte(other);
+  const std::string otherStale = OneMore(folder, {"plan.xml", "other.xml", "kept", stale});
+  EXPECT_TRUE(stale.starts_with(".plan.xml.")) << stale;
+  EXPECT_TRUE(otherStale.starts_with(".other.xml.")) << otherStale;
+
+  // Names like the stale one's, of a process that runs and of the dead one.
+  const std::string pid = "-" + std::to_string(dead) + "-";
+  ASSERT_NE(stale.find(pid), std::string::npos) << stale;
+  const std::string head = stale.substr(0, stale.find(pid));
+  const std::string live = head + "-" + std::to_string(::getpid()) + "-1.tmp";
+  const std::string folderLike = head + pid + "2.tmp", pipeLike = head + pid + "3.tmp",
+                    linkLike = head + pid + "4.tmp", longer = stale + "~";
+  Put(folder / live, "live");
+  Put(folder / longer, "longer");
+  fs::create_directory(folder / folderLike);
+  ASSERT_EQ(::mkfifo((folder / pipeLike).c_str(), 0666), 0);
+  fs::create_symlink("kept", folder / linkLike);
+
+  ASSERT_TRUE(SaveWebFile(plan, "new").Ok);
+  EXPECT_EQ(Slurp(plan), "new");
+  std::vector<std::string> expected = {"plan.xml", "other.xml", "kept",   otherStale, live,
+                                       longer,     folderLike,  pipeLike, linkLike};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(folder), expected);
+  EXPECT_EQ(Slurp(folder / "kept"), "kept");
+
+  ASSERT_TRUE(SaveWebFile(other, "new").Ok);
+  expected.erase(std::find(expected.begin(), expected.end(), otherStale));
+  EXPECT_EQ(Listing(folder), expected);
+}
+
+// Names as long as a folder takes: the temporary file's name fits all the same, and stays
+// apart from that of another long name that starts the same.
+TEST_F(SaveTest, ALongNameGetsATemporaryFileOfItsOwn) {
+  const long nameMax = ::pathconf(folder.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(nameMax, 20);
+  const std::string base(static_cast<std::size_t>(nameMax) - 5, 'n');
+  const fs::path one = folder / (base + "1.xml"), two = folder / (base + "2.xml");
+  Put(one, "old");
+  Put(two, "old");
+  SaveKilledAtItsFirstByte(one);
+  const std::string staleOne = OneMore(folder, {one.filename(), two.filename()});
+  SaveKilledAtItsFirstByte(two);
+  const std::string staleTwo = OneMore(folder, {one.filename(), two.filename(), staleOne});
+  EXPECT_LE(staleOne.size(), static_cast<std::size_t>(nameMax));
+  EXPECT_NE(staleOne.substr(0, staleOne.find(".tarnel-")),
+            staleTwo.substr(0, staleTwo.find(".tarnel-")));
+
+  ASSERT_TRUE(SaveWebFile(one, "new").Ok);
+  EXPECT_EQ(Slurp(one), "new");
+  std::vector<std::string> expected = {one.filename(), two.filename(), staleTwo};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Listing(folder), expected);
 }
 
 }  // namespace
