@@ -77,7 +77,8 @@ struct ReadOutcome {
 };
 
 // Reads a web file into the empty web of ed. The file is decoded by its byte order mark or
-// declaration (UTF-8, UTF-16, UTF-32 or Latin-1) and checked whole before the web takes
+// declaration (UTF-8, UTF-16, UTF-32 or Latin-1; the declaration may name Latin-1 and UTF-8 by
+// any of their registered names, in any case) and checked whole before the web takes
 // anything from it; a file that fails the check (larger than 512 MB, bytes not valid in its
 // encoding, not well-formed XML, a character or an entity XML 1.0 does not allow, a DOCTYPE, a
 // root or an entry of the wrong shape, a number that is not one) is refused and the web stays

@@ -124,15 +124,51 @@ std::string NotWellFormed(long line, const std::string& what) {
 
 // ---- encodings ----
 
-// The file's encoding as pugixml tells it: by the byte order mark or the first characters, and
-// for a file that opens with an XML declaration, by the encoding it names. That is all of the
-// file pugixml looks at to tell it, so only that much is given to it.
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// For bytes that open with an XML declaration, the encoding it names ("" when it names none);
+// nullopt for others.
+std::optional<std::string_view> DeclaredEncoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml") || bytes.size() < 6 || !IsXmlSpace(bytes[5])) return std::nullopt;
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  std::size_t i = declaration.find("encoding");
+  if (i == std::string_view::npos) return "";
+  i += std::strlen("encoding");
+  while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+  if (i == declaration.size() || declaration[i] != '=') return "";
+  ++i;
+  while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+  if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return "";
+  const std::size_t end = declaration.find(declaration[i], i + 1);
+  if (end == std::string_view::npos) return "";
+  return declaration.substr(i + 1, end - i - 1);
+}
+
+// True for a name of Latin-1: those of the IANA registry, and latin-1, in any case.
+bool IsLatin1Name(std::string_view name) {
+  constexpr std::string_view kNames[] = {
+      "ISO_8859-1:1987", "iso-ir-100", "ISO_8859-1",  "ISO-8859-1", "latin1", "l1",
+      "IBM819",          "CP819",      "csISOLatin1", "latin-1"};
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](std::string_view known) {
+    return known.size() == name.size() &&
+           std::equal(known.begin(), known.end(), name.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+  });
+}
+
+// The file's encoding: for a file that opens with an XML declaration, Latin-1 when it names
+// Latin-1 by any of its names, else UTF-8 (its other names, csUTF8 among them, and any
+// encoding the reader does not know); for any other file, as pugixml tells it by the byte order
+// mark or the first characters. That is all of the file pugixml looks at to tell it, so only
+// that much is given to it.
 pugi::xml_encoding EncodingOf(std::string_view bytes) {
-  std::size_t head = std::min<std::size_t>(bytes.size(), 4);
-  if (bytes.starts_with("<?xm")) {
-    const std::size_t end = bytes.find('?', 6);  // where the declaration's scan stops
-    head = end == std::string_view::npos ? bytes.size() : end + 1;
+  if (const std::optional<std::string_view> name = DeclaredEncoding(bytes)) {
+    return IsLatin1Name(*name) ? pugi::encoding_latin1 : pugi::encoding_utf8;
   }
+  const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
   pugi::xml_document probe;
   const pugi::xml_parse_result r =
       probe.load_buffer(bytes.data(), head, pugi::parse_minimal, pugi::encoding_auto);

@@ -490,6 +490,43 @@ TEST_F(FilesTest, FilesReadInTheirOwnEncoding) {
   EXPECT_EQ(Read(latin).Reason, "Cannot read plan.xml: the bytes at line 1 are not valid UTF-8");
 }
 
+// The names of Latin-1 and UTF-8 in the declaration, as the IANA registry gives them (and
+// latin-1), in any case: the bytes C3 A9 are one character in UTF-8 (U+00E9) and two in
+// Latin-1 (U+00C3 U+00A9).
+TEST_F(FilesTest, TheDeclarationNamesTheEncodingByAnyOfItsNames) {
+  const std::string latin1 = "caf\xC3\x83\xC2\xA9", utf8 = "caf\xC3\xA9";
+  const struct {
+    const char* declared;
+    const std::string& key;
+  } cases[] = {
+      {"encoding=\"ISO_8859-1:1987\"", latin1},
+      {"encoding=\"iso-ir-100\"", latin1},
+      {"encoding=\"ISO_8859-1\"", latin1},
+      {"encoding=\"ISO-8859-1\"", latin1},
+      {"encoding=\"latin1\"", latin1},
+      {"encoding=\"l1\"", latin1},
+      {"encoding=\"IBM819\"", latin1},
+      {"encoding=\"CP819\"", latin1},
+      {"encoding=\"csISOLatin1\"", latin1},
+      {"encoding=\"latin-1\"", latin1},
+      {"encoding=\"LATIN-1\"", latin1},
+      {"encoding='iso_8859-1:1987'", latin1},
+      {"encoding = 'L1'", latin1},
+      {"encoding=\"cp819\" standalone=\"yes\"", latin1},
+      {"encoding=\"UTF-8\"", utf8},
+      {"encoding=\"utf-8\"", utf8},
+      {"encoding=\"csUTF8\"", utf8},
+      {"encoding='CSUTF8'", utf8},
+      {"", utf8},
+  };
+  for (const auto& c : cases) {
+    const ReadOutcome r =
+        Read("<?xml version=\"1.0\" " + std::string(c.declared) + "?>\n" + WebXml(NodeXml(utf8)));
+    ASSERT_TRUE(r.Ok) << c.declared << ": " << r.Reason;
+    EXPECT_EQ(NodeKeys(), Strings{c.key}) << c.declared;
+  }
+}
+
 TEST_F(FilesTest, FilesWithBytesTheirEncodingDoesNotAllowAreRefused) {
   const std::u16string head = u"<Web Height=\"1\" Width=\"2\">\n<Node><Key>";
   const std::u16string tail = u"</Key><X>0</X><Y>0</Y><Length>1</Length></Node></Web>";
