@@ -16,11 +16,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "files/LinkOrder.h"
 #include "files/WebFile.h"
 #include "model/Numbers.h"
 #include "model/Text.h"
@@ -650,32 +648,23 @@ class Filler {
     });
   }
 
-  // The links as AddLink makes them one by one in file order, each with its From node's length.
-  // They go in without the loop test, then one depth-first pass checks them all; only when it
-  // finds a loop are they made again, each tested as AddLink tests it.
+  // The links through AddLink, one by one in file order, each with its From node's length.
+  // First the web's Order takes the nodes in a depth-first order of all the file's links,
+  // which the links that close no loop follow but for a few, so that AddLink's loop test
+  // costs little for them.
   void AddLinks(const std::vector<LinkRecord>& records, Reporter& report) {
     std::vector<Ends> ends;
     ends.reserve(records.size());
     for (const LinkRecord& r : records) ends.push_back({PlaceOf(r.From), PlaceOf(r.To)});
-    std::vector<Refused> refused;
-    std::vector<std::pair<int, int>> made;
-    made.reserve(ends.size());
+    web_.Order.Arrange(DepthFirstOrder(ends));
     for (std::size_t i = 0; i < ends.size(); ++i) {
-      report.At(0.5 * static_cast<double>(i) / static_cast<double>(ends.size()));
+      report.At(static_cast<double>(i) / static_cast<double>(ends.size()));
       const auto [a, b] = ends[i];
-      const LinkResult r = a < 0 || b < 0 ? LinkResult::MissingNode : Make(a, b);
-      if (r == LinkResult::Added) {
-        made.emplace_back(a, b);
-      } else {
-        refused.push_back({i, r});
-      }
+      const LinkResult r = a < 0 || b < 0
+                               ? LinkResult::MissingNode
+                               : ed_.AddLink(nodes_[a], nodes_[b], LinkLengthOf(nodes_[a]->Length));
+      if (r != LinkResult::Added) Skip(records[i], ends[i], r);
     }
-    std::vector<int> order = DepthFirstOrder(nodes_.size(), made);
-    const bool loop = std::any_of(made.begin(), made.end(), [&](const std::pair<int, int>& l) {
-      return order[l.first] >= order[l.second];
-    });
-    if (loop) refused = AddLinksTestingLoops(ends, std::move(order), report);
-    for (const Refused& r : refused) Skip(records[r.Entry], ends[r.Entry], r.Result);
   }
 
  private:
@@ -683,63 +672,54 @@ class Filler {
     int From;  // places in nodes_; -1 for a key that is not in the web
     int To;
   };
-  struct Refused {
-    std::size_t Entry;
-    LinkResult Result;
-  };
 
   int PlaceOf(std::string_view key) const {
     const auto at = places_.find(key);
     return at == places_.end() ? -1 : at->second;
   }
 
-  LinkResult Make(int a, int b) {
-    return ed_.AddLink(nodes_[a], nodes_[b], LinkLengthOf(nodes_[a]->Length), false);
-  }
-
-  // The links made again in file order with AddLink's tests in its order: the reverse link,
-  // then the loop, then the duplicate. The depth-first order already puts the links that close
-  // no loop forward, so only the others cost the loop test a search.
-  std::vector<Refused> AddLinksTestingLoops(const std::vector<Ends>& ends, std::vector<int> start,
-                                            Reporter& report) {
-    RemoveAllLinks();
-    std::vector<Refused> refused;
-    LinkOrder order(std::move(start));
-    // Links are only ever added here, so a pair that closed a loop once always does.
-    std::unordered_set<std::uint64_t> looping;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-      report.At(0.5 + 0.5 * static_cast<double>(i) / static_cast<double>(ends.size()));
-      const auto [a, b] = ends[i];
-      const std::uint64_t pair = static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
-                                 static_cast<std::uint32_t>(b);
-      LinkResult r;
-      if (a < 0 || b < 0) {
-        r = LinkResult::MissingNode;
-      } else if (web_.LinkTable.Exists(LinkKey(nodes_[b]->Key, nodes_[a]->Key))) {
-        r = LinkResult::Reverse;
-      } else if (looping.count(pair) || order.WouldLoop(a, b)) {
-        r = LinkResult::Loop;
-        looping.insert(pair);
-      } else {
-        r = Make(a, b);
-      }
-      if (r == LinkResult::Added) {
-        order.Add(a, b);
-      } else {
-        refused.push_back({i, r});
+  // The nodes in reverse postorder of a depth-first walk along the links, from the nodes in
+  // file order: every link goes forward in it (from an earlier node to a later one) but those
+  // that close a loop.
+  std::vector<Node*> DepthFirstOrder(const std::vector<Ends>& ends) const {
+    // The links grouped by their From node.
+    const std::size_t count = nodes_.size();
+    std::vector<int> first(count + 1, 0), to;
+    to.reserve(ends.size());
+    for (const Ends& e : ends) {
+      if (e.From >= 0 && e.To >= 0) ++first[e.From + 1];
+    }
+    for (std::size_t i = 0; i < count; ++i) first[i + 1] += first[i];
+    to.resize(static_cast<std::size_t>(first[count]));
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (const Ends& e : ends) {
+      if (e.From >= 0 && e.To >= 0) to[fill[e.From]++] = e.To;
+    }
+    // Without recursion: a path of 32767 nodes must not exhaust the stack.
+    std::vector<Node*> order(count);
+    std::vector<int> next(first.begin(), first.end() - 1);  // each node's next link to follow
+    std::vector<char> entered(count, 0);
+    std::vector<int> path;
+    std::size_t place = count;
+    for (std::size_t root = 0; root < count; ++root) {
+      if (entered[root]) continue;
+      entered[root] = 1;
+      path.push_back(static_cast<int>(root));
+      while (!path.empty()) {
+        const int n = path.back();
+        if (next[n] < first[n + 1]) {
+          const int m = to[next[n]++];
+          if (!entered[m]) {
+            entered[m] = 1;
+            path.push_back(m);
+          }
+        } else {
+          order[--place] = nodes_[n].get();  // finished: ahead of everything it reaches
+          path.pop_back();
+        }
       }
     }
-    return refused;
-  }
-
-  // Back to the nodes as they were read, without a link.
-  void RemoveAllLinks() {
-    web_.LinkTable.ForEach([](const LinkPtr& l) { l->Cleanup(); });
-    web_.LinkTable.RemoveAll();
-    for (const NodePtr& n : nodes_) {
-      n->Links.RemoveAll();
-      n->Initiator = n->Terminator = true;
-    }
+    return order;
   }
 
   void Skip(const LinkRecord& record, Ends ends, LinkResult result) {

@@ -7,6 +7,7 @@ void Web::Clear() {
   LinkTable.ForEach([](const LinkPtr& l) { l->Cleanup(); });
   NodeTable.RemoveAll();
   LinkTable.RemoveAll();
+  Order.Clear();
 }
 
 bool IsReservedKey(const std::string& key) {
