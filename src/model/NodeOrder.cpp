@@ -167,7 +167,10 @@ bool NodeOrder::SearchFinds(int start, int target) {
 }
 
 void NodeOrder::Arrange(const std::vector<Node*>& nodes) {
-  assert(links_ == 0 && "without links, any order is one in which every link goes forward");
+  // Without links any order is one in which every link goes forward; with links, this one
+  // might not be.
+  assert(links_ == 0);
+  if (links_ != 0) return;
   std::int64_t p = lowest_ - static_cast<std::int64_t>(nodes.size());
   lowest_ = p;
   for (Node* n : nodes) entries_[FindOrAdd(n)].position = p++;

@@ -41,7 +41,8 @@ class NodeOrder {
   bool Reaches(const Node* from, const Node* to);
 
   // While there are no links: puts these nodes, in this order, ahead of every other node (in
-  // an order that the links to come mostly follow, their repairs cost little).
+  // an order that the links to come mostly follow, their repairs cost little). Once there are
+  // links it does nothing.
   void Arrange(const std::vector<Node*>& nodes);
 
   // Forgets every node and link.
