@@ -45,12 +45,16 @@ void NodeOrder::AddNode(Node* n, bool first) {
 int NodeOrder::Add(Node* n, bool first) {
   assert(n && Find(n) == kNone);
   RoomFor(entries_);
+  RoomFor(out_);
+  RoomFor(in_);
   RoomFor(runs_);
   testedStart_ = kNone;
   int p;
   if (freePlaces_.empty()) {
     p = static_cast<int>(entries_.size());
     entries_.emplace_back();
+    out_.emplace_back();
+    in_.emplace_back();
   } else {
     p = freePlaces_.back();
     freePlaces_.pop_back();
@@ -73,12 +77,12 @@ void NodeOrder::RemoveNode(Node* n) {
   RoomFor(freeRuns_);
   RoomFor(freePlaces_);
   testedStart_ = kNone;
+  for (const int w : out_[p]) TakeOut(in_[w], p);
+  for (const int w : in_[p]) TakeOut(out_[w], p);
+  links_ -= out_[p].size() + in_[p].size();
+  out_[p].clear();
+  in_[p].clear();
   Entry& e = entries_[p];
-  for (const int w : e.out) TakeOut(entries_[w].in, p);
-  for (const int w : e.in) TakeOut(entries_[w].out, p);
-  links_ -= e.out.size() + e.in.size();
-  e.out.clear();
-  e.in.clear();
   if (e.runPrev != kNone) SplitRunAfter(e.runPrev);
   if (e.runNext != kNone) SplitRunAfter(p);
   freeRuns_.push_back(e.run);
@@ -92,8 +96,8 @@ void NodeOrder::AddLink(Node* from, Node* to) {
   const int f = FindOrAdd(from);
   const int t = FindOrAdd(to);
   assert(f != t && "a link to itself is a loop");
-  RoomFor(entries_[f].out);
-  RoomFor(entries_[t].in);
+  RoomFor(out_[f]);
+  RoomFor(in_[t]);
   RoomFor(freeRuns_);  // for the run that a join ends
   const std::int64_t low = entries_[t].position, high = entries_[f].position;
 
@@ -128,8 +132,8 @@ void NodeOrder::AddLink(Node* from, Node* to) {
   std::size_t i = 0;
   for (const int n : behind) entries_[n].position = positions[i++];
   for (const int n : ahead) entries_[n].position = positions[i++];
-  entries_[f].out.push_back(t);
-  entries_[t].in.push_back(f);
+  out_[f].push_back(t);
+  in_[t].push_back(f);
   ++links_;
   if (entries_[f].runNext == kNone && entries_[t].runPrev == kNone) JoinRuns(f, t);
 }
@@ -140,8 +144,8 @@ void NodeOrder::RemoveLink(const Node* from, const Node* to) {
   if (f == kNone || t == kNone) return;
   RoomFor(runs_);  // for the split
   testedStart_ = kNone;
-  if (!TakeOut(entries_[f].out, t)) return;
-  TakeOut(entries_[t].in, f);
+  if (!TakeOut(out_[f], t)) return;
+  TakeOut(in_[t], f);
   --links_;
   if (entries_[f].runNext == t) SplitRunAfter(f);
 }
@@ -194,12 +198,12 @@ bool NodeOrder::Collect(int start, bool forward, std::int64_t low, std::int64_t 
   stack_.assign(1, start);
   entries_[start].mark = search_;
   const int targetRun = target == kNone ? kNone : entries_[target].run;
-  const std::int64_t targetRank = target == kNone ? 0 : entries_[target].rank;
+  const std::int32_t targetRank = target == kNone ? 0 : entries_[target].rank;
   while (!stack_.empty()) {
     const int v = stack_.back();
     stack_.pop_back();
     found_.push_back(v);
-    for (const int w : forward ? entries_[v].out : entries_[v].in) {
+    for (const int w : forward ? out_[v] : in_[v]) {
       if (w == target) return true;
       Entry& e = entries_[w];
       if (e.mark == search_ || e.position < low || e.position > high) continue;
@@ -228,7 +232,7 @@ void NodeOrder::JoinRuns(int tail, int head) {
   // The nodes of the shorter run are renumbered into the longer one.
   int kept = a, gone = b;
   if (runs_[a].size >= runs_[b].size) {
-    std::int64_t rank = entries_[tail].rank;
+    std::int32_t rank = entries_[tail].rank;
     for (int v = head; v != kNone; v = entries_[v].runNext) {
       entries_[v].run = a;
       entries_[v].rank = ++rank;
@@ -237,7 +241,7 @@ void NodeOrder::JoinRuns(int tail, int head) {
   } else {
     kept = b;
     gone = a;
-    std::int64_t rank = entries_[head].rank;
+    std::int32_t rank = entries_[head].rank;
     for (int v = tail; v != kNone; v = entries_[v].runPrev) {
       entries_[v].run = b;
       entries_[v].rank = --rank;
@@ -254,7 +258,7 @@ void NodeOrder::SplitRunAfter(int tail) {
   const int head = entries_[tail].runNext;
   assert(head != kNone);
   const int r = entries_[tail].run;
-  const int front = static_cast<int>(entries_[tail].rank - entries_[runs_[r].head].rank) + 1;
+  const int front = entries_[tail].rank - entries_[runs_[r].head].rank + 1;
   const int back = runs_[r].size - front;
   entries_[tail].runNext = kNone;
   entries_[head].runPrev = kNone;

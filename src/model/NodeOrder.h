@@ -70,17 +70,16 @@ class NodeOrder {
   void SplitRunAfter(int tail);
   int NewRun();
 
-  // What the order keeps of a node, at its place.
+  // What the order keeps of a node, at its place; its links are kept apart, in out_ and in_,
+  // so that the entries stay small.
   struct Entry {
     const Node* node = nullptr;  // nullptr: the place is free
     std::int64_t position = 0;   // the order: a link goes to a higher position
-    std::int64_t rank = 0;       // on its run, consecutive along it
+    std::int32_t rank = 0;       // on its run, consecutive along it
     int run = kNone;
     int runNext = kNone;  // the neighbours on its run
     int runPrev = kNone;
     std::uint32_t mark = 0;  // a search's number, when that search has met the node
-    std::vector<int> out;    // links from the node, as places
-    std::vector<int> in;     // links into the node
   };
   struct Run {
     int head = kNone;
@@ -89,6 +88,8 @@ class NodeOrder {
   };
 
   std::vector<Entry> entries_;
+  std::vector<std::vector<int>> out_;  // at each place, the links from the node, as places
+  std::vector<std::vector<int>> in_;   // and the links into it
   std::vector<int> freePlaces_;
   std::vector<Run> runs_;
   std::vector<int> freeRuns_;
