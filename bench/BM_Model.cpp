@@ -52,8 +52,8 @@ void BM_UpdateNodeReKey(benchmark::State& state, const char* name) {
   Count(state, bw.web);
 }
 
-// The loop test of AddLink walks everything reachable from the To node: from the first task
-// back to the task at the end of a long path, refused as a loop.
+// The loop test of AddLink on a link from the task at the end of a long path back to the first
+// task, refused as a loop: the web's Order finds the path as the run that both lie on.
 void BM_AddLinkLoopTest(benchmark::State& state, const char* name) {
   BenchWeb& bw = ModelWeb(name);
   NodePtr first = bw.web.StartNode()->Links.Items().front()->Nd2, last = first;

@@ -45,6 +45,7 @@ void AddBareDummyNodes(Web& web) {
     nd->Key = key;
     nd->Initiator = nd->Terminator = false;
     web.NodeTable.Add(key, nd);
+    web.Order.AddNode(nd.get(), key == kStartKey);
   }
 }
 
@@ -52,6 +53,7 @@ void RemoveLink(Web& web, const LinkPtr& l) {
   assert(web.LinkTable.Item(l->Key) == l && l->Nd1->Links.Item(l->Key) == l);
   web.LinkTable.Remove(l->Key);
   l->Nd1->Links.Remove(l->Key);
+  web.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
 }
 
 // Takes out a node whose links are gone. An InLink left from the last analysis would hold a
@@ -59,6 +61,7 @@ void RemoveLink(Web& web, const LinkPtr& l) {
 void RemoveNode(Web& web, const NodePtr& n) {
   assert(web.NodeTable.Item(n->Key) == n && n->Links.Count() == 0);
   web.NodeTable.Remove(n->Key);
+  web.Order.RemoveNode(n.get());
   n->InLink.reset();
 }
 
@@ -66,6 +69,8 @@ void AddLink(Web& web, const LinkPtr& l) {
   [[maybe_unused]] const bool inTable = web.LinkTable.Add(l->Key, l);
   [[maybe_unused]] const bool inLinks = l->Nd1->Links.Add(l->Key, l);
   assert(inTable && inLinks);
+  // The web comes back to a state it had, so the link closes no loop.
+  web.Order.AddLink(l->Nd1.get(), l->Nd2.get());
 }
 
 // Puts nodes and links back at their places: in NodeTable, in LinkTable and in their From
@@ -90,6 +95,9 @@ void PutBack(Web& web, const std::vector<EditStep::PlacedNode>& nodes,
     ok = from->Links.AddAt(std::move(placed));
     assert(ok);
   }
+  // The web comes back to a state it had, so the links close no loop.
+  for (const EditStep::PlacedNode& p : nodes) web.Order.AddNode(p.Nd.get());
+  for (const EditStep::PlacedLink& p : links) web.Order.AddLink(p.Link->Nd1.get(), p.Link->Nd2.get());
 }
 
 void Rekey(Web& web, const NodePtr& Nd, const std::string& Key) {
@@ -114,6 +122,7 @@ void RedoChange(Web& web, const EditStep::Change& c) {
   for (const NodePtr& n : c.AddedNodes) {
     [[maybe_unused]] const bool added = web.NodeTable.Add(n->Key, n);
     assert(added);
+    web.Order.AddNode(n.get());
   }
   for (const LinkPtr& l : c.AddedLinks) AddLink(web, l);
 }

@@ -86,6 +86,7 @@ std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& K
   nd->Key = Key;
   nd->Length = Length;
   if (!web_.NodeTable.Add(Key, nd)) return NodeExists(Key);
+  web_.Order.AddNode(nd.get());
   if (recording_) {
     EditStep::Change change;
     change.AddedNodes.push_back(nd);
@@ -306,29 +307,13 @@ void Editor::Keep(EditStep::Change&& change) {
 
 bool Editor::Reaches(const NodePtr& From, const NodePtr& Target) const {
   if (!From || !Target) return false;
-  std::unordered_set<const Node*> seen;
-  std::vector<const Node*> stack{From.get()};
-  seen.insert(From.get());
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n == Target.get()) return true;
-    n->Links.ForEach([&](const LinkPtr& l) {
-      const Node* t = l->Nd2.get();
-      if (t && seen.insert(t).second) stack.push_back(t);
-    });
-  }
-  return false;
+  return web_.Order.Reaches(From.get(), Target.get());
 }
 
-LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
-                           bool checkLoop) {
+LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length) {
   if (!Task1 || !Task2) return LinkResult::MissingNode;
   if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
-  // A link from "St" or to "Fn" can't close a loop (nothing enters "St", nothing leaves "Fn"),
-  // unless it links the node to itself.
-  const bool cannotLoop = (Task1->Key == kStartKey || Task2->Key == kFinishKey) && Task1 != Task2;
-  if (checkLoop && !cannotLoop && Reaches(Task2, Task1)) return LinkResult::Loop;
+  if (Reaches(Task2, Task1)) return LinkResult::Loop;
   return MakeLink(Task1, Task2, Length);
 }
 
@@ -342,6 +327,13 @@ LinkResult Editor::MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t 
   if (!Task1->Links.Add(link->Key, link)) {
     web_.LinkTable.Remove(link->Key);
     return LinkResult::Duplicate;
+  }
+  try {
+    web_.Order.AddLink(Task1.get(), Task2.get());
+  } catch (...) {  // out of memory: the web stays as the Order knows it
+    Task1->Links.Remove(link->Key);
+    web_.LinkTable.Remove(link->Key);
+    throw;
   }
   const EditStep::NodeValues from = ValuesOf(*Task1), to = ValuesOf(*Task2);
   if (Task1->Key != kStartKey) Task2->Initiator = false;
@@ -386,7 +378,12 @@ void Editor::DeleteLink(const NodePtr& Task1, const NodePtr& Task2) {
   EditStep::Change change;
   const std::vector<LinkPtr> gone = TakeOutLinks(between, change);
   // A link lies only in its From node's Links, so the two ends' tables are all there is.
-  for (const LinkPtr& l : gone) l->Nd1->Links.Remove(l->Key);
+  for (const LinkPtr& l : gone) {
+    l->Nd1->Links.Remove(l->Key);
+    // Should memory run out here, the Order keeps a link more than the web: its loop test may
+    // then refuse more, never less.
+    web_.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
+  }
   RefreshEndFlags({Task1, Task2}, change);
   Keep(std::move(change));
   MarkChanged();
@@ -410,6 +407,7 @@ void Editor::DeleteNode(const NodePtr& Nd) {
     if (recording_ && !dummy) change.RemovedNodes.push_back({Nd, TaskPlace(web_, Nd)});
     web_.NodeTable.Remove(Nd->Key);
   }
+  web_.Order.RemoveNode(Nd.get());
   // The node's own links are gone from its Links; an InLink left from the last analysis would
   // still hold a link that holds the node (Nd2), a cycle no table reaches any more.
   Nd->InLink.reset();
@@ -441,17 +439,19 @@ bool Editor::AddDummyNodes(const HomePositions& home) {
     DeleteNode(web_.NodeTable.Item(kStartKey));
     DeleteNode(web_.NodeTable.Item(kFinishKey));
   }
-  const auto dummy = [this](const char* key, Point at) {
+  // "St" first in the Order and "Fn" last, so that their links go forward in it.
+  const auto dummy = [this](const char* key, Point at, bool first) {
     auto nd = std::make_shared<Node>();
     nd->X = at.X;
     nd->Y = at.Y;
     nd->Key = key;
     nd->Initiator = nd->Terminator = false;
     web_.NodeTable.Add(key, nd);
+    web_.Order.AddNode(nd.get(), first);
     return nd;
   };
-  const NodePtr st = dummy(kStartKey, home.Start);
-  const NodePtr fn = dummy(kFinishKey, home.Finish);
+  const NodePtr st = dummy(kStartKey, home.Start, true);
+  const NodePtr fn = dummy(kFinishKey, home.Finish, false);
   // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
   // No task key starts with "St-" or ends with "-Fn" (IsReservedTaskKey), so no task link
   // holds the key of one of these links or of its reverse, and they are made without tests.

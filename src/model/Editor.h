@@ -66,10 +66,11 @@ class Editor {
   // Moves Nd to (X, Y), as a drag does: WebModified and DirtyWeb stay as they are.
   void MoveNode(const NodePtr& Nd, float X, float Y);
 
-  // Makes the link Task1 -> Task2 of this length, or says why not. With checkLoop false the
-  // loop test is skipped (for a caller that checks the whole web at once).
-  LinkResult AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
-                     bool checkLoop = true);
+  // Makes the link Task1 -> Task2 of this length, or says why not: the reverse link exists,
+  // the link would close a loop, or its key is in use, tested in this order. The loop test
+  // asks the web's Order: free for a link that follows it, a search among the nodes between
+  // the link's ends in it for one that does not.
+  LinkResult AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
 
   // Removes every link between the two nodes, in either direction. Either end that loses its
   // last task link in or out gets Initiator or Terminator back. The caller clears the
@@ -85,7 +86,8 @@ class Editor {
   // DirtyWeb. True when old ones were deleted (which clears the selection).
   bool AddDummyNodes(const HomePositions& home);
 
-  // True when Target can be reached from From along links (From itself included).
+  // True when Target can be reached from From along links (From itself included), as the
+  // web's Order knows them: the links the Editor made.
   bool Reaches(const NodePtr& From, const NodePtr& Target) const;
 
   // Records every change that the operations above make into step from now on (each that
@@ -97,7 +99,7 @@ class Editor {
 
  private:
   void MarkChanged();
-  // Files the link Task1 -> Task2 without the reverse and loop tests.
+  // Files the link Task1 -> Task2 without the reverse and loop tests; it must close no loop.
   LinkResult MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
   // Restores Initiator and Terminator of the tasks in `touched` to their meaning: Initiator
   // when no task links into it, Terminator when it links to no task; records what changed.

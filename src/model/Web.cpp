@@ -11,6 +11,7 @@ void Web::Clear() {
   LinkTable.ForEach([](const LinkPtr& l) { l->Cleanup(); });
   NodeTable.RemoveAll();
   LinkTable.RemoveAll();
+  Order.Clear();
 }
 
 std::vector<Web::Rekeyed> Web::LinksRekeyed(const NodePtr& Nd, const std::string& Key) const {

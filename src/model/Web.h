@@ -8,6 +8,7 @@
 #include "model/KeyedTable.h"
 #include "model/Link.h"
 #include "model/Node.h"
+#include "model/NodeOrder.h"
 
 namespace tarnel {
 
@@ -29,9 +30,11 @@ class Web {
   bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   int16_t NodeCounter = 0;
   std::string WebFileName;
+  // The order of the nodes that AddLink's loop test relies on, kept by the Editor.
+  NodeOrder Order;
 
-  // Runs Cleanup on every node and link, then empties NodeTable and LinkTable, so that every
-  // node and link is freed. Flags, NodeCounter and WebFileName are untouched.
+  // Runs Cleanup on every node and link, then empties NodeTable, LinkTable and Order, so that
+  // every node and link is freed. Flags, NodeCounter and WebFileName are untouched.
   void Clear();
 
   // A link that touches a node about to be given a new key: its place among LinkTable's
