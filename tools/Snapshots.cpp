@@ -41,6 +41,7 @@ class SnapshotFrame final : public Frame {
   float ClientWidth() const override { return kClientWidth * 15.0f; }
   float ClientHeight() const override { return kClientHeight * 15.0f; }
   void SetCaption(const std::string&) override {}
+  void SetItemCaption(MenuItem, const std::string&) override {}
   void SetChecked(MenuItem, bool) override {}
   void SetEnabled(MenuItem, bool) override {}
   void Close() override {}

@@ -23,6 +23,8 @@ class Frame {
   virtual float ClientHeight() const = 0;
 
   virtual void SetCaption(const std::string& caption) = 0;
+  // The caption of a menu item whose caption changes ("Undo Add Node").
+  virtual void SetItemCaption(MenuItem item, const std::string& caption) = 0;
 
   // The tick marks and enabled states mirror the session's state: they are set, never read.
   virtual void SetChecked(MenuItem item, bool checked) = 0;

@@ -147,6 +147,12 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
   frame_.SetEnabled(MenuItem::mnuEditAddLink, editMenu_.AddLink);
   frame_.SetEnabled(MenuItem::mnuEditDeleteLink, editMenu_.DeleteLink);
+  frame_.SetItemCaption(MenuItem::mnuEditUndo,
+                        history_.CanUndo() ? "Undo " + history_.UndoName() : "Undo");
+  frame_.SetItemCaption(MenuItem::mnuEditRedo,
+                        history_.CanRedo() ? "Redo " + history_.RedoName() : "Redo");
+  frame_.SetEnabled(MenuItem::mnuEditUndo, history_.CanUndo());
+  frame_.SetEnabled(MenuItem::mnuEditRedo, history_.CanRedo());
 }
 
 void Session::Show(Picture picture) {
@@ -209,10 +215,13 @@ bool Session::ChooseWebFile(FileDialogMode Mode) {
 }
 
 void Session::ClearWeb() {
+  EndDrag();
   web_.Clear();
   web_.NodeCounter = 0;
   selection_.ClearSelection();
   SetEditMenu();
+  // A new web starts a history of its own; an unmodified empty web is where it can come back.
+  history_.Clear(!web_.WebModified);
 }
 
 void Session::SetEditMenu() {
@@ -229,6 +238,7 @@ bool Session::SaveWeb(SaveMode Mode) {
     return false;
   }
   web_.WebModified = false;
+  history_.MarkSaved();
   return true;
 }
 
@@ -269,6 +279,7 @@ void Session::OpenWeb() {
   SetWindowSize(read.Height, read.Width);
   RefreshDisplay();
   web_.WebModified = false;
+  history_.MarkSaved();  // the web as just opened
 }
 
 void Session::New() {
@@ -331,6 +342,8 @@ void Session::CloseDown() {
   if (closedDown_) return;
   closedDown_ = true;
   shuttingDown_ = true;
+  drag_.reset();
+  history_.Clear(false);
   selection_.ClearSelection();
   web_.Clear();
   frame_.Close();
@@ -339,6 +352,7 @@ void Session::CloseDown() {
 // ---- the menus ----
 
 void Session::Click(MenuItem item) {
+  EndDrag();
   RunCommand(item);
   if (closedDown_) return;
   if (resizedWhileBusy_) {
@@ -409,6 +423,12 @@ void Session::RunCommand(MenuItem item) {
       selection_.ClearSelection();
       RefreshDisplay();
       break;
+    case MenuItem::mnuEditUndo:
+      UndoStep();
+      break;
+    case MenuItem::mnuEditRedo:
+      RedoStep();
+      break;
     // Menus and separators run nothing.
     case MenuItem::mnuFile:
     case MenuItem::mnuSep1:
@@ -418,6 +438,7 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuEdit:
     case MenuItem::mnuSep3:
     case MenuItem::mnuSep4:
+    case MenuItem::mnuSep6:
     case MenuItem::mnuAnalyse:
     case MenuItem::mnuHelp:
       break;
@@ -425,6 +446,7 @@ void Session::RunCommand(MenuItem item) {
 }
 
 void Session::AddLinkCommand() {
+  BeginStep();
   if (const NodePtr from = selection_.FromNode) {
     const NodePtr to = selection_.ToNode;
     const LinkResult r = editor_.AddLink(from, to, LinkLengthOf(from->Length));
@@ -434,18 +456,23 @@ void Session::AddLinkCommand() {
       }
     }
   }
+  EndStep("Add Link");
   selection_.ClearSelection();
 }
 
 void Session::DeleteNodeCommand() {
   if (!selection_.FromNode) return;
+  BeginStep();
   editor_.DeleteNode(selection_.FromNode);
+  EndStep("Delete Node");
   selection_.ClearSelection();
 }
 
 void Session::DeleteLinkCommand() {
   if (!selection_.FromNode || !selection_.ToNode) return;
+  BeginStep();
   editor_.DeleteLink(selection_.FromNode, selection_.ToNode);
+  EndStep("Delete Link");
   selection_.ClearSelection();
 }
 
@@ -477,6 +504,7 @@ void Session::SelectNode(float X, float Y, Colour RG) {
 }
 
 void Session::MouseDown(int button, float X, float Y) {
+  EndDrag();
   SnapToGrid(X, Y);
   ClickX = X;
   ClickY = Y;
@@ -499,9 +527,58 @@ void Session::MouseMove(int buttons, float X, float Y) {
   SnapToGrid(X, Y);
   const NodePtr nd = selection_.FromNode;
   if (nd->X == X && nd->Y == Y) return;
-  nd->X = X;
-  nd->Y = Y;
+  if (!drag_) drag_.emplace();
+  editor_.Record(&*drag_);
+  editor_.MoveNode(nd, X, Y);
+  editor_.Record(nullptr);
   Show(Picture::Drag);
+}
+
+void Session::MouseUp(int button, float, float) {
+  if (button == kLeftButton) EndDrag();
+}
+
+void Session::EndDrag() {
+  if (!drag_) return;
+  if (!drag_->Empty()) history_.Add(std::move(*drag_), "Move Node");
+  drag_.reset();
+  Show(Picture::None);
+}
+
+// ---- undo and redo ----
+
+void Session::BeginStep() {
+  EndDrag();
+  pending_ = EditStep();
+  editor_.Record(&pending_);
+}
+
+void Session::EndStep(const char* name) {
+  editor_.Record(nullptr);
+  if (!pending_.Empty()) history_.Add(std::move(pending_), name);
+  pending_ = EditStep();
+}
+
+void Session::UndoStep() {
+  if (!history_.CanUndo()) return;
+  Undo(web_, history_.ToUndo());
+  history_.Undone();
+  selection_.ClearSelection();
+  SetEditMenu();
+  RefreshDisplay();
+  // Back at the saved point the web is as its file holds it, the rebuild of "St" and "Fn"
+  // aside; anywhere else it is not.
+  web_.WebModified = !history_.AtSavedPoint();
+}
+
+void Session::RedoStep() {
+  if (!history_.CanRedo()) return;
+  Redo(web_, history_.ToRedo());
+  history_.Redone();
+  selection_.ClearSelection();
+  SetEditMenu();
+  RefreshDisplay();
+  web_.WebModified = !history_.AtSavedPoint();
 }
 
 // ---- the node dialog ----
@@ -532,15 +609,21 @@ std::optional<Session::ValidEntry> Session::AskForNode(const std::string& title,
 
 void Session::AddNode(float X, float Y) {
   if (editor_.PositionTaken(X, Y)) return;
+  // The step begins before the dialogs: undone, it takes NodeCounter back to its value before
+  // them too. A cancelled dialog or a refused key makes no step.
+  BeginStep();
   // Every dialog proposes the next number; at its top the counter stays, and its number is
   // proposed again.
   const std::optional<ValidEntry> entry = AskForNode("Add New Node", [this] {
     return std::pair(std::to_string(web_.StepNodeCounter()), std::string("1"));
   });
-  if (!entry) return;
-  if (const std::optional<Refusal> refusal = editor_.InsertNode(X, Y, entry->Key, entry->Length)) {
-    ShowError(prompts_, *refusal);
+  if (entry) {
+    if (const std::optional<Refusal> refusal =
+            editor_.InsertNode(X, Y, entry->Key, entry->Length)) {
+      ShowError(prompts_, *refusal);
+    }
   }
+  EndStep("Add Node");
 }
 
 void Session::EditNode(const NodePtr& Nd) {
@@ -555,9 +638,10 @@ void Session::EditNode(const NodePtr& Nd) {
   if (!entry) return;
   // A length left as shown keeps its exact value: the text shows at most seven digits.
   const float length = entry->LengthText == shownLength ? nd->Length : entry->Length;
-  if (const std::optional<Refusal> refusal = editor_.UpdateNode(nd, entry->Key, length)) {
-    ShowError(prompts_, *refusal);
-  }
+  BeginStep();
+  const std::optional<Refusal> refusal = editor_.UpdateNode(nd, entry->Key, length);
+  EndStep("Edit Node");
+  if (refusal) ShowError(prompts_, *refusal);
 }
 
 }  // namespace tarnel

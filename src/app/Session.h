@@ -6,6 +6,7 @@
 
 #include "app/Export.h"
 #include "app/Frame.h"
+#include "app/History.h"
 #include "app/MenuItem.h"
 #include "app/Mode.h"
 #include "app/NumberLocale.h"
@@ -58,7 +59,8 @@ class Session {
   void CloseRequest();  // the Save changes question (once per shut-down), then CloseDown
   void MouseDown(int button, float X, float Y);  // twips in the client area
   void MouseMove(int buttons, float X, float Y);
-  void Click(MenuItem item);  // every menu command, the action menu's included
+  void MouseUp(int button, float X, float Y);  // ends a drag: its moves are one step
+  void Click(MenuItem item);                   // every menu command, the action menu's included
 
   void RefreshDisplay();
   // Releases the web and closes the window; a second call does nothing.
@@ -80,6 +82,7 @@ class Session {
   Editor& editor() { return editor_; }
   Selection& selection() { return selection_; }
   const EditMenu& editMenu() const { return editMenu_; }
+  const History& history() const { return history_; }
   Mode mode() const { return mode_; }
   AnalysisView view() const { return view_; }
   bool closedDown() const { return closedDown_; }
@@ -114,6 +117,15 @@ class Session {
   void ExportPicture();  // in Export.cpp
   void PrintPicture();
   void AddLinkCommand();
+  // Undo and Redo: the web as it was before the last step done, or after the next one undone.
+  void UndoStep();
+  void RedoStep();
+  // The commands that change the web record what they change into a step of the history:
+  // BeginStep before, EndStep(name) after, whether they changed anything or not.
+  void BeginStep();
+  void EndStep(const char* name);
+  // Ends a drag: its moves, if they took the node anywhere, are one step.
+  void EndDrag();
   void DeleteNodeCommand();
   void DeleteLinkCommand();
   // Gives the window an outer size; the resizes that this causes draw nothing.
@@ -145,8 +157,11 @@ class Session {
   EditMenu editMenu_;
   std::string caption_ = kAppTitle;
   ExportDefaults exportDefaults_;
-  bool started_ = false;       // resizes draw
-  bool settingSize_ = false;   // the session sets the window's size: its resizes draw nothing
+  History history_;
+  EditStep pending_;              // what the command under way changes
+  std::optional<EditStep> drag_;  // the moves of the drag under way
+  bool started_ = false;          // resizes draw
+  bool settingSize_ = false;      // the session sets the window's size: its resizes draw nothing
   // A refresh has shown why the analysis stopped, and none has drawn a view or rebuilt "St"
   // and "Fn" since: the refreshes of resizes and presses do not show the same box again.
   bool analysisFailureShown_ = false;

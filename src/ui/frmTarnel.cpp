@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
+#include <utility>
 
 #include <QAction>
 #include <QCloseEvent>
@@ -10,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 
@@ -66,25 +69,37 @@ void ClientArea::resizeEvent(QResizeEvent* event) {
   update();
 }
 
-void ClientArea::mousePressEvent(QMouseEvent* event) {
-  int button = 0;
+namespace {
+// The button as the session counts it; 0 for any other.
+int ButtonOf(const QMouseEvent* event) {
   switch (event->button()) {
     case Qt::LeftButton:
-      button = kLeftButton;
-      break;
+      return kLeftButton;
     case Qt::RightButton:
-      button = kRightButton;
-      break;
+      return kRightButton;
     case Qt::MiddleButton:
-      button = kMiddleButton;
-      break;
+      return kMiddleButton;
     default:
-      break;
+      return 0;
   }
+}
+}  // namespace
+
+void ClientArea::mousePressEvent(QMouseEvent* event) {
+  const int button = ButtonOf(event);
   event->accept();
   if (button == 0 || app_ == nullptr) return;
   const QPointF t = ToTwips(event->position());
   app_->MouseDown(button, static_cast<float>(t.x()), static_cast<float>(t.y()));
+  update();
+}
+
+void ClientArea::mouseReleaseEvent(QMouseEvent* event) {
+  const int button = ButtonOf(event);
+  event->accept();
+  if (button == 0 || app_ == nullptr) return;
+  const QPointF t = ToTwips(event->position());
+  app_->MouseUp(button, static_cast<float>(t.x()), static_cast<float>(t.y()));
   update();
 }
 
@@ -208,6 +223,9 @@ void frmTarnel::BuildMenus() {
   AddSeparator(edit, M::mnuSep4);
   AddItem(edit, M::mnuEditClearSelection, "Clear Selection");
   AddItem(edit, M::mnuEditAnalyseMode, "Analyse Mode");
+  AddSeparator(edit, M::mnuSep6);
+  AddItem(edit, M::mnuEditUndo, "Undo");
+  AddItem(edit, M::mnuEditRedo, "Redo");
 
   QMenu* analyse = AddMenu(M::mnuAnalyse, "Analysis");
   AddItem(analyse, M::mnuAnalyseCriticalTree, "Critical Path", true)->setChecked(true);
@@ -230,6 +248,30 @@ void frmTarnel::BuildMenus() {
       // Qt flips a checkable item's tick before it reports the click; the session sets every
       // tick from its own state at the end of the command.
       connect(action, &QAction::triggered, this, [this, item] {
+        app_->Click(item);
+        client_->update();
+      });
+    }
+  }
+
+  // The platform's undo and redo keys work for the whole window, in either mode; the items
+  // themselves show no key.
+  // The platform's keys, and the common ones wherever it lacks them.
+  const auto keys = [](QKeySequence::StandardKey standard,
+                       std::initializer_list<const char*> more) {
+    QList<QKeySequence> list = QKeySequence::keyBindings(standard);
+    for (const char* key : more) {
+      if (!list.contains(QKeySequence(key))) list.append(QKeySequence(key));
+    }
+    return list;
+  };
+  for (const auto& [item, sequences] :
+       {std::pair(M::mnuEditUndo, keys(QKeySequence::Undo, {"Ctrl+Z"})),
+        std::pair(M::mnuEditRedo, keys(QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"}))}) {
+    for (const QKeySequence& sequence : sequences) {
+      auto* shortcut = new QShortcut(sequence, this);
+      shortcut->setContext(Qt::WindowShortcut);
+      connect(shortcut, &QShortcut::activated, this, [this, item = item] {
         app_->Click(item);
         client_->update();
       });
@@ -289,6 +331,13 @@ void frmTarnel::SetCaption(const std::string& caption) {
   QString title = QString::fromStdString(caption);
   title.replace(QLatin1String("[*]"), QLatin1String("[*][*]"));
   setWindowTitle(title);
+}
+
+void frmTarnel::SetItemCaption(MenuItem item, const std::string& caption) {
+  // "&" stands for itself: no item has an access letter.
+  QString text = ToQString(caption);
+  text.replace(QLatin1Char('&'), QLatin1String("&&"));
+  Action(item)->setText(text);
 }
 
 void frmTarnel::SetChecked(MenuItem item, bool checked) {

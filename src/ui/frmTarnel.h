@@ -41,6 +41,7 @@ class ClientArea : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
 
  private:
   void ApplySize();
@@ -77,6 +78,7 @@ class frmTarnel : public QMainWindow, public Frame {
   float ClientWidth() const override;
   float ClientHeight() const override;
   void SetCaption(const std::string& caption) override;
+  void SetItemCaption(MenuItem item, const std::string& caption) override;
   void SetChecked(MenuItem item, bool checked) override;
   void SetEnabled(MenuItem item, bool enabled) override;
   void Close() override;

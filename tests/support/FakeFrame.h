@@ -23,7 +23,8 @@ class FakeFrame : public Frame {
   std::string Caption = "Tarnel";
   std::array<bool, kMenuItemCount> Ticks{};
   std::array<bool, kMenuItemCount> Enables{};
-  std::vector<std::string> SizeLog;  // "W=...", "H=..." in the order set
+  std::array<std::string, kMenuItemCount> ItemCaptions{};  // those told, "" for the others
+  std::vector<std::string> SizeLog;                        // "W=...", "H=..." in the order set
   int CloseCount = 0;
 
   float Width() const override { return W; }
@@ -33,6 +34,9 @@ class FakeFrame : public Frame {
   float ClientWidth() const override { return W - FrameWidth; }
   float ClientHeight() const override { return H - FrameHeight; }
   void SetCaption(const std::string& caption) override { Caption = caption; }
+  void SetItemCaption(MenuItem item, const std::string& caption) override {
+    ItemCaptions[static_cast<int>(item)] = caption;
+  }
   void SetChecked(MenuItem item, bool checked) override { Ticks[static_cast<int>(item)] = checked; }
   void SetEnabled(MenuItem item, bool enabled) override {
     Enables[static_cast<int>(item)] = enabled;
