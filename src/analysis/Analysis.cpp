@@ -4,8 +4,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <unordered_map>
+#include <optional>
 #include <vector>
+
+#include "model/Numbers.h"
 
 namespace tarnel {
 
@@ -15,34 +17,33 @@ namespace tarnel {
 // >= the target's Distance (which starts at 0), the target takes it, takes L as InLink and is
 // appended again, even if it is waiting already. Taken literally the queue grows with the
 // number of equal-length paths (exponentially on lattices and ladders), so the same result is
-// computed here in time linear in nodes + links:
+// computed here in time linear in nodes + links, in passes over the links grouped by node:
 //
-// 1. Distance. Distances only rise, and a candidate never falls as its From node's Distance
-//    rises, so the largest candidate over a link is the one from its From node's final
-//    Distance, which the node's last queue entry reads. One pass in topological order gives
-//    every final Distance: the largest candidate >= 0 over the reached predecessors. A node is
-//    reached when some candidate into it is >= 0.
-// 2. A link P -> T is tight when P is reached and its candidate from P's final Distance equals
-//    T's final Distance. Only tight links relabel T once T has its final value, and every
-//    tight link does so at the last queue entry of its From node. So T's InLink is the tight
-//    link whose From node's last entry comes latest (the last such link in that node's Links).
-// 3. Queue entries come in rounds (round 0: "St"; round k + 1: the entries appended while round
-//    k is processed). T's last entry lies in round G(T), the largest number of links on a tight
-//    path from "St" to T. Within round k + 1 the last entries stand in the order of the
-//    relabels that made them: by the position of the popping last entry of round k, then by
-//    link order. Walking the rounds in this order, every tight link into a node of the next
-//    round overwrites that node's InLink and position; the last write is the queue's last.
-// 4. Limits. The search stops at the first candidate outside -32768..32767. The largest
+// 1. Distance, in topological order. Distances only rise, and a candidate never falls as its
+//    From node's Distance rises, so every final Distance is the largest candidate >= 0 from the
+//    final Distances of the reached predecessors. A node is reached when some candidate into it
+//    is >= 0. The pass also counts each node's tight links: those whose candidate from the
+//    From node's final Distance equals the target's final Distance.
+// 2. InLink. Once T has its final value only tight links relabel it, and each tight link does
+//    so (at the latest) at its From node's last queue entry. So T's last entry is appended when
+//    the tight predecessor whose last entry comes latest is processed, and T's InLink is that
+//    link. The last entries therefore stand in the order of a first-in first-out walk from
+//    "St" along tight links in which a node joins the queue when its last tight link has been
+//    followed (by induction: both queues place a node by the place of that predecessor, then
+//    by link order). That walk is pass 2; the link that lets a node join is its InLink.
+// 3. Limits. The search stops at the first candidate outside -32768..32767. The largest
 //    candidate over each link is the one from its From node's final Distance, so a candidate
-//    above the range shows in step 1. The smallest is the one from the From node's first queue
+//    above the range shows in pass 1. The smallest is the one from the From node's first queue
 //    entry, whose value depends on the processing order; only a link shorter than -32768.5 can
 //    leave the range downwards from a Distance >= 0. Where the final Distance keeps such a link
 //    in range, the search is replayed literally, on the side and with a bounded number of
 //    entries, until each such From node has been taken from the queue once.
+// 4. Times, in reverse topological order from "Fn" (see Node's TaskTimes and AnalyseWeb).
 //
 // The web is read through its two tables in order (NodeTable for the nodes, LinkTable for the
 // links, whose order restricted to one From node is that node's Links order: every link enters
-// and leaves both tables together), which keeps the memory walks sequential. Nothing is
+// and leaves both tables together), which keeps the memory walks sequential; each node keeps
+// its index in the run (AnalysisIndex), so a link's ends are found without a lookup. Nothing is
 // written before the limits have been checked; a web that is too long keeps the fields as
 // ResetAnalysis leaves them.
 
@@ -62,111 +63,111 @@ inline bool Candidate(int32_t d, float len, int32_t& out) {
   return true;
 }
 
+// A difference of two values in range, when it lies in range too.
+inline bool Difference(int32_t a, int32_t b, int32_t& out) {
+  out = a - b;
+  return out >= -32768 && out <= 32767;
+}
+
 constexpr int32_t kNone = -1;
 
 // Scratch space of one run, kept between runs so that a redraw allocates little.
 struct Scratch {
-  std::unordered_map<const Node*, int32_t> index;  // node -> its place in nodes
-  std::vector<Node*> nodes;  // by index: NodeTable's nodes in order, then other link ends
-  std::size_t tableNodes = 0;
+  std::vector<Node*> nodes;      // by index: "St", "Fn", then the link ends as the links meet them
+  std::vector<uint8_t> inTable;  // by index: in NodeTable
 
-  // Links in LinkTable order.
-  std::vector<const LinkPtr*> linkRefs;  // the table's entries; unchanged during the run
-  std::vector<const Link*> linkObjects;
-  std::vector<const Node*> ends;  // Nd1, Nd2 of each link
-  std::vector<float> lengths;
-  std::vector<uint8_t> flags;  // InTree | Critical << 1 as the run found them
-  std::vector<int32_t> from, to;
-
-  // Arcs by From node (firstArc[i] .. firstArc[i + 1] - 1), each link's place kept.
+  // By link place: the links in LinkTable order.
   struct Arc {
     int32_t to;
     float len;
   };
+  std::vector<const LinkPtr*> linkRefs;  // the table's entries; unchanged during the run
+  std::vector<Link*> linkObjects;
+  std::vector<int32_t> from;
+  std::vector<Arc> linkArcs;
+  std::vector<uint8_t> flags;  // InTree | Critical << 1 as the run found them
+  std::vector<uint8_t> marks;  // InTree | Critical << 1 as the run leaves them
+
+  // The links by From node (node i: firstArc[i] ... firstArc[i + 1] - 1), each link's place
+  // kept. Restricted to one From node, LinkTable's order is the node's Links order.
   std::vector<int32_t> firstArc, arcLink;
   std::vector<Arc> arcs;
+  std::vector<int32_t> nextArc;  // while sorting: the next free arc of each node
 
   // By node.
   struct State {
     int32_t dist;     // -1: not reached (every candidate so far < 0)
-    int32_t gen;      // G: the most links on a tight path from "St"
-    int32_t pending;  // links in from nodes not yet in the order
+    int32_t pending;  // pass 1: links in from nodes not yet in the order
+    int32_t tight;    // pass 2: tight links in not yet followed
   };
   std::vector<State> state;
-  std::vector<int32_t> order;   // topological
-  std::vector<int32_t> inLink;  // link place, kNone
-  std::vector<int32_t> rank, round, next;
+  std::vector<int32_t> order;     // pass 1: topological
   std::vector<int32_t> doubtful;  // nodes with a link that may leave the range downwards
-  std::vector<uint8_t> marks;     // by link place: InTree | Critical << 1
+  std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
+  std::vector<int32_t> inLink;    // link place, kNone
+  std::vector<TaskTimes> times;   // of the reached nodes
 
-  void ResetIndex(std::size_t count) {
-    index.clear();
-    index.reserve(count);
-    nodes.clear();
-  }
-
-  // The index of the node; a node met for the first time takes the next free one.
+  // The index of the node; a node met for the first time takes the next free one. Each node
+  // keeps its index, so no lookup is needed; one that another run left is checked.
   int32_t IndexOf(Node* p) {
-    const auto [at, added] = index.try_emplace(p, static_cast<int32_t>(nodes.size()));
-    if (added) nodes.push_back(p);
-    return at->second;
+    const int32_t i = p->AnalysisIndex;
+    if (i >= 0 && static_cast<std::size_t>(i) < nodes.size() && nodes[i] == p) return i;
+    p->AnalysisIndex = static_cast<int32_t>(nodes.size());
+    nodes.push_back(p);
+    return p->AnalysisIndex;
   }
 };
 
-// Indexes the nodes and the links of the web and groups the links by From node.
-void Read(Scratch& s, const Web& web) {
-  s.ResetIndex(web.NodeTable.Count() + 2);
-  s.ends.clear();
-  web.NodeTable.ForEach([&](const NodePtr& n) { s.ends.push_back(n.get()); });
-  for (const Node* n : s.ends) s.IndexOf(const_cast<Node*>(n));
-  s.tableNodes = s.nodes.size();
+// Indexes the nodes and the links of the web and groups the links by From node. Nodes get
+// their indices as the links meet them; a node of NodeTable that no link meets is not reached.
+void Read(Scratch& s, const Web& web, Node* start, Node* finish) {
+  s.nodes.clear();
+  s.nodes.reserve(web.NodeTable.Count());
+  s.IndexOf(start);
+  s.IndexOf(finish);
 
-  s.linkRefs.clear();
-  s.linkObjects.clear();
-  s.ends.clear();
-  s.lengths.clear();
-  s.flags.clear();
-  web.LinkTable.ForEach([&](const LinkPtr& l) {
-    s.linkRefs.push_back(&l);
-    s.linkObjects.push_back(l.get());
-    s.ends.push_back(l->Nd1.get());
-    s.ends.push_back(l->Nd2.get());
-    s.lengths.push_back(l->Length);
-    s.flags.push_back(static_cast<uint8_t>(l->InTree | l->Critical << 1));
-  });
-  const std::size_t m = s.linkRefs.size();
+  const std::size_t m = web.LinkTable.Count();
+  s.linkRefs.resize(m);
+  s.linkObjects.resize(m);
   s.from.resize(m);
-  s.to.resize(m);
-  for (std::size_t j = 0; j < m; ++j) {
-    assert(s.ends[2 * j] && s.ends[2 * j + 1]);
-    s.from[j] = s.IndexOf(const_cast<Node*>(s.ends[2 * j]));
-    s.to[j] = s.IndexOf(const_cast<Node*>(s.ends[2 * j + 1]));
-  }
+  s.linkArcs.resize(m);
+  s.flags.resize(m);
+  std::size_t j = 0;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    Link& link = *l;
+    assert(link.Nd1 && link.Nd2);
+    s.linkRefs[j] = &l;
+    s.linkObjects[j] = &link;
+    s.from[j] = s.IndexOf(link.Nd1.get());
+    s.linkArcs[j] = Scratch::Arc{s.IndexOf(link.Nd2.get()), link.Length};
+    s.flags[j] = static_cast<uint8_t>(link.InTree | link.Critical << 1);
+    ++j;
+  });
 
   // A stable counting sort by From node; the links into each node are counted on the way.
   const std::size_t n = s.nodes.size();
   s.state.assign(n, Scratch::State{-1, 0, 0});
   s.firstArc.assign(n + 1, 0);
-  for (std::size_t j = 0; j < m; ++j) {
-    ++s.firstArc[s.from[j] + 1];
-    ++s.state[s.to[j]].pending;
+  for (std::size_t k = 0; k < m; ++k) {
+    ++s.firstArc[s.from[k] + 1];
+    ++s.state[s.linkArcs[k].to].pending;
   }
   for (std::size_t i = 0; i < n; ++i) s.firstArc[i + 1] += s.firstArc[i];
   s.arcs.resize(m);
   s.arcLink.resize(m);
-  s.next.assign(s.firstArc.begin(), s.firstArc.end() - 1);
-  for (std::size_t j = 0; j < m; ++j) {
-    const int32_t a = s.next[s.from[j]]++;
-    s.arcs[a] = Scratch::Arc{s.to[j], s.lengths[j]};
-    s.arcLink[a] = static_cast<int32_t>(j);
+  s.nextArc.assign(s.firstArc.begin(), s.firstArc.end() - 1);
+  for (std::size_t k = 0; k < m; ++k) {
+    const int32_t a = s.nextArc[s.from[k]]++;
+    s.arcs[a] = s.linkArcs[k];
+    s.arcLink[a] = static_cast<int32_t>(k);
   }
 
 #ifndef NDEBUG
   // Every node's Links hold exactly its links of LinkTable, in the same order.
-  for (std::size_t i = 0; i < s.tableNodes; ++i) {
+  for (std::size_t i = 0; i < n; ++i) {
     int32_t a = s.firstArc[i];
     s.nodes[i]->Links.ForEach([&](const LinkPtr& l) {
-      assert(a < s.firstArc[i + 1] && s.linkRefs[s.arcLink[a]]->get() == l.get());
+      assert(a < s.firstArc[i + 1] && s.linkObjects[s.arcLink[a]] == l.get());
       ++a;
     });
     assert(a == s.firstArc[i + 1]);
@@ -176,7 +177,7 @@ void Read(Scratch& s, const Web& web) {
 
 enum class Pass { Ok, TooLong, Doubtful };
 
-// Step 1 and the range checks: final distances, reachability and generations, in topological
+// Pass 1 and the range checks: final distances, reachability and tight links, in topological
 // order. Notes the From nodes whose smallest candidates need the replay.
 Pass Label(Scratch& s, int32_t start) {
   const std::size_t n = s.nodes.size();
@@ -188,28 +189,24 @@ Pass Label(Scratch& s, int32_t start) {
   s.state[start].dist = 0;
   for (std::size_t head = 0; head < s.order.size(); ++head) {
     const int32_t u = s.order[head];
-    const Scratch::State from = s.state[u];
+    const int32_t d = s.state[u].dist;
     const int32_t first = s.firstArc[u], last = s.firstArc[u + 1];
-    if (from.dist < 0) {  // not reached: its links are never followed
-      for (int32_t a = first; a < last; ++a) {
-        if (--s.state[s.arcs[a].to].pending == 0) s.order.push_back(s.arcs[a].to);
-      }
-      continue;
-    }
-    const int32_t g = from.gen + 1;
     bool doubtful = false;
     for (int32_t a = first; a < last; ++a) {
       const Scratch::Arc arc = s.arcs[a];
       Scratch::State& t = s.state[arc.to];
       if (--t.pending == 0) s.order.push_back(arc.to);
+      if (d < 0) continue;  // not reached: its links are never followed
       int32_t c;
-      if (!Candidate(from.dist, arc.len, c)) return Pass::TooLong;
+      if (!Candidate(d, arc.len, c)) return Pass::TooLong;
       doubtful |= !(arc.len >= kLowestCandidate);  // out of range from Distance 0
-      // A candidate >= the current value relabels; an unreached node (-1) takes any c >= 0.
-      // A candidate of -1 "ties" with an unreached node, which stays unreached.
-      const int32_t gen = c > t.dist ? g : (c == t.dist && g > t.gen ? g : t.gen);
-      t.dist = c > t.dist ? c : t.dist;
-      t.gen = gen;
+      if (c < 0) continue;                         // never beats the initial 0
+      if (c > t.dist) {
+        t.dist = c;
+        t.tight = 1;
+      } else if (c == t.dist) {
+        ++t.tight;
+      }
     }
     if (doubtful) s.doubtful.push_back(u);
   }
@@ -257,73 +254,122 @@ bool ReplayFindsTooLong(const Scratch& s, int32_t start) {
   return false;
 }
 
-// Steps 2 and 3: the InLink of every reached node, round by round.
+// Pass 2: the InLink of every reached node, in the order of the last queue entries.
 void ChooseInLinks(Scratch& s, int32_t start) {
   const std::size_t n = s.nodes.size();
   s.inLink.assign(n, kNone);
-  s.rank.assign(n, 0);
-  s.round.assign(1, start);
-  for (int32_t k = 0; !s.round.empty(); ++k) {
-    s.next.clear();
-    for (int32_t u : s.round) {
-      const int32_t d = s.state[u].dist;
-      for (int32_t a = s.firstArc[u]; a < s.firstArc[u + 1]; ++a) {
-        const int32_t t = s.arcs[a].to;
-        const Scratch::State& st = s.state[t];
-        if (st.gen != k + 1 || st.dist < 0) continue;
-        int32_t c;
-        if (!Candidate(d, s.arcs[a].len, c) || c != st.dist) continue;
-        s.inLink[t] = s.arcLink[a];
-        s.rank[t] = static_cast<int32_t>(s.next.size());
-        s.next.push_back(t);
+  s.walk.assign(1, start);
+  for (std::size_t head = 0; head < s.walk.size(); ++head) {
+    const int32_t u = s.walk[head];
+    const int32_t d = s.state[u].dist;
+    for (int32_t a = s.firstArc[u]; a < s.firstArc[u + 1]; ++a) {
+      const Scratch::Arc arc = s.arcs[a];
+      Scratch::State& t = s.state[arc.to];
+      int32_t c;
+      if (t.dist < 0 || !Candidate(d, arc.len, c) || c != t.dist) continue;
+      if (--t.tight == 0) {
+        s.inLink[arc.to] = s.arcLink[a];
+        s.walk.push_back(arc.to);
       }
     }
-    // Keep each node at its last write: the next round in queue order.
-    std::size_t kept = 0;
-    for (std::size_t j = 0; j < s.next.size(); ++j) {
-      if (s.rank[s.next[j]] == static_cast<int32_t>(j)) s.next[kept++] = s.next[j];
-    }
-    s.next.resize(kept);
-    s.round.swap(s.next);
   }
 }
 
-// Writes Distance and InLink of every node; InLink is only assigned where it changes, so a
-// repeated analysis of an unchanged web touches no link's reference count.
-void WriteNodes(const Scratch& s, int32_t start) {
-  for (std::size_t i = 0; i < s.nodes.size(); ++i) {
-    Node* nd = s.nodes[i];
-    const bool labelled = s.state[i].dist >= 0 && static_cast<int32_t>(i) != start;
-    // Nodes outside NodeTable are not reset; they take only what the labelling gives them.
-    if (i >= s.tableNodes && !labelled) continue;
+// The times of every reached node, from "Fn" back, in reverse topological order. The length
+// of a node is the Length its first link carries (the bar of the Gantt chart); a node without
+// links takes the length a link made from it would carry. Links to nodes that are not reached
+// are passed over: such nodes have no times. A node left without a link to a reached node
+// counts as linked straight to "Fn". False when a value leaves the 16-bit range.
+bool ComputeTimes(Scratch& s, int32_t finish) {
+  s.times.resize(s.nodes.size());
+  const int32_t end = s.state[finish].dist;
+  for (std::size_t k = s.order.size(); k-- > 0;) {
+    const int32_t u = s.order[k];
+    const int32_t es = s.state[u].dist;
+    if (es < 0) {
+      s.times[u].EarlyStart = -1;  // read by the nodes before it
+      continue;
+    }
+    const int32_t first = s.firstArc[u], last = s.firstArc[u + 1];
+    const float len =
+        first < last ? s.arcs[first].len : static_cast<float>(LinkLengthOf(s.nodes[u]->Length));
+    int32_t ef, ls = 32767, ff = 32767, lf, tf, c, v;
+    bool linked = false;
+    for (int32_t a = first; a < last; ++a) {
+      const Scratch::Arc arc = s.arcs[a];
+      const TaskTimes& to = s.times[arc.to];
+      if (to.EarlyStart < 0) continue;
+      linked = true;
+      if (!Candidate(to.LateStart, -arc.len, v)) return false;
+      ls = v < ls ? v : ls;
+      if (!Candidate(es, arc.len, c) || !Difference(to.EarlyStart, c, v)) return false;
+      ff = v < ff ? v : ff;
+    }
+    if (!Candidate(es, len, ef)) return false;
+    if (!linked) {
+      if (!Candidate(end, -len, ls) || !Difference(end, ef, ff)) return false;
+    }
+    if (u == finish) ls = end;
+    if (!Candidate(ls, len, lf) || !Difference(ls, es, tf)) return false;
+    s.times[u] =
+        TaskTimes{static_cast<int16_t>(es), static_cast<int16_t>(ef), static_cast<int16_t>(ls),
+                  static_cast<int16_t>(lf), static_cast<int16_t>(tf), static_cast<int16_t>(ff)};
+  }
+  return true;
+}
+
+// Writes Distance, InLink and Times of every node, NodeTable's in its order, and marks the
+// InTree links: the InLinks of NodeTable's nodes. InLink is only assigned where it changes, so
+// a repeated analysis of an unchanged web touches no link's reference count.
+void WriteNodes(Scratch& s, const Web& web, int32_t start, bool timed, bool mark) {
+  const std::size_t n = s.nodes.size();
+  s.marks.assign(s.linkObjects.size(), 0);
+  s.inTable.assign(n, 0);
+  auto write = [&](Node* nd, int32_t i) {
+    const bool reached = i != kNone && s.state[i].dist >= 0;
+    const bool labelled = reached && i != start;
     nd->Distance = labelled ? static_cast<int16_t>(s.state[i].dist) : 0;
     if (!labelled) {
       nd->InLink.reset();
     } else if (nd->InLink.get() != s.linkObjects[s.inLink[i]]) {
       nd->InLink = *s.linkRefs[s.inLink[i]];
     }
+    if (timed && reached) {
+      nd->Times = s.times[i];
+    } else {
+      nd->Times.reset();
+    }
+  };
+  web.NodeTable.ForEach([&](const NodePtr& nd) {
+    const int32_t i = nd->AnalysisIndex;
+    if (i < 0 || static_cast<std::size_t>(i) >= n || s.nodes[i] != nd.get()) {
+      write(nd.get(), kNone);
+      return;
+    }
+    write(nd.get(), i);
+    s.inTable[i] = 1;
+    if (mark && s.state[i].dist >= 0 && i != start) s.marks[s.inLink[i]] = 1;
+  });
+  // Nodes outside NodeTable are not reset; they take only what the labelling gives them.
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto at = static_cast<int32_t>(i);
+    if (!s.inTable[i] && s.state[i].dist >= 0 && at != start) write(s.nodes[i], at);
   }
 }
 
-// MarkCriticalPath over the indexed web: the tree is the InLinks of NodeTable's nodes; the
-// critical path is the walk back from "Fn". Only links whose flags change are written, so a
-// repeated analysis of an unchanged web reads every link once.
+// Marks the critical path, walking back from "Fn" along the InLinks, and writes the flags of
+// every link. Only links whose flags change are written, so a repeated analysis of an
+// unchanged web reads every link once.
 void WriteLinks(Scratch& s, int32_t start, int32_t finish, bool mark) {
-  const std::size_t m = s.linkRefs.size();
-  s.marks.assign(m, 0);
   if (mark) {
-    for (std::size_t i = 0; i < s.tableNodes; ++i) {
-      if (s.state[i].dist >= 0 && static_cast<int32_t>(i) != start) s.marks[s.inLink[i]] = 1;
-    }
     for (int32_t i = finish; i != start && s.inLink[i] != kNone; i = s.from[s.inLink[i]]) {
       s.marks[s.inLink[i]] |= 2;
     }
   }
-  for (std::size_t j = 0; j < m; ++j) {
+  for (std::size_t j = 0; j < s.linkObjects.size(); ++j) {
     if (s.marks[j] == s.flags[j]) continue;
-    Link& l = **s.linkRefs[j];
-    l.InTree = (s.marks[j] & 1) != 0;
-    l.Critical = (s.marks[j] & 2) != 0;
+    s.linkObjects[j]->InTree = (s.marks[j] & 1) != 0;
+    s.linkObjects[j]->Critical = (s.marks[j] & 2) != 0;
   }
 }
 
@@ -339,6 +385,7 @@ void ResetAnalysis(Web& web) {
   web.NodeTable.ForEach([](const NodePtr& n) {
     n->InLink.reset();
     n->Distance = 0;
+    n->Times.reset();
   });
   web.LinkTable.ForEach([](const LinkPtr& l) {
     l->InTree = false;
@@ -354,8 +401,8 @@ AnalysisResult AnalyseWeb(Web& web) {
     return AnalysisResult::Unreachable;
   }
   Scratch& s = TheScratch();
-  Read(s, web);
-  const int32_t start = s.IndexOf(startNode.get());
+  Read(s, web, startNode.get(), finishNode.get());
+  const int32_t start = s.IndexOf(startNode.get());  // indexed by Read
   const int32_t finish = s.IndexOf(finishNode.get());
   const Pass pass = Label(s, start);
   if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, start))) {
@@ -363,8 +410,9 @@ AnalysisResult AnalyseWeb(Web& web) {
     return AnalysisResult::TooLong;
   }
   ChooseInLinks(s, start);
-  WriteNodes(s, start);
   const bool done = s.inLink[finish] != kNone;
+  const bool timed = done && ComputeTimes(s, finish);
+  WriteNodes(s, web, start, timed, done);
   WriteLinks(s, start, finish, done);
   return done ? AnalysisResult::Done : AnalysisResult::Unreachable;
 }

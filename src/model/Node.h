@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "model/KeyedTable.h"
@@ -10,14 +11,27 @@ namespace tarnel {
 
 struct Link;
 
+// The schedule of a node as the analysis works it out, in time units from "St".
+struct TaskTimes {
+  int16_t EarlyStart = 0;   // Distance
+  int16_t EarlyFinish = 0;  // EarlyStart + the length the node's links carry
+  int16_t LateStart = 0;    // the latest start that keeps "Fn" at its Distance
+  int16_t LateFinish = 0;   // LateStart + the length
+  int16_t TotalFloat = 0;   // LateStart - EarlyStart
+  int16_t FreeFloat = 0;    // how far it can slip before it delays a successor's EarlyStart
+  bool operator==(const TaskTimes&) const = default;
+};
+
 // One task of the web, or the start node "St" or the finish node "Fn".
 struct Node {
   std::string Key;
   float X = 0;  // centre, twips
   float Y = 0;
-  KeyedTable<Link> Links;        // outgoing links, each under its link Key
-  int16_t Distance = 0;          // longest distance from "St" (analysis)
-  std::shared_ptr<Link> InLink;  // the link of that longest path (analysis)
+  KeyedTable<Link> Links;          // outgoing links, each under its link Key
+  int16_t Distance = 0;            // longest distance from "St" (analysis)
+  int32_t AnalysisIndex = -1;      // the analysis's own scratch: the node's place in its last run
+  std::shared_ptr<Link> InLink;    // the link of that longest path (analysis)
+  std::optional<TaskTimes> Times;  // (analysis) none: not reached, or no finished analysis
   float Length = 0;
   bool Terminator = true;  // to be linked to "Fn" at the next rebuild
   bool Initiator = true;   // to be linked from "St" at the next rebuild

@@ -2,6 +2,13 @@
 
 #include "model/Numbers.h"
 
+namespace tarnel {
+void PrintTo(const TaskTimes& t, std::ostream* os) {
+  *os << "ES " << t.EarlyStart << " EF " << t.EarlyFinish << " LS " << t.LateStart << " LF "
+      << t.LateFinish << " TF " << t.TotalFloat << " FF " << t.FreeFloat;
+}
+}  // namespace tarnel
+
 namespace tarnel::test {
 
 Fields TakeFields(const Web& web) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "support/FakeFrame.h"
 #include "support/FakePrompts.h"
 #include "support/WebWorld.h"
+
+namespace tarnel {
+// For failure messages: "ES 0 EF 2 LS 3 LF 5 TF 3 FF 3".
+void PrintTo(const TaskTimes& t, std::ostream* os);
+}  // namespace tarnel
 
 namespace tarnel::test {
 

@@ -1,4 +1,5 @@
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -83,6 +84,63 @@ TEST_F(AnalysisTest, LongestPathsTreeAndCriticalPath) {
   }
 }
 
+// Early and late starts and finishes and the floats, node by node ("-": no times).
+TEST_F(AnalysisTest, TimesOfEveryReachedNode) {
+  struct TimesCase {
+    std::string name;
+    std::vector<std::pair<std::string, float>> tasks;
+    std::vector<std::pair<std::string, std::string>> links;
+    std::vector<std::string> unlinkedToFinish;  // Terminator cleared before the rebuild
+    std::map<std::string, std::optional<TaskTimes>> times;
+  };
+  using T = TaskTimes;
+  const std::vector<TimesCase> cases = {
+      {"parallel tasks",
+       {{"A", 2}, {"B", 5}},
+       {},
+       {},
+       {{"A", T{0, 2, 3, 5, 3, 3}},
+        {"B", T{0, 5, 0, 5, 0, 0}},
+        {"St", T{0, 0, 0, 0, 0, 0}},
+        {"Fn", T{5, 5, 5, 5, 0, 0}}}},
+      // A can slip 2 before it delays "Fn", but not at all before it delays D.
+      {"free float below total float",
+       {{"A", 1}, {"B", 3}, {"C", 2}, {"D", 1}},
+       {{"A", "C"}, {"B", "C"}, {"A", "D"}},
+       {},
+       {{"A", T{0, 1, 2, 3, 2, 0}},
+        {"B", T{0, 3, 0, 3, 0, 0}},
+        {"C", T{3, 5, 3, 5, 0, 0}},
+        {"D", T{1, 2, 4, 5, 3, 3}},
+        {"Fn", T{5, 5, 5, 5, 0, 0}}}},
+      // B is not reached (A's link carries -1), so A counts as linked straight to "Fn".
+      {"successor not reached",
+       {{"A", -1}, {"B", 4}, {"C", 2}},
+       {{"A", "B"}},
+       {},
+       {{"A", T{0, -1, 3, 2, 3, 3}},
+        {"B", std::nullopt},
+        {"C", T{0, 2, 0, 2, 0, 0}},
+        {"Fn", T{2, 2, 2, 2, 0, 0}}}},
+      // A has no links: its length is the one a link would carry, 2.5 rounded half to even.
+      {"task without links",
+       {{"A", 2.5f}, {"B", 4}},
+       {},
+       {"A"},
+       {{"A", T{0, 2, 2, 4, 2, 2}}, {"B", T{0, 4, 0, 4, 0, 0}}}},
+  };
+  for (const TimesCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    web.Clear();
+    for (const auto& [key, length] : c.tasks) Task(key, length);
+    for (const auto& [from, to] : c.links) Join(from, to);
+    for (const std::string& key : c.unlinkedToFinish) N(key)->Terminator = false;
+    Rebuild();
+    ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+    for (const auto& [key, times] : c.times) EXPECT_EQ(N(key)->Times, times) << key;
+  }
+}
+
 // Each step rounds d + Length, half to even, with the unrounded lengths UpdateNode leaves.
 TEST_F(AnalysisTest, EveryCandidateIsRoundedHalfToEven) {
   Task("A", 0);
@@ -116,6 +174,8 @@ TEST_F(AnalysisTest, RepeatedAnalysisAndAnalysisAfterAnEdit) {
   EXPECT_EQ(N("B")->Distance, 0);
   EXPECT_EQ(N("Fn")->Distance, 4);
   EXPECT_EQ(CriticalKeys(), (Keys{"St-B", "B-Fn"}));
+  EXPECT_EQ(N("A")->Times, (TaskTimes{0, 2, 2, 4, 2, 2}));
+  EXPECT_EQ(N("B")->Times, (TaskTimes{0, 4, 0, 4, 0, 0}));
 }
 
 TEST_F(AnalysisTest, ResetAnalysisClearsEveryField) {
@@ -128,6 +188,7 @@ TEST_F(AnalysisTest, ResetAnalysisClearsEveryField) {
   const Fields reset{std::vector<int16_t>(4, 0), std::vector<const Link*>(4, nullptr),
                      std::vector<bool>(3, false), std::vector<bool>(3, false)};
   EXPECT_EQ(TakeFields(web), reset);
+  web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
 }
 
 TEST_F(AnalysisTest, ResetOfAnEmptyWebTouchesNoLink) {
@@ -160,6 +221,8 @@ TEST_F(AnalysisTest, FinishNodeNotReached) {
   EXPECT_FALSE(N("Fn")->InLink);
   EXPECT_TRUE(TreeKeys().empty());
   EXPECT_TRUE(CriticalKeys().empty());
+  // Without a finish there is nothing to count back from.
+  web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
 }
 
 // The limits of the 16-bit range, on A's link to "Fn", which carries A's length unrounded
@@ -201,15 +264,38 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
 // as the reset left them, and the views are not drawn from them.
 TEST_F(AnalysisTest, TooLongLeavesTheResetFields) {
   Task("A", 20000);
-  Task("B", 20000);
+  Task("B", 1);
   Join("A", "B");
   Rebuild();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  ASSERT_TRUE(N("B")->Times);
+  ASSERT_EQ(ed.UpdateNode(N("B"), "B", 20000), std::nullopt);  // B-Fn carries 20000
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
   web.NodeTable.ForEach([](const NodePtr& n) {
     EXPECT_EQ(n->Distance, 0) << n->Key;
     EXPECT_FALSE(n->InLink) << n->Key;
+    EXPECT_FALSE(n->Times) << n->Key;
   });
   EXPECT_TRUE(TreeKeys().empty());
+}
+
+// A late start beyond 32767: A's link to B carries -10000, and B starts at 30000, so A could
+// start at 40000. The labelling and the critical path stand as the search gives them; no node
+// has times.
+TEST_F(AnalysisTest, TimesBeyondTheRangeLeaveTheLabellingAsItIs) {
+  Task("A", -10000);
+  Task("B", 1);
+  Task("C", 30000);
+  Join("A", "B");
+  Join("C", "B");
+  Rebuild();
+  ASSERT_EQ(LiteralAnalyseWeb(web, 1000), AnalysisResult::Done);
+  const Fields literal = TakeFields(web);
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  EXPECT_EQ(TakeFields(web), literal);
+  EXPECT_EQ(N("Fn")->Distance, 30001);
+  EXPECT_EQ(CriticalKeys(), (Keys{"C-B", "B-Fn", "St-C"}));
+  web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
 }
 
 // A very negative link is out of range from a small distance only: the search meets it when
@@ -263,6 +349,40 @@ TEST_F(AnalysisTest, OutOfRangeCheckBehindALadder) {
   Rebuild();
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Done);
   EXPECT_EQ(N("A")->Distance, 8037);
+}
+
+// A loop, which the editor refuses (made here without its check), entered from X: the search
+// would relabel it until the candidates pass 32767, or for ever when its length is 0. Too long,
+// with the fields reset; so is a loop that nothing reaches (X's link carries -5), as before.
+TEST_F(AnalysisTest, ALoopIsTooLong) {
+  struct LoopCase {
+    float length;   // of A, B and C
+    int32_t entry;  // X-A
+    std::optional<AnalysisResult> literal;
+  };
+  for (const LoopCase& c : {LoopCase{1, 1, AnalysisResult::TooLong}, LoopCase{0, 1, std::nullopt},
+                            LoopCase{1, -5, AnalysisResult::Unreachable}}) {
+    SCOPED_TRACE(c.length);
+    SCOPED_TRACE(c.entry);
+    web.Clear();
+    Task("X", 1);
+    for (const char* key : {"A", "B", "C"}) Task(key, c.length);
+    Task("D", 1);
+    const auto carried = static_cast<int32_t>(c.length);
+    ASSERT_EQ(ed.AddLink(N("X"), N("A"), c.entry, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("A"), N("B"), carried, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("B"), N("C"), carried, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("C"), N("A"), carried, false), LinkResult::Added);
+    ASSERT_EQ(ed.AddLink(N("C"), N("D"), carried, false), LinkResult::Added);
+    Rebuild();
+    EXPECT_EQ(LiteralAnalyseWeb(web, 1 << 18), c.literal);  // none: it never ends
+    EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
+    web.NodeTable.ForEach([](const NodePtr& n) {
+      EXPECT_EQ(n->Distance, 0) << n->Key;
+      EXPECT_FALSE(n->InLink) << n->Key;
+      EXPECT_FALSE(n->Times) << n->Key;
+    });
+  }
 }
 
 TEST(AnalysisMessageTest, Texts) {

@@ -1,13 +1,18 @@
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "AnalysisFixture.h"
 #include "LiteralSearch.h"
+#include "PathOracle.h"
 #include "analysis/Analysis.h"
 #include "model/Numbers.h"
 
@@ -107,6 +112,70 @@ TEST_F(RandomWebs, SameFieldsAsTheLiteralSearch) {
   EXPECT_GT(results[static_cast<int>(AnalysisResult::Done)], 5000);
   EXPECT_GT(results[static_cast<int>(AnalysisResult::TooLong)], 400);
   EXPECT_GT(results[static_cast<int>(AnalysisResult::Unreachable)], 200);
+}
+
+// The times against every path of the web: ties, zero and fractional lengths, nodes that are
+// not reached; the extreme lengths also take late starts out of the 16-bit range.
+TEST_F(RandomWebs, TimesAsEveryPathGivesThem) {
+  int timed = 0, outOfRange = 0, notReached = 0;
+  for (uint32_t seed = 1; seed <= 8000; ++seed) {
+    SCOPED_TRACE(seed);
+    Build(seed, seed % 4 == 0);
+    const std::optional<AnalysisResult> literal = LiteralAnalyseWeb(web, 1 << 16);
+    if (!literal) continue;
+    ASSERT_EQ(AnalyseWeb(web), *literal);
+    const std::vector<std::optional<TaskTimes>> want =
+        *literal == AnalysisResult::Done
+            ? PathTimes(web)
+            : std::vector<std::optional<TaskTimes>>(web.NodeTable.Count());
+    std::size_t i = 0;
+    web.NodeTable.ForEach([&](const NodePtr& n) { EXPECT_EQ(n->Times, want[i++]) << n->Key; });
+    if (HasFailure()) return;
+    const auto untimed = std::count(want.begin(), want.end(), std::nullopt);
+    if (*literal != AnalysisResult::Done) continue;
+    if (untimed == static_cast<std::ptrdiff_t>(want.size())) {
+      ++outOfRange;
+    } else {
+      ++timed;
+      notReached += static_cast<int>(untimed);
+    }
+  }
+  EXPECT_GT(timed, 5000);
+  EXPECT_GT(outOfRange, 10);
+  EXPECT_GT(notReached, 200);
+}
+
+// Dense webs of few tasks with zero and half lengths: many paths of equal length, so nodes are
+// relabelled again and again with equal candidates, along paths taken in different orders, and
+// from Distances that a half rounds to the same candidate.
+TEST_F(RandomWebs, EqualCandidatesAlongManyPathsAsTheLiteralSearch) {
+  static constexpr std::array<float, 5> kLengths = {0, 0, 1, 0.5f, 1.5f};
+  int skipped = 0;
+  for (uint32_t seed = 1; seed <= 1500; ++seed) {
+    SCOPED_TRACE(seed);
+    rng.seed(seed);
+    web.Clear();
+    const int tasks = 4 + static_cast<int>(Below(9));
+    for (int i = 1; i <= tasks; ++i) Task(std::to_string(i), 0);
+    // Links only from an earlier to a later task of a shuffled order, about half of all pairs.
+    std::vector<int> order(tasks);
+    for (int i = 0; i < tasks; ++i) order[i] = i + 1;
+    for (int i = tasks - 1; i > 0; --i) std::swap(order[i], order[Below(i + 1)]);
+    for (int a = 0; a < tasks; ++a) {
+      for (int b = a + 1; b < tasks; ++b) {
+        if (Below(2) == 0) Join(std::to_string(order[a]), std::to_string(order[b]));
+      }
+    }
+    Rebuild();
+    // Lengths after the links are made: UpdateNode puts them on every link unrounded.
+    for (int i = 1; i <= tasks; ++i) {
+      ASSERT_EQ(ed.UpdateNode(N(std::to_string(i)), std::to_string(i), kLengths[Below(5)]),
+                std::nullopt);
+    }
+    if (!CompareWithLiteral(web, 1 << 18)) ++skipped;
+    if (HasFailure()) return;
+  }
+  EXPECT_LT(skipped, 15);
 }
 
 // Lattices and ladders of unit tasks: the queue search's entries grow with the number of

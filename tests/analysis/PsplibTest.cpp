@@ -1,4 +1,6 @@
+#include <algorithm>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -72,9 +74,47 @@ std::vector<Published> PublishedTimes() {
   return rows;
 }
 
+// The longest path from n on to "Fn", each link counted with its length; memoised.
+int Tail(const Node* n, const Node* finish, std::map<const Node*, int>& memo) {
+  if (n == finish) return 0;
+  const auto found = memo.find(n);
+  if (found != memo.end()) return found->second;
+  int longest = 0;
+  n->Links.ForEach([&](const LinkPtr& l) {
+    longest = std::max(longest, static_cast<int>(l->Length) + Tail(l->Nd2.get(), finish, memo));
+  });
+  return memo[n] = longest;
+}
+
+// The floats of a network with whole lengths: never negative, free float within total float,
+// 0 at both ends of every critical link, and 0 exactly on the tasks that lie on a longest path
+// from "St" to "Fn".
+void ExpectFloatsOfTheLongestPaths(const Web& web) {
+  const Node* finish = web.FinishNode().get();
+  ASSERT_TRUE(finish->Times);
+  const int length = finish->Times->EarlyStart;
+  std::map<const Node*, int> memo;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    ASSERT_TRUE(n->Times) << n->Key;
+    const TaskTimes& t = *n->Times;
+    EXPECT_EQ(t.EarlyStart, n->Distance) << n->Key;
+    EXPECT_GE(t.TotalFloat, 0) << n->Key;
+    EXPECT_GE(t.FreeFloat, 0) << n->Key;
+    EXPECT_LE(t.FreeFloat, t.TotalFloat) << n->Key;
+    const bool onALongestPath = t.EarlyStart + Tail(n.get(), finish, memo) == length;
+    EXPECT_EQ(t.TotalFloat == 0, onALongestPath) << n->Key;
+  });
+  web.LinkTable.ForEach([](const LinkPtr& l) {
+    if (!l->Critical) return;
+    EXPECT_EQ(l->Nd1->Times->TotalFloat, 0) << l->Key;
+    EXPECT_EQ(l->Nd2->Times->TotalFloat, 0) << l->Key;
+  });
+}
+
 // Every network of the library, each job a task of its duration and each precedence a link:
 // the finish node's distance is the published critical path length, and the fields agree
-// with the literal search wherever it finishes within its cap.
+// with the literal search wherever it finishes within its cap; the floats follow the longest
+// paths.
 TEST_F(AnalysisTest, PsplibNetworksHaveTheirPublishedLength) {
   const std::vector<Published> rows = PublishedTimes();
   ASSERT_EQ(rows.size(), 1560u);
@@ -99,6 +139,7 @@ TEST_F(AnalysisTest, PsplibNetworksHaveTheirPublishedLength) {
     const Fields want = TakeFields(web);
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
     EXPECT_EQ(N("Fn")->Distance, p.mpmTime);
+    ExpectFloatsOfTheLongestPaths(web);
     if (literal) {
       ++compared;
       EXPECT_EQ(*literal, AnalysisResult::Done);
