@@ -170,11 +170,12 @@ void BM_PeerBoostCsrFromWeb(benchmark::State& state, const char* name) {
   if (!same) state.SkipWithError("the peer found other times");
 }
 
+// Each pair side by side, so that both halves see the machine in the same state.
 BENCHMARK_CAPTURE(BM_AnalyseWeb, random32k, "random32k")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_AnalyseWeb, grid181, "grid181")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_AnalyseWeb, ladder10k, "ladder10k")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, random32k, "random32k")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AnalyseWeb, grid181, "grid181")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, grid181, "grid181")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_AnalyseWeb, ladder10k, "ladder10k")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, ladder10k, "ladder10k")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerBoostDagLongest, random32k, "random32k")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerBoostDagLongest, grid181, "grid181")->Unit(benchmark::kMicrosecond);

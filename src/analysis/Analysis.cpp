@@ -319,8 +319,9 @@ bool ComputeTimes(Scratch& s, int32_t finish) {
 }
 
 // Writes Distance, InLink and Times of every node, NodeTable's in its order, and marks the
-// InTree links: the InLinks of NodeTable's nodes. InLink is only assigned where it changes, so
-// a repeated analysis of an unchanged web touches no link's reference count.
+// InTree links: the InLinks of NodeTable's nodes. Fields are only written where they change,
+// so a repeated analysis of an unchanged web touches no link's reference count and leaves the
+// nodes' memory clean.
 void WriteNodes(Scratch& s, const Web& web, int32_t start, bool timed, bool mark) {
   const std::size_t n = s.nodes.size();
   s.marks.assign(s.linkObjects.size(), 0);
@@ -328,17 +329,16 @@ void WriteNodes(Scratch& s, const Web& web, int32_t start, bool timed, bool mark
   auto write = [&](Node* nd, int32_t i) {
     const bool reached = i != kNone && s.state[i].dist >= 0;
     const bool labelled = reached && i != start;
-    nd->Distance = labelled ? static_cast<int16_t>(s.state[i].dist) : 0;
+    const auto distance = static_cast<int16_t>(labelled ? s.state[i].dist : 0);
+    if (nd->Distance != distance) nd->Distance = distance;
     if (!labelled) {
       nd->InLink.reset();
     } else if (nd->InLink.get() != s.linkObjects[s.inLink[i]]) {
       nd->InLink = *s.linkRefs[s.inLink[i]];
     }
-    if (timed && reached) {
-      nd->Times = s.times[i];
-    } else {
-      nd->Times.reset();
-    }
+    const std::optional<TaskTimes> times =
+        timed && reached ? std::optional<TaskTimes>(s.times[i]) : std::nullopt;
+    if (nd->Times != times) nd->Times = times;
   };
   web.NodeTable.ForEach([&](const NodePtr& nd) {
     const int32_t i = nd->AnalysisIndex;

@@ -26,7 +26,8 @@ void ResetAnalysis(Web& web);
 // nothing; a node without a link to a reached node counts as linked straight to "Fn" (its late
 // finish is "Fn"'s Distance, its free float what is left before it). Nodes not reached have no
 // Times, and neither has any node when a time leaves the 16-bit range (only negative lengths
-// can take one there): the labelling and the result stand as they are.
+// can take one there): the labelling and the result stand as they are. After a limit no node
+// has Times.
 AnalysisResult AnalyseWeb(Web& web);
 
 // Marks the InTree links and, walking back from "Fn" along InLink, the Critical ones.
