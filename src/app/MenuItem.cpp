@@ -11,7 +11,7 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuEditAddNode", "mnuEditEditNode", "mnuEditDeleteNode", "mnuSep3", "mnuEditAddLink",
       "mnuEditDeleteLink", "mnuSep4", "mnuEditClearSelection", "mnuEditAnalyseMode",
       "mnuAnalyse", "mnuAnalyseCriticalTree", "mnuAnalyseGantt", "mnuHelp", "mnuHelpBuilding",
-      "mnuHelpAnalysis",
+      "mnuHelpAnalysis", "mnuFileExportSchedule", "mnuAnalyseSchedule",
   };
   return kNames[static_cast<int>(item)];
 }

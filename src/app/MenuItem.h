@@ -4,8 +4,9 @@
 
 namespace tarnel {
 
-// Every menu and menu item of the main window, in menu-bar order. The names are the object
-// names of the window's QMenu and QAction objects.
+// Every menu and menu item of the main window: those of the first design in menu-bar order,
+// then those added since. The names are the object names of the window's QMenu and QAction
+// objects.
 enum class MenuItem {
   mnuFile, mnuFileNew, mnuFileOpen, mnuSep1, mnuFileSave, mnuFileSaveAs, mnuSep5, mnuFileExport,
   mnuFilePrint, mnuSep2, mnuExit,
@@ -14,9 +15,10 @@ enum class MenuItem {
   mnuEditDeleteLink, mnuSep4, mnuEditClearSelection, mnuEditAnalyseMode,
   mnuAnalyse, mnuAnalyseCriticalTree, mnuAnalyseGantt,
   mnuHelp, mnuHelpBuilding, mnuHelpAnalysis,
+  mnuFileExportSchedule, mnuAnalyseSchedule,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuHelpAnalysis) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuAnalyseSchedule) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 
