@@ -22,9 +22,11 @@ void BM_EditRefresh(benchmark::State& state, const char* name) {
   const NodePtr task = bw->web.NodeTable.Items().front();
   const float lengths[2] = {task->Length, task->Length + 1};
   int turn = 0;
+  bool failureShown = false;
   const auto editAndRefresh = [&] {
     bw->editor.UpdateNode(task, task->Key, lengths[turn ^= 1]);
-    RefreshDisplay(surface, bw->frame, bw->prompts, bw->state, bw->editor);
+    RefreshDisplay(surface, bw->frame, bw->prompts, bw->editor, Mode::Edit,
+                   AnalysisView::CriticalPath, bw->state, failureShown);
     benchmark::DoNotOptimize(surface.Image().constBits());
   };
   editAndRefresh();
