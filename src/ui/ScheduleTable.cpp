@@ -189,7 +189,10 @@ void ScheduleModel::sort(int column, Qt::SortOrder order) {
 
 void ScheduleBarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                                 const QModelIndex& index) const {
-  QStyledItemDelegate::paint(painter, option, index);  // the background, the selection
+  // The bars keep a plain background: on the selection's colour a blue bar would not show.
+  QStyleOptionViewItem plain(option);
+  plain.state &= ~QStyle::State_Selected;
+  QStyledItemDelegate::paint(painter, plain, index);
   const auto* model = qobject_cast<const ScheduleModel*>(index.model());
   if (model == nullptr) return;
   const ScheduleRow& row = model->RowAt(index.row());

@@ -52,7 +52,8 @@ class ScheduleModel : public QAbstractTableModel {
 };
 
 // Draws the bar column: the task's bar from its early start to its early finish, red on the
-// critical path and blue elsewhere, its float after it in pale blue, on the model's time scale.
+// critical path and blue elsewhere, its float after it in pale blue, on the model's time scale,
+// on the plain background of the row also when the row is selected.
 class ScheduleBarDelegate : public QStyledItemDelegate {
   Q_OBJECT
 
