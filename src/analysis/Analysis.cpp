@@ -1,5 +1,6 @@
 #include "analysis/Analysis.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <cstdint>
@@ -63,10 +64,10 @@ inline bool Candidate(int32_t d, float len, int32_t& out) {
   return true;
 }
 
-// A difference of two values in range, when it lies in range too.
-inline bool Difference(int32_t a, int32_t b, int32_t& out) {
-  out = a - b;
-  return out >= -32768 && out <= 32767;
+// The value, when it lies in -32768 ... 32767.
+inline bool InRange(int64_t v, int32_t& out) {
+  out = static_cast<int32_t>(v);
+  return v >= -32768 && v <= 32767;
 }
 
 constexpr int32_t kNone = -1;
@@ -275,11 +276,15 @@ void ChooseInLinks(Scratch& s, int32_t start) {
   }
 }
 
-// The times of every reached node, from "Fn" back, in reverse topological order. The length
-// of a node is the Length its first link carries (the bar of the Gantt chart); a node without
-// links takes the length a link made from it would carry. Links to nodes that are not reached
-// are passed over: such nodes have no times. A node left without a link to a reached node
-// counts as linked straight to "Fn". False when a value leaves the 16-bit range.
+// The times of every reached node, from "Fn" back, in reverse topological order. Each link
+// counts for what it added in pass 1: its candidate less its From node's Distance (its Length,
+// when that is whole). So every rounding is the one the labelling made, and a longest path
+// keeps its floats at 0 (rounding d - Length again on the way back could take them below 0).
+// The length of a node is that of its first link (the one whose Length the Gantt chart's bar
+// shows); a node without links takes the length a link made from it would carry. Links to
+// nodes that are not reached are passed over: such nodes have no times. A node left without a
+// link to a reached node counts as linked straight to "Fn". False when a value leaves the
+// 16-bit range.
 bool ComputeTimes(Scratch& s, int32_t finish) {
   s.times.resize(s.nodes.size());
   const int32_t end = s.state[finish].dist;
@@ -291,29 +296,37 @@ bool ComputeTimes(Scratch& s, int32_t finish) {
       continue;
     }
     const int32_t first = s.firstArc[u], last = s.firstArc[u + 1];
-    const float len =
-        first < last ? s.arcs[first].len : static_cast<float>(LinkLengthOf(s.nodes[u]->Length));
-    int32_t ef, ls = 32767, ff = 32767, lf, tf, c, v;
+    int32_t c = 0, ef = 0;
+    int64_t ls = INT64_MAX, ff = INT64_MAX;
     bool linked = false;
     for (int32_t a = first; a < last; ++a) {
       const Scratch::Arc arc = s.arcs[a];
+      [[maybe_unused]] const bool inRange = Candidate(es, arc.len, c);
+      assert(inRange);  // pass 1 checked every link of a reached node
+      if (a == first) ef = c;
       const TaskTimes& to = s.times[arc.to];
       if (to.EarlyStart < 0) continue;
       linked = true;
-      if (!Candidate(to.LateStart, -arc.len, v)) return false;
-      ls = v < ls ? v : ls;
-      if (!Candidate(es, arc.len, c) || !Difference(to.EarlyStart, c, v)) return false;
-      ff = v < ff ? v : ff;
+      ls = std::min(ls, int64_t{to.LateStart} - (c - es));
+      ff = std::min(ff, int64_t{to.EarlyStart} - c);
     }
-    if (!Candidate(es, len, ef)) return false;
+    if (first == last && !InRange(int64_t{es} + LinkLengthOf(s.nodes[u]->Length), ef)) {
+      return false;
+    }
+    const int32_t len = ef - es;
     if (!linked) {
-      if (!Candidate(end, -len, ls) || !Difference(end, ef, ff)) return false;
+      ls = end - len;
+      ff = end - ef;
     }
     if (u == finish) ls = end;
-    if (!Candidate(ls, len, lf) || !Difference(ls, es, tf)) return false;
+    int32_t late, free, lf, tf;
+    if (!InRange(ls, late) || !InRange(ff, free) || !InRange(int64_t{late} + len, lf) ||
+        !InRange(late - es, tf)) {
+      return false;
+    }
     s.times[u] =
-        TaskTimes{static_cast<int16_t>(es), static_cast<int16_t>(ef), static_cast<int16_t>(ls),
-                  static_cast<int16_t>(lf), static_cast<int16_t>(tf), static_cast<int16_t>(ff)};
+        TaskTimes{static_cast<int16_t>(es), static_cast<int16_t>(ef), static_cast<int16_t>(late),
+                  static_cast<int16_t>(lf), static_cast<int16_t>(tf), static_cast<int16_t>(free)};
   }
   return true;
 }

@@ -20,14 +20,16 @@ void ResetAnalysis(Web& web);
 // Precondition: NodeTable holds "St" and "Fn" with their links, and the web has no loop.
 //
 // When it is Done, every node reached from "St" ("St" and "Fn" included) also gets its Times,
-// counted back from "Fn" over the same links, every sum rounded and range-checked like the
-// candidates. The length of a node is the Length of its first link (a node without links: the
-// length a link made from it would carry). Links to nodes that are not reached count for
-// nothing; a node without a link to a reached node counts as linked straight to "Fn" (its late
-// finish is "Fn"'s Distance, its free float what is left before it). Nodes not reached have no
-// Times, and neither has any node when a time leaves the 16-bit range (only negative lengths
-// can take one there): the labelling and the result stand as they are. After a limit no node
-// has Times.
+// counted back from "Fn" over the same links. A link counts for what it added in the labelling:
+// its candidate less its From node's Distance (its Length, when that is whole). So the floats
+// are 0 on every longest path, and never below 0 where every path on from a node ends at "Fn".
+// The length of a node is that of its first link (a node without links: the length a link
+// made from it would carry). Links to nodes that are not reached count for nothing; a node
+// without a link to a reached node counts as linked straight to "Fn" (its late finish is
+// "Fn"'s Distance, its free float what is left before it, below 0 when it ends later). Nodes
+// not reached have no Times, and neither has any node when a time leaves the 16-bit range
+// (negative lengths can take a late start there, and a node without links its early finish):
+// the labelling and the result stand as they are. After a limit no node has Times.
 AnalysisResult AnalyseWeb(Web& web);
 
 // Marks the InTree links and, walking back from "Fn" along InLink, the Critical ones.

@@ -92,6 +92,7 @@ TEST_F(AnalysisTest, TimesOfEveryReachedNode) {
     std::vector<std::pair<std::string, std::string>> links;
     std::vector<std::string> unlinkedToFinish;  // Terminator cleared before the rebuild
     std::map<std::string, std::optional<TaskTimes>> times;
+    std::vector<std::pair<std::string, float>> edited = {};  // UpdateNode once linked
   };
   using T = TaskTimes;
   const std::vector<TimesCase> cases = {
@@ -128,6 +129,18 @@ TEST_F(AnalysisTest, TimesOfEveryReachedNode) {
        {},
        {"A"},
        {{"A", T{0, 2, 2, 4, 2, 2}}, {"B", T{0, 4, 0, 4, 0, 0}}}},
+      // B-C carries 1.5 unrounded, which takes B from 1 to 2.5, rounded to 2: B counts as 1
+      // long, forward and back, so the longest path keeps its float at 0.
+      {"half length on the longest path",
+       {{"A", 1}, {"B", 1}, {"C", 1}},
+       {{"A", "B"}, {"B", "C"}},
+       {},
+       {{"St", T{0, 0, 0, 0, 0, 0}},
+        {"A", T{0, 1, 0, 1, 0, 0}},
+        {"B", T{1, 2, 1, 2, 0, 0}},
+        {"C", T{2, 3, 2, 3, 0, 0}},
+        {"Fn", T{3, 3, 3, 3, 0, 0}}},
+       {{"B", 1.5f}}},
   };
   for (const TimesCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,6 +148,9 @@ TEST_F(AnalysisTest, TimesOfEveryReachedNode) {
     for (const auto& [key, length] : c.tasks) Task(key, length);
     for (const auto& [from, to] : c.links) Join(from, to);
     for (const std::string& key : c.unlinkedToFinish) N(key)->Terminator = false;
+    for (const auto& [key, length] : c.edited) {
+      ASSERT_EQ(ed.UpdateNode(N(key), key, length), std::nullopt);
+    }
     Rebuild();
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
     for (const auto& [key, times] : c.times) EXPECT_EQ(N(key)->Times, times) << key;

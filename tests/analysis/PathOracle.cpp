@@ -40,9 +40,15 @@ struct Paths {
     });
   }
 
-  static float LengthOf(const Node* n) {
-    if (n->Links.Count() == 0) return static_cast<float>(LinkLengthOf(n->Length));
-    return n->Links.Items().front()->Length;
+  // What the link added to its From node's arrival: the rounded step of the labelling.
+  int Step(const Node* from, const LinkPtr& l) const {
+    return *Sum(early.at(from), l->Length) - early.at(from);
+  }
+
+  // The first link's step; without links the length a link made from it would carry.
+  std::optional<int> LengthOf(const Node* n) const {
+    if (n->Links.Count() == 0) return Diff(LinkLengthOf(n->Length), 0);
+    return Step(n, n->Links.Items().front());
   }
 
   // Every path from n on, the least late start it gives n.
@@ -53,12 +59,12 @@ struct Paths {
     n->Links.ForEach([&](const LinkPtr& l) {
       if (!Reached(l->Nd2.get())) return;
       linked = true;
-      const std::optional<int> v = Sum(Late(l->Nd2.get()), -l->Length);
+      const std::optional<int> v = Diff(Late(l->Nd2.get()), Step(n, l));
       if (!v) outOfRange = true;
       if (v) least = Least(least, v);
     });
     if (linked) return least;
-    const std::optional<int> v = Sum(early.at(finish), -LengthOf(n));
+    const std::optional<int> v = Diff(early.at(finish), LengthOf(n));
     if (!v) outOfRange = true;
     return v;
   }
@@ -66,20 +72,21 @@ struct Paths {
   std::optional<TaskTimes> Times(const Node* n) {
     if (!Reached(n)) return std::nullopt;
     const int es = early.at(n);
-    const float len = LengthOf(n);
-    const std::optional<int> ef = Sum(es, len);
+    const std::optional<int> len = LengthOf(n);
+    const std::optional<int> ef = len ? Diff(es, -*len) : std::nullopt;
     const std::optional<int> ls = Late(n);
     std::optional<int> ff;
     bool linked = false;
     n->Links.ForEach([&](const LinkPtr& l) {
       if (!Reached(l->Nd2.get())) return;
       linked = true;
-      const std::optional<int> v = Diff(early.at(l->Nd2.get()), Sum(es, l->Length));
+      const std::optional<int> v = Diff(early.at(l->Nd2.get()), es + Step(n, l));
       if (!v) outOfRange = true;
       if (v) ff = Least(ff, v);
     });
     if (!linked) ff = Diff(early.at(finish), ef);
-    const std::optional<int> lf = Sum(ls, len), tf = Diff(ls, es);
+    const std::optional<int> lf = ls && len ? Diff(*ls, -*len) : std::nullopt;
+    const std::optional<int> tf = Diff(ls, es);
     if (!ef || !ls || !lf || !tf || !ff) {
       outOfRange = true;
       return std::nullopt;
