@@ -71,7 +71,7 @@ std::unique_ptr<BenchWeb> MakeLongKeys32k() {
     const uint32_t from = below(kTasks - 1);
     const uint32_t to = std::min<uint32_t>(kTasks - 1, from + 1 + below(64));
     const int32_t length = ToInt32(tasks[from]->Length).value_or(0);
-    if (bw->editor.AddLink(tasks[from], tasks[to], length, false) == LinkResult::Added) ++made;
+    if (bw->editor.AddLink(tasks[from], tasks[to], length) == LinkResult::Added) ++made;
   }
   bw->Rebuild();
   return bw;

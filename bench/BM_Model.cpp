@@ -1,13 +1,16 @@
 // The web model's operations on the large webs: the rebuild of "St" and "Fn" (which follows
 // every change) and the editing operations whose cost grows with the web. Each timed call
 // leaves the web as it found it.
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
 #include "BenchWebs.h"
+#include "model/EditStep.h"
 
 namespace tarnel::bench {
 namespace {
@@ -49,8 +52,8 @@ void BM_UpdateNodeReKey(benchmark::State& state, const char* name) {
   Count(state, bw.web);
 }
 
-// The loop test of AddLink walks everything reachable from the To node: from the first task
-// back to the task at the end of a long path, refused as a loop.
+// The loop test of AddLink on a link from the task at the end of a long path back to the first
+// task, refused as a loop: the web's Order finds the path as the run that both lie on.
 void BM_AddLinkLoopTest(benchmark::State& state, const char* name) {
   BenchWeb& bw = ModelWeb(name);
   NodePtr first = bw.web.StartNode()->Links.Items().front()->Nd2, last = first;
@@ -62,10 +65,114 @@ void BM_AddLinkLoopTest(benchmark::State& state, const char* name) {
   Count(state, bw.web);
 }
 
+// A node with 50 links given a key of 32,767 dashes: the re-key check looks at every link's
+// new key, each as long as the key. Only the change to the long key is timed; the way back
+// is not.
+void BM_UpdateNodeDashedKey(benchmark::State& state) {
+  BenchWeb bw(kWindowWidth, kWindowHeight);
+  bw.editor.InsertNode(0, 0, "hub", 1);
+  const NodePtr hub = bw.web.NodeTable.Item("hub");
+  for (int i = 1; i <= 50; ++i) {
+    const std::string key = std::to_string(i);
+    bw.editor.InsertNode(0, 0, key, 1);
+    const NodePtr other = bw.web.NodeTable.Item(key);
+    if (i % 2) {
+      bw.editor.AddLink(hub, other, 1);
+    } else {
+      bw.editor.AddLink(other, hub, 1);
+    }
+  }
+  bw.Rebuild();
+  const std::string dashes(kMaxKeyLength, '-');
+  bool refused = false;
+  for (auto _ : state) {
+    refused = bw.editor.UpdateNode(hub, dashes, 1).has_value() || refused;
+    state.PauseTiming();
+    refused = bw.editor.UpdateNode(hub, "hub", 1).has_value() || refused;
+    state.ResumeTiming();
+  }
+  if (refused) state.SkipWithError("a change was refused");
+  Count(state, bw.web);
+}
+
+// Undo and Redo of one step, each followed by the rebuild that the refresh makes, which is not
+// timed: the counters give undo, redo and the rebuilds after them (which find no "St" and
+// "Fn" to delete) apart. The web is as it was after the step when the run ends.
+void UndoRedo(benchmark::State& state, BenchWeb& bw, const EditStep& step) {
+  using Clock = std::chrono::steady_clock;
+  Clock::duration undo{}, redo{}, rebuild{};
+  const auto timed = [](Clock::duration& sum, auto&& f) {
+    const auto start = Clock::now();
+    f();
+    sum += Clock::now() - start;
+  };
+  for (auto _ : state) {
+    timed(undo, [&] { Undo(bw.web, step); });
+    state.PauseTiming();
+    timed(rebuild, [&] { bw.Rebuild(); });
+    state.ResumeTiming();
+    timed(redo, [&] { Redo(bw.web, step); });
+    state.PauseTiming();
+    timed(rebuild, [&] { bw.Rebuild(); });
+    state.ResumeTiming();
+  }
+  const auto ms = [](Clock::duration d, double per) {
+    return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count() / per,
+                              benchmark::Counter::kAvgIterations);
+  };
+  state.counters["undo_ms"] = ms(undo, 1);
+  state.counters["redo_ms"] = ms(redo, 1);
+  state.counters["rebuild_ms"] = ms(rebuild, 2);
+  Count(state, bw.web);
+}
+
+// A task linked to 2,000 others, deleted as one step.
+void BM_UndoDeleteNode(benchmark::State& state, const char* name) {
+  const std::unique_ptr<BenchWeb> bw = MakeBenchWeb(name);  // its own: the hub stays in it
+  bw->editor.InsertNode(0, 0, "hub", 1);
+  const NodePtr hub = bw->web.NodeTable.Item("hub");
+  const std::vector<NodePtr> nodes = bw->web.NodeTable.Items();
+  int links = 0;
+  for (std::size_t i = 0; i < nodes.size() && links < 2000; i += 16) {
+    if (!IsReservedKey(nodes[i]->Key) && nodes[i] != hub) {
+      links += bw->editor.AddLink(hub, nodes[i], 1, false) == LinkResult::Added;
+    }
+  }
+  bw->Rebuild();
+  EditStep step;
+  bw->editor.Record(&step);
+  bw->editor.DeleteNode(hub);
+  bw->editor.Record(nullptr);
+  bw->Rebuild();
+  const std::size_t count = bw->web.LinkTable.Count();
+  UndoRedo(state, *bw, step);
+  if (bw->web.NodeTable.Exists("hub") || bw->web.LinkTable.Count() != count)
+    state.SkipWithError("the web is not as after the step");
+  state.counters["hub_links"] = links;
+}
+
+// One task moved as one step.
+void BM_UndoMove(benchmark::State& state, const char* name) {
+  BenchWeb& bw = ModelWeb(name);
+  const NodePtr nd = bw.web.NodeTable.Items()[bw.web.NodeTable.Count() / 2];
+  const Point from{nd->X, nd->Y};
+  EditStep step;
+  bw.editor.Record(&step);
+  bw.editor.MoveNode(nd, from.X + 500, from.Y);
+  bw.editor.Record(nullptr);
+  UndoRedo(state, bw, step);
+  Undo(bw.web, step);
+  bw.Rebuild();
+  if (nd->X != from.X || nd->Y != from.Y) state.SkipWithError("the move was not undone");
+}
+
 BENCHMARK_CAPTURE(BM_AddDummyNodes, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AddDummyNodes, ladder10k, "ladder10k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_UpdateNodeReKey, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AddLinkLoopTest, ladder10k, "ladder10k")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateNodeDashedKey)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UndoDeleteNode, random32k, "random32k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_UndoMove, random32k, "random32k")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace tarnel::bench

@@ -40,9 +40,10 @@ std::vector<NodePtr> AddTasks(BenchWeb& bw, int count, Place&& place) {
 }
 
 // A link as the Add Link command makes it: the From node's Length rounded. The webs are
-// loop-free by construction, so the loop test (a walk per link) is skipped.
+// loop-free by construction; AddLink's loop test costs a search only for a link against the
+// web's Order.
 bool Join(BenchWeb& bw, const NodePtr& from, const NodePtr& to) {
-  return bw.editor.AddLink(from, to, ToInt32(from->Length).value_or(0), false) == LinkResult::Added;
+  return bw.editor.AddLink(from, to, ToInt32(from->Length).value_or(0)) == LinkResult::Added;
 }
 
 // Links `links` distinct random pairs, each from a task to one at most `span` places later in

@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "files/WebFile.h"
 #include "model/Editor.h"
@@ -17,6 +19,28 @@ using namespace tarnel;
 
 void Require(bool holds) {
   if (!holds) std::abort();
+}
+
+// True when the links of the web close no loop, found without the web's Order: the nodes
+// taken one by one once nothing links into them any more take every node.
+bool LoopFree(const Web& web) {
+  std::unordered_map<const Node*, int> into;
+  std::vector<const Node*> ready;
+  web.NodeTable.ForEach([&](const NodePtr& n) { into[n.get()] = 0; });
+  web.LinkTable.ForEach([&](const LinkPtr& l) { ++into[l->Nd2.get()]; });
+  for (const auto& [n, count] : into) {
+    if (count == 0) ready.push_back(n);
+  }
+  std::size_t taken = 0;
+  while (!ready.empty()) {
+    const Node* n = ready.back();
+    ready.pop_back();
+    ++taken;
+    n->Links.ForEach([&](const LinkPtr& l) {
+      if (--into[l->Nd2.get()] == 0) ready.push_back(l->Nd2.get());
+    });
+  }
+  return taken == into.size();
 }
 
 }  // namespace
@@ -41,12 +65,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     linkSeen = linkSeen || s.What == SkippedEntry::Kind::Link;
     Require(!(linkSeen && s.What == SkippedEntry::Kind::Node) && !s.Message.Text.empty());
   }
-  // Every link joins two nodes of the web and closes no loop; no key a task may not have.
+  // Every link joins two nodes of the web and the links close no loop; no key a task may not
+  // have.
   web.LinkTable.ForEach([&](const LinkPtr& l) {
     Require(web.NodeTable.Item(l->Nd1->Key) == l->Nd1 && web.NodeTable.Item(l->Nd2->Key) == l->Nd2);
     Require(l->Nd1->Links.Item(l->Key) == l && l->Key == LinkKey(l->Nd1->Key, l->Nd2->Key));
-    Require(!ed.Reaches(l->Nd2, l->Nd1));
   });
+  Require(LoopFree(web));
   web.NodeTable.ForEach([&](const NodePtr& n) { Require(!KeyRefusal(n->Key)); });
 
   // What was read writes and reads back to the same bytes, with nothing skipped.

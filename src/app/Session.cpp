@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/CommandWork.h"
 #include "app/Refresh.h"
 #include "display/Views.h"
 #include "files/WebFile.h"
@@ -271,11 +272,16 @@ void Session::OpenWeb() {
     RefreshDisplay();
     return;
   }
-  const ReadOutcome read = ReadWeb(web_.WebFileName, editor_);
+  ReadOutcome read;
+  {
+    CommandWork work(prompts_, busy_, "Reading " + FileNameOf(web_.WebFileName));
+    read = ReadWeb(web_.WebFileName, editor_, work.Reporter());
+  }
   web_.DirtyWeb = true;
   if (!read.Ok) {
-    // A file that can't be read doesn't become the current file.
-    ShowError(prompts_, read.Reason);
+    // A file that can't be read, or whose reading was cancelled, doesn't become the current
+    // file; a cancelled one says nothing.
+    if (!read.Cancelled) ShowError(prompts_, read.Reason);
     web_.WebFileName = oldName;
     caption_ = oldCaption;
     RefreshDisplay();
@@ -538,8 +544,7 @@ void Session::MouseMove(int buttons, float X, float Y) {
 // ---- the node dialog ----
 
 template <typename Propose>
-std::optional<Session::ValidEntry> Session::AskForNode(const std::string& title,
-                                                             Propose proposed) {
+std::optional<Session::ValidEntry> Session::AskForNode(const std::string& title, Propose proposed) {
   for (;;) {
     const auto [key, lengthText] = proposed();
     const NodeEntry entry = prompts_.NodeDialog(title, key, lengthText);

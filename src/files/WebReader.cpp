@@ -16,11 +16,9 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "files/LinkOrder.h"
 #include "files/WebFile.h"
 #include "model/Numbers.h"
 #include "model/Text.h"
@@ -44,6 +42,66 @@ constexpr const char* kTooLarge = "the file is larger than 512 MB";
 constexpr const char* kNoMemory = "not enough memory";
 constexpr const char* kNotAFile = "Not a regular file";
 
+// ---- progress ----
+
+// Where each phase of a reading ends, as a part of the whole, weighed by the time each takes
+// on a large web (random32k: the characters and the parse about 4% each, the check 12%, the
+// nodes 24%, the links half): reading the bytes, decoding them (only for a file that is not
+// UTF-8, about as long as the character check), checking their characters, parsing, checking
+// the document, filling the nodes, the links.
+constexpr double kReadEnd = 0.02;
+constexpr double kDecodeEnd = 0.05;
+constexpr double kCharactersEnd = 0.08;
+constexpr double kParseEnd = 0.12;
+constexpr double kCheckEnd = 0.24;
+constexpr double kNodesEnd = 0.48;
+constexpr double kLinksEnd = 1.0;
+
+// The progress callback's request to stop, on its way to Guarded.
+struct Cancelled {};
+
+// Tells a progress callback how far a reading has come: at the start, then each time at least
+// 1/256 of the whole further than the last time (so a few hundred times at most), and at the
+// end. Throws Cancelled when the callback answers false.
+class Reporter {
+ public:
+  // from: where the phases of this reading start (a reading of bytes in memory starts after
+  // the reading of the file), shown as 0.
+  Reporter(const Progress& progress, double from) : progress_(progress), from_(from), end_(from) {}
+
+  // Starts the phase that ends at `end`.
+  void Phase(double end) {
+    start_ = end_;
+    end_ = end;
+    At(0);
+  }
+
+  // `part` (0 to 1) of the phase is done.
+  void At(double part) {
+    if (!progress_) return;
+    const double done = (start_ + (end_ - start_) * part - from_) / (1 - from_);
+    if (done < next_ && done < 1) return;  // the end is always told
+    next_ = done + kStep;
+    if (!progress_(done)) throw Cancelled{};
+  }
+
+  // The same, for item i of count: only every kItems items, so that a loop over bytes pays
+  // little.
+  void Item(std::size_t i, std::size_t count) {
+    if (i % kItems == 0) At(static_cast<double>(i) / static_cast<double>(count));
+  }
+
+ private:
+  static constexpr double kStep = 1.0 / 256;
+  static constexpr std::size_t kItems = 4096;
+
+  const Progress& progress_;
+  double from_;
+  double start_ = 0;
+  double end_;
+  double next_ = 0;
+};
+
 // ---- places in the text ----
 
 // The line of a place in the text, counted from 1. A line ends at LF, CR LF or a lone CR.
@@ -64,15 +122,51 @@ std::string NotWellFormed(long line, const std::string& what) {
 
 // ---- encodings ----
 
-// The file's encoding as pugixml tells it: by the byte order mark or the first characters, and
-// for a file that opens with an XML declaration, by the encoding it names. That is all of the
-// file pugixml looks at to tell it, so only that much is given to it.
+bool IsXmlSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// For bytes that open with an XML declaration, the encoding it names ("" when it names none);
+// nullopt for others.
+std::optional<std::string_view> DeclaredEncoding(std::string_view bytes) {
+  if (!bytes.starts_with("<?xml") || bytes.size() < 6 || !IsXmlSpace(bytes[5])) return std::nullopt;
+  const std::string_view declaration = bytes.substr(0, bytes.find("?>"));
+  std::size_t i = declaration.find("encoding");
+  if (i == std::string_view::npos) return "";
+  i += std::strlen("encoding");
+  while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+  if (i == declaration.size() || declaration[i] != '=') return "";
+  ++i;
+  while (i < declaration.size() && IsXmlSpace(declaration[i])) ++i;
+  if (i == declaration.size() || (declaration[i] != '"' && declaration[i] != '\'')) return "";
+  const std::size_t end = declaration.find(declaration[i], i + 1);
+  if (end == std::string_view::npos) return "";
+  return declaration.substr(i + 1, end - i - 1);
+}
+
+// True for a name of Latin-1: those of the IANA registry, and latin-1, in any case.
+bool IsLatin1Name(std::string_view name) {
+  constexpr std::string_view kNames[] = {
+      "ISO_8859-1:1987", "iso-ir-100", "ISO_8859-1",  "ISO-8859-1", "latin1", "l1",
+      "IBM819",          "CP819",      "csISOLatin1", "latin-1"};
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  return std::any_of(std::begin(kNames), std::end(kNames), [&](std::string_view known) {
+    return known.size() == name.size() &&
+           std::equal(known.begin(), known.end(), name.begin(),
+                      [&](char a, char b) { return lower(a) == lower(b); });
+  });
+}
+
+// The file's encoding: for a file that opens with an XML declaration, Latin-1 when it names
+// Latin-1 by any of its names, else UTF-8 (its other names, csUTF8 among them, and any
+// encoding the reader does not know); for any other file, as pugixml tells it by the byte order
+// mark or the first characters. That is all of the file pugixml looks at to tell it, so only
+// that much is given to it.
 pugi::xml_encoding EncodingOf(std::string_view bytes) {
-  std::size_t head = std::min<std::size_t>(bytes.size(), 4);
-  if (bytes.starts_with("<?xm")) {
-    const std::size_t end = bytes.find('?', 6);  // where the declaration's scan stops
-    head = end == std::string_view::npos ? bytes.size() : end + 1;
+  if (const std::optional<std::string_view> name = DeclaredEncoding(bytes)) {
+    return IsLatin1Name(*name) ? pugi::encoding_latin1 : pugi::encoding_utf8;
   }
+  const std::size_t head = std::min<std::size_t>(bytes.size(), 4);
   pugi::xml_document probe;
   const pugi::xml_parse_result r =
       probe.load_buffer(bytes.data(), head, pugi::parse_minimal, pugi::encoding_auto);
@@ -98,7 +192,7 @@ const char* EncodingName(pugi::xml_encoding encoding) {
 // The text of a file in UTF-16, UTF-32 or Latin-1 as UTF-8 into out, byte order mark
 // included; or the reason for refusing bytes that are not valid in the encoding.
 std::optional<std::string> DecodeToUtf8(std::string_view bytes, pugi::xml_encoding encoding,
-                                        std::string& out) {
+                                        std::string& out, Reporter& report) {
   const bool big = encoding == pugi::encoding_utf16_be || encoding == pugi::encoding_utf32_be;
   std::size_t unit = 4;
   if (encoding == pugi::encoding_latin1) unit = 1;
@@ -112,6 +206,7 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, pugi::xml_encodi
   out.reserve(bytes.size() / unit * 3);
   std::size_t i = 0;
   for (; i + unit <= bytes.size(); i += unit) {
+    report.Item(i, bytes.size());
     char32_t c = unitAt(i);
     if (unit == 2 && c >= 0xD800 && c <= 0xDFFF) {
       // A surrogate pair: a high one, then a low one.
@@ -134,7 +229,7 @@ std::optional<std::string> DecodeToUtf8(std::string_view bytes, pugi::xml_encodi
 // bytes that are not UTF-8 (a surrogate written in UTF-8 included), a control character other
 // than tab, line feed and carriage return, U+FFFE and U+FFFF. fromFile: the text is the file's
 // own bytes, not decoded from another encoding.
-std::optional<std::string> CheckCharacters(std::string_view text, bool fromFile) {
+std::optional<std::string> CheckCharacters(std::string_view text, bool fromFile, Reporter& report) {
   // The bytes that need a closer look: all but printable ASCII, tab, line feed and return.
   static constexpr auto kLook = [] {
     std::array<bool, 256> look{};
@@ -143,7 +238,10 @@ std::optional<std::string> CheckCharacters(std::string_view text, bool fromFile)
     return look;
   }();
   for (std::size_t at = 0; at < text.size();) {
-    while (at < text.size() && !kLook[static_cast<unsigned char>(text[at])]) ++at;
+    while (at < text.size() && !kLook[static_cast<unsigned char>(text[at])]) {
+      report.Item(at, text.size());
+      ++at;
+    }
     if (at == text.size()) break;
     const unsigned char c = static_cast<unsigned char>(text[at]);
     // A control character alone, or a run of bytes from 0x80 up: no UTF-8 sequence holds a
@@ -318,11 +416,15 @@ struct Contents {
   std::deque<std::string> Expanded;  // the texts that held references or several pieces
 };
 
+// The part of the check that the walk for references takes, in a file that holds any.
+constexpr double kReferencesShare = 0.4;
+
 class Checker {
  public:
   // text: the file's text as parsed, as UTF-8; buffer: the copy of it that pugixml parsed in
-  // place, whose texts the document points into.
-  Checker(std::string_view text, const char* buffer) : text_(text), buffer_(buffer) {}
+  // place, whose texts the document points into. report hears how far the check has come.
+  Checker(std::string_view text, const char* buffer, Reporter& report)
+      : text_(text), buffer_(buffer), report_(report) {}
 
   // The reason for refusing the file, or nullopt when c holds it all.
   std::optional<std::string> Check(const pugi::xml_document& doc, Contents& c) const;
@@ -341,9 +443,16 @@ class Checker {
   std::optional<std::string> CheckRoot(pugi::xml_node root, Contents& c) const;
   std::optional<std::string> CheckNode(pugi::xml_node e, Contents& c) const;
   std::optional<std::string> CheckLink(pugi::xml_node e, Contents& c) const;
+  // Tells the reporter that the check has come to element e, in a walk that covers the part
+  // [from, from + share) of the check.
+  void ReportAt(pugi::xml_node e, double from, double share) const {
+    report_.At(from +
+               share * static_cast<double>(OffsetOf(e.name())) / static_cast<double>(text_.size()));
+  }
 
   std::string_view text_;
   const char* buffer_;
+  Reporter& report_;
 };
 
 // The reason for refusing a text of the document because of its references, or nullopt.
@@ -365,6 +474,7 @@ std::optional<std::string> Checker::CheckAllReferences(const pugi::xml_document&
   // In document order, without recursion, so that deep nesting can't exhaust the stack.
   for (pugi::xml_node n = doc.first_child(); n;) {
     if (n.type() == pugi::node_element) {
+      ReportAt(n, 0, kReferencesShare);
       if (auto bad = CheckReferences(n.value(), scratch)) return bad;
       for (pugi::xml_attribute a = n.first_attribute(); a; a = a.next_attribute()) {
         if (auto bad = CheckReferences(a.value(), scratch)) return bad;
@@ -484,12 +594,15 @@ std::optional<std::string> Checker::Check(const pugi::xml_document& doc, Content
   }
   // The parser refuses a document without an element, so root is there. References start
   // with '&'; most files hold none.
-  if (text_.find('&') != std::string_view::npos) {
+  const bool references = text_.find('&') != std::string_view::npos;
+  if (references) {
     if (auto bad = CheckAllReferences(doc)) return bad;
   }
   if (auto bad = CheckRoot(root, c)) return bad;
+  const double from = references ? kReferencesShare : 0;
   for (pugi::xml_node e = root.first_child(); e; e = e.next_sibling()) {
     if (e.type() != pugi::node_element) continue;
+    ReportAt(e, from, 1 - from);
     if (std::strcmp(e.name(), "Node") == 0) {
       if (auto bad = CheckNode(e, c)) return bad;
     } else if (std::strcmp(e.name(), "Link") == 0) {
@@ -509,11 +622,13 @@ class Filler {
       : ed_(ed), web_(ed.web()), skipped_(skipped) {}
 
   // The nodes through InsertNode; NodeCounter raised to the largest numeric key taken.
-  void AddNodes(const std::vector<NodeRecord>& records) {
+  void AddNodes(const std::vector<NodeRecord>& records, Reporter& report) {
     // Raising NodeCounter key by key, to the rounded key whenever a key passes it, ends where
     // raising it once for the highest key ends, since rounding keeps the order of keys.
     double highest = web_.NodeCounter;
-    for (const NodeRecord& r : records) {
+    for (std::size_t i = 0; i < records.size(); ++i) {
+      report.At(static_cast<double>(i) / static_cast<double>(records.size()));
+      const NodeRecord& r = records[i];
       std::string key(r.Key);
       if (std::optional<Refusal> no = ed_.InsertNode(r.X, r.Y, key, r.Length)) {
         skipped_.push_back({SkippedEntry::Kind::Node, std::move(key), std::move(*no)});
@@ -533,31 +648,23 @@ class Filler {
     });
   }
 
-  // The links as AddLink makes them one by one in file order, each with its From node's length.
-  // They go in without the loop test, then one depth-first pass checks them all; only when it
-  // finds a loop are they made again, each tested as AddLink tests it.
-  void AddLinks(const std::vector<LinkRecord>& records) {
+  // The links through AddLink, one by one in file order, each with its From node's length.
+  // First the web's Order takes the nodes in a depth-first order of all the file's links,
+  // which the links that close no loop follow but for a few, so that AddLink's loop test
+  // costs little for them.
+  void AddLinks(const std::vector<LinkRecord>& records, Reporter& report) {
     std::vector<Ends> ends;
     ends.reserve(records.size());
     for (const LinkRecord& r : records) ends.push_back({PlaceOf(r.From), PlaceOf(r.To)});
-    std::vector<Refused> refused;
-    std::vector<std::pair<int, int>> made;
-    made.reserve(ends.size());
+    web_.Order.Arrange(DepthFirstOrder(ends));
     for (std::size_t i = 0; i < ends.size(); ++i) {
+      report.At(static_cast<double>(i) / static_cast<double>(ends.size()));
       const auto [a, b] = ends[i];
-      const LinkResult r = a < 0 || b < 0 ? LinkResult::MissingNode : Make(a, b);
-      if (r == LinkResult::Added) {
-        made.emplace_back(a, b);
-      } else {
-        refused.push_back({i, r});
-      }
+      const LinkResult r = a < 0 || b < 0
+                               ? LinkResult::MissingNode
+                               : ed_.AddLink(nodes_[a], nodes_[b], LinkLengthOf(nodes_[a]->Length));
+      if (r != LinkResult::Added) Skip(records[i], ends[i], r);
     }
-    std::vector<int> order = DepthFirstOrder(nodes_.size(), made);
-    const bool loop = std::any_of(made.begin(), made.end(), [&](const std::pair<int, int>& l) {
-      return order[l.first] >= order[l.second];
-    });
-    if (loop) refused = AddLinksTestingLoops(ends, std::move(order));
-    for (const Refused& r : refused) Skip(records[r.Entry], ends[r.Entry], r.Result);
   }
 
  private:
@@ -565,61 +672,54 @@ class Filler {
     int From;  // places in nodes_; -1 for a key that is not in the web
     int To;
   };
-  struct Refused {
-    std::size_t Entry;
-    LinkResult Result;
-  };
 
   int PlaceOf(std::string_view key) const {
     const auto at = places_.find(key);
     return at == places_.end() ? -1 : at->second;
   }
 
-  LinkResult Make(int a, int b) {
-    return ed_.AddLink(nodes_[a], nodes_[b], LinkLengthOf(nodes_[a]->Length), false);
-  }
-
-  // The links made again in file order with AddLink's tests in its order: the reverse link,
-  // then the loop, then the duplicate. The depth-first order already puts the links that close
-  // no loop forward, so only the others cost the loop test a search.
-  std::vector<Refused> AddLinksTestingLoops(const std::vector<Ends>& ends, std::vector<int> start) {
-    RemoveAllLinks();
-    std::vector<Refused> refused;
-    LinkOrder order(std::move(start));
-    // Links are only ever added here, so a pair that closed a loop once always does.
-    std::unordered_set<std::uint64_t> looping;
-    for (std::size_t i = 0; i < ends.size(); ++i) {
-      const auto [a, b] = ends[i];
-      const std::uint64_t pair = static_cast<std::uint64_t>(static_cast<std::uint32_t>(a)) << 32 |
-                                 static_cast<std::uint32_t>(b);
-      LinkResult r;
-      if (a < 0 || b < 0) {
-        r = LinkResult::MissingNode;
-      } else if (web_.LinkTable.Exists(LinkKey(nodes_[b]->Key, nodes_[a]->Key))) {
-        r = LinkResult::Reverse;
-      } else if (looping.count(pair) || order.WouldLoop(a, b)) {
-        r = LinkResult::Loop;
-        looping.insert(pair);
-      } else {
-        r = Make(a, b);
-      }
-      if (r == LinkResult::Added) {
-        order.Add(a, b);
-      } else {
-        refused.push_back({i, r});
+  // The nodes in reverse postorder of a depth-first walk along the links, from the nodes in
+  // file order: every link goes forward in it (from an earlier node to a later one) but those
+  // that close a loop.
+  std::vector<Node*> DepthFirstOrder(const std::vector<Ends>& ends) const {
+    // The links grouped by their From node.
+    const std::size_t count = nodes_.size();
+    std::vector<int> first(count + 1, 0), to;
+    to.reserve(ends.size());
+    for (const Ends& e : ends) {
+      if (e.From >= 0 && e.To >= 0) ++first[e.From + 1];
+    }
+    for (std::size_t i = 0; i < count; ++i) first[i + 1] += first[i];
+    to.resize(static_cast<std::size_t>(first[count]));
+    std::vector<int> fill(first.begin(), first.end() - 1);
+    for (const Ends& e : ends) {
+      if (e.From >= 0 && e.To >= 0) to[fill[e.From]++] = e.To;
+    }
+    // Without recursion: a path of 32767 nodes must not exhaust the stack.
+    std::vector<Node*> order(count);
+    std::vector<int> next(first.begin(), first.end() - 1);  // each node's next link to follow
+    std::vector<char> entered(count, 0);
+    std::vector<int> path;
+    std::size_t place = count;
+    for (std::size_t root = 0; root < count; ++root) {
+      if (entered[root]) continue;
+      entered[root] = 1;
+      path.push_back(static_cast<int>(root));
+      while (!path.empty()) {
+        const int n = path.back();
+        if (next[n] < first[n + 1]) {
+          const int m = to[next[n]++];
+          if (!entered[m]) {
+            entered[m] = 1;
+            path.push_back(m);
+          }
+        } else {
+          order[--place] = nodes_[n].get();  // finished: ahead of everything it reaches
+          path.pop_back();
+        }
       }
     }
-    return refused;
-  }
-
-  // Back to the nodes as they were read, without a link.
-  void RemoveAllLinks() {
-    web_.LinkTable.ForEach([](const LinkPtr& l) { l->Cleanup(); });
-    web_.LinkTable.RemoveAll();
-    for (const NodePtr& n : nodes_) {
-      n->Links.RemoveAll();
-      n->Initiator = n->Terminator = true;
-    }
+    return order;
   }
 
   void Skip(const LinkRecord& record, Ends ends, LinkResult result) {
@@ -652,7 +752,8 @@ ReadOutcome Refused(const std::string& name, const std::string& reason) {
 }
 
 // Reads the whole file into bytes; the reason when it can't.
-std::optional<std::string> ReadBytes(const std::string& path, std::string& bytes) {
+std::optional<std::string> ReadBytes(const std::string& path, std::string& bytes,
+                                     Reporter& report) {
   // Without blocking: opening a named pipe would otherwise wait for a writer for ever.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
   if (fd < 0) return std::strerror(errno);
@@ -669,6 +770,8 @@ std::optional<std::string> ReadBytes(const std::string& path, std::string& bytes
   bytes.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
+    report.At(static_cast<double>(bytes.size()) /
+              static_cast<double>(std::max<off_t>(st.st_size, 1)));
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n == 0) return std::nullopt;
     if (n < 0) {
@@ -681,50 +784,68 @@ std::optional<std::string> ReadBytes(const std::string& path, std::string& bytes
   }
 }
 
-ReadOutcome Read(std::string_view bytes, const std::string& name, Editor& ed) {
+ReadOutcome Read(std::string_view bytes, const std::string& name, Editor& ed, Reporter& report) {
   if (bytes.size() > kMostBytes) return Refused(name, kTooLarge);
+  report.Phase(kDecodeEnd);
   const pugi::xml_encoding encoding = EncodingOf(bytes);
   std::string decoded;
   std::string_view text = bytes;
   if (encoding != pugi::encoding_utf8) {
-    if (auto bad = DecodeToUtf8(bytes, encoding, decoded)) return Refused(name, *bad);
+    if (auto bad = DecodeToUtf8(bytes, encoding, decoded, report)) return Refused(name, *bad);
     text = decoded;
   }
-  if (auto bad = CheckCharacters(text, encoding == pugi::encoding_utf8)) {
+  report.Phase(kCharactersEnd);
+  if (auto bad = CheckCharacters(text, encoding == pugi::encoding_utf8, report)) {
     return Refused(name, *bad);
   }
+  report.Phase(kParseEnd);
   // pugixml parses a copy in place, so that the text stays as it was for counting lines.
   std::string buffer(text);
   pugi::xml_document doc;
   const pugi::xml_parse_result parsed =
       doc.load_buffer_inplace(buffer.data(), buffer.size(), kParseFlags, pugi::encoding_utf8);
   if (!parsed) return Refused(name, ParseFault(parsed, text));
+  report.Phase(kCheckEnd);
   Contents contents;
-  if (auto bad = Checker(text, buffer.data()).Check(doc, contents)) return Refused(name, *bad);
+  if (auto bad = Checker(text, buffer.data(), report).Check(doc, contents)) {
+    return Refused(name, *bad);
+  }
 
   ReadOutcome out;
   out.Ok = true;
   out.Height = contents.Height;
   out.Width = contents.Width;
   Filler filler(ed, out.Skipped);
-  filler.AddNodes(contents.Nodes);
-  filler.AddLinks(contents.Links);
+  report.Phase(kNodesEnd);
+  filler.AddNodes(contents.Nodes, report);
+  report.Phase(kLinksEnd);
+  filler.AddLinks(contents.Links, report);
+  report.At(1);
   return out;
 }
 
-// Runs a reading; when memory runs out, whatever it filed goes and the file is refused.
+// Runs a reading; when memory runs out or progress asks to stop, whatever it filed goes: the
+// file is refused, or the reading cancelled.
 template <typename Name, typename F>
 ReadOutcome Guarded(Editor& ed, Name name, F read) {
   Web& web = ed.web();
   assert(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0);
   const bool modified = web.WebModified;
-  try {
-    return read();
-  } catch (const std::bad_alloc&) {
+  const auto empty = [&] {
     web.Clear();
     web.NodeCounter = 0;
     web.WebModified = modified;
+  };
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    empty();
     return Refused(name(), kNoMemory);
+  } catch (const Cancelled&) {
+    empty();
+    ReadOutcome out;
+    out.Cancelled = true;
+    return out;
   }
 }
 
@@ -737,17 +858,24 @@ std::string FileNameOf(const std::string& path) {
   return name.empty() ? path : name;
 }
 
-ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed) {
+ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed,
+                         const Progress& progress) {
   return Guarded(
-      ed, [&] { return name; }, [&] { return Read(bytes, name, ed); });
+      ed, [&] { return name; },
+      [&] {
+        Reporter report(progress, kReadEnd);
+        return Read(bytes, name, ed, report);
+      });
 }
 
-ReadOutcome ReadWeb(const std::string& path, Editor& ed) {
+ReadOutcome ReadWeb(const std::string& path, Editor& ed, const Progress& progress) {
   const auto name = [&] { return FileNameOf(path); };
   return Guarded(ed, name, [&] {
+    Reporter report(progress, 0);
+    report.Phase(kReadEnd);
     std::string bytes;
-    if (auto bad = ReadBytes(path, bytes)) return Refused(name(), *bad);
-    return Read(bytes, name(), ed);
+    if (auto bad = ReadBytes(path, bytes, report)) return Refused(name(), *bad);
+    return Read(bytes, name(), ed, report);
   });
 }
 

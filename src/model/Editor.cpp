@@ -1,8 +1,11 @@
 #include "model/Editor.h"
 
-#include <cassert>
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "model/Grid.h"
@@ -83,71 +86,154 @@ std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& K
   nd->Key = Key;
   nd->Length = Length;
   if (!web_.NodeTable.Add(Key, nd)) return NodeExists(Key);
+  web_.Order.AddNode(nd.get());
+  if (recording_) {
+    EditStep::Change change;
+    change.AddedNodes.push_back(nd);
+    Keep(std::move(change));
+  }
   MarkChanged();
   return std::nullopt;
 }
 
 namespace {
 
-// A link that touches a node being given a new key, with the link's key afterwards.
-struct Rekey {
-  LinkPtr link;
-  std::string newKey;
-};
+using Rekey = Web::Rekeyed;
 
-// The links that touch Nd, in LinkTable order, with their keys once Nd is keyed Key.
-std::vector<Rekey> RekeysFor(const Web& web, const NodePtr& Nd, const std::string& Key) {
-  std::vector<Rekey> rekeys;
-  web.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (l->Nd1 != Nd && l->Nd2 != Nd) return;
-    rekeys.push_back(
-        {l, LinkKey(l->Nd1 == Nd ? Key : l->Nd1->Key, l->Nd2 == Nd ? Key : l->Nd2->Key)});
-  });
-  return rekeys;
+// A link from "St" or to "Fn": no web file holds it.
+bool IsDummyLink(const Link& l) {
+  return l.Nd1->Key == kStartKey || l.Nd2->Key == kFinishKey;
 }
 
-// Why the re-keyed links would collide with the others, or nullopt. Reading a web back
-// refuses a link whose key an earlier link holds, and a link whose reverse key an earlier link
-// holds. The links keep their order, but either of two such links may come first in a file:
-// every pair that the change makes is refused. Only pairs with a re-keyed link can be new.
+// The place of a task among the tasks of NodeTable.
+std::size_t TaskPlace(const Web& web, const NodePtr& Nd) {
+  std::size_t place = 0, found = 0;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (n == Nd) found = place;
+    if (!IsReservedKey(n->Key)) ++place;
+  });
+  return found;
+}
+
+// Gives each task link its place among the task links of its From node's Links.
+void SetPlacesInLinks(std::vector<EditStep::PlacedLink>& links) {
+  std::unordered_map<const Link*, EditStep::PlacedLink*> wanted;
+  for (EditStep::PlacedLink& p : links) wanted.emplace(p.Link.get(), &p);
+  std::unordered_set<const Node*> done;
+  for (const EditStep::PlacedLink& p : links) {
+    const Node& from = *p.Link->Nd1;
+    if (!done.insert(&from).second) continue;
+    std::size_t place = 0;
+    from.Links.ForEach([&](const LinkPtr& l) {
+      if (IsDummyLink(*l)) return;
+      if (const auto at = wanted.find(l.get()); at != wanted.end())
+        at->second->PlaceInLinks = place;
+      ++place;
+    });
+  }
+}
+
+// Whether the change is one of Nd's values and nothing else.
+bool OnlyValuesOf(const EditStep::Change& c, const NodePtr& Nd) {
+  return c.Nodes.size() == 1 && c.Nodes[0].Nd == Nd && c.Keys.empty() && c.Lengths.empty() &&
+         c.AddedNodes.empty() && c.AddedLinks.empty() && c.RemovedNodes.empty() &&
+         c.RemovedLinks.empty();
+}
+
+// The length of a key and the sum of its bytes: the same for a link's key and its reverse key.
+std::uint64_t Fingerprint(const std::string& key) {
+  std::uint32_t sum = 0;
+  for (const char c : key) sum += static_cast<unsigned char>(c);
+  return static_cast<std::uint64_t>(key.size()) << 32 | sum;
+}
+
+// Why the web, with Nd keyed Key, would not read back whole because of its links, or nullopt.
+// Reading back files the links one by one in LinkTable order and refuses a link whose reverse
+// key an earlier link holds, then one whose key an earlier link holds; the refusal given is
+// the one it would meet first. The links of "St" and "Fn" are not in a file, and no task
+// link's key or reverse key is theirs (IsReservedTaskKey). Links between other nodes keep their
+// keys and read back, so only pairs with a re-keyed link can meet.
 std::optional<Refusal> RekeyRefusal(const Web& web, const NodePtr& Nd, const std::string& Key,
                                     const std::vector<Rekey>& rekeys) {
   const auto keyOf = [&](const Node& n) -> const std::string& {
     return &n == Nd.get() ? Key : n.Key;
   };
-  const auto moves = [&](const Link& l) { return l.Nd1 == Nd || l.Nd2 == Nd; };
-  // The re-keyed links' new keys, each to its link.
-  std::unordered_map<std::string, const Link*> movedKeys;
-  for (const Rekey& r : rekeys) {
-    const LinkPtr held = web.LinkTable.Item(r.newKey);
-    if ((held && !moves(*held)) || !movedKeys.emplace(r.newKey, r.link.get()).second) {
-      return LinkExists(r.newKey);
-    }
-  }
-  // The link held under a key once Nd has its new key, or nullptr.
-  const auto holder = [&](const std::string& key) -> const Link* {
-    if (const auto at = movedKeys.find(key); at != movedKeys.end()) return at->second;
-    const LinkPtr held = web.LinkTable.Item(key);
-    return held && !moves(*held) ? held.get() : nullptr;
+  // The refusal of the link at `place`; a reverse key is tested before the key.
+  std::optional<std::pair<std::size_t, Refusal>> first;
+  const auto meet = [&](std::size_t place, bool reverse, const std::string& from,
+                        const std::string& to) {
+    const std::size_t rank = 2 * place + (reverse ? 0 : 1);
+    if (first && first->first <= rank) return;
+    first.emplace(rank, reverse ? ReverseExists(from, to) : LinkExists(LinkKey(from, to)));
   };
+  // The re-keyed task links: each new key to the first of them that holds it, each new
+  // reverse key to those that would hold it, in order.
+  std::unordered_map<std::string, const Rekey*> newKeys;
+  std::unordered_map<std::string, std::vector<const Rekey*>> newReverseKeys;
   for (const Rekey& r : rekeys) {
-    const std::string& key = r.newKey;
-    const std::string& from = keyOf(*r.link->Nd1);
-    const std::string& to = keyOf(*r.link->Nd2);
-    // Another link holds the reverse key of this one.
-    if (const Link* y = holder(LinkKey(to, from)); y && y != r.link.get()) {
-      return ReverseExists(from, to);
-    }
-    // This one holds the reverse key of a link y that stays as it is: y's To key, "-", its
-    // From key make up this key, cut at one of its "-".
-    for (std::size_t dash = key.find('-'); dash != std::string::npos;
-         dash = key.find('-', dash + 1)) {
-      const std::string a = key.substr(0, dash), b = key.substr(dash + 1);
-      const LinkPtr y = web.LinkTable.Item(LinkKey(b, a));
-      if (y && !moves(*y) && y->Nd1->Key == b && y->Nd2->Key == a) return ReverseExists(b, a);
+    if (IsDummyLink(*r.Link)) continue;
+    const std::string& from = keyOf(*r.Link->Nd1);
+    const std::string& to = keyOf(*r.Link->Nd2);
+    if (!newKeys.emplace(r.NewKey, &r).second) meet(r.Place, false, from, to);
+    newReverseKeys[LinkKey(to, from)].push_back(&r);
+  }
+  for (const auto& [reverseKey, holders] : newReverseKeys) {
+    const auto held = newKeys.find(reverseKey);
+    if (held == newKeys.end()) continue;
+    for (const Rekey* r : holders) {
+      if (held->second->Place < r->Place) {
+        meet(r->Place, true, keyOf(*r->Link->Nd1), keyOf(*r->Link->Nd2));
+      }
     }
   }
-  return std::nullopt;
+  // A link y that stays as it is meets a re-keyed one when its key, or its reverse key (y's To
+  // key, "-" and its From key), is a new key or a new reverse key. A key with one "-" is only
+  // that of a link between the same two keys, and no other node holds Key, so only new keys
+  // with more "-" can meet y. A reverse key holds the same characters as its key: only a link
+  // whose key matches a new key in length and in the sum of its bytes is looked at further,
+  // and each link's key is read only a few times.
+  std::unordered_set<std::size_t> lengths;
+  std::unordered_set<std::uint64_t> prints;
+  for (const auto& [key, r] : newKeys) {
+    if (std::count(key.begin(), key.end(), '-') < 2) continue;
+    lengths.insert(key.size());
+    prints.insert(Fingerprint(key));
+  }
+  if (prints.empty()) return first ? std::optional(first->second) : std::nullopt;
+  std::size_t place = 0;
+  web.LinkTable.ForEach([&](const LinkPtr& y) {
+    const std::size_t at = place++;
+    // Whatever y meets is refused at y or later.
+    if (first && first->first < 2 * at) return;
+    if (y->Nd1 == Nd || y->Nd2 == Nd || IsDummyLink(*y) || !lengths.count(y->Key.size()) ||
+        !prints.count(Fingerprint(y->Key))) {
+      return;
+    }
+    const std::string& from = y->Nd1->Key;
+    const std::string& to = y->Nd2->Key;
+    // A re-keyed link holds y's reverse key, or its key.
+    if (const auto r = newKeys.find(LinkKey(to, from));
+        r != newKeys.end() && r->second->Place < at) {
+      meet(at, true, from, to);
+    }
+    if (const auto r = newKeys.find(y->Key); r != newKeys.end()) {
+      if (r->second->Place < at) {
+        meet(at, false, from, to);
+      } else {
+        meet(r->second->Place, false, keyOf(*r->second->Link->Nd1), keyOf(*r->second->Link->Nd2));
+      }
+    }
+    // y holds the reverse key of a later re-keyed link.
+    if (const auto rs = newReverseKeys.find(y->Key); rs != newReverseKeys.end()) {
+      for (const Rekey* r : rs->second) {
+        if (r->Place > at) {
+          meet(r->Place, true, keyOf(*r->Link->Nd1), keyOf(*r->Link->Nd2));
+          break;
+        }
+      }
+    }
+  });
+  return first ? std::optional(first->second) : std::nullopt;
 }
 
 }  // namespace
@@ -155,63 +241,79 @@ std::optional<Refusal> RekeyRefusal(const Web& web, const NodePtr& Nd, const std
 std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& Key, float Length) {
   if (!Nd) return std::nullopt;
   const std::string oldKey = Nd->Key;
+  std::vector<Rekey> rekeys;
   if (Key != oldKey) {
     if (std::optional<Refusal> bad = KeyRefusal(Key)) return bad;
     if (web_.NodeTable.Exists(Key)) return NodeExists(Key);
-    std::vector<Rekey> rekeys = RekeysFor(web_, Nd, Key);
+    rekeys = web_.LinksRekeyed(Nd, Key);
     if (std::optional<Refusal> bad = RekeyRefusal(web_, Nd, Key, rekeys)) return bad;
-    // Two steps, so that a new key equal to the old key of another link being re-keyed never
-    // meets it: first every link to a temporary key that no table holds, then to its new key.
-    std::size_t serial = 0;
-    for (Rekey& r : rekeys) {
-      std::string tmp;
-      do {
-        tmp = "\x01rekey\x01" + std::to_string(serial++);
-      } while (web_.LinkTable.Exists(tmp) || r.link->Nd1->Links.Exists(tmp));
-      [[maybe_unused]] const bool inTable = web_.LinkTable.Rename(r.link->Key, tmp);
-      [[maybe_unused]] const bool inLinks = r.link->Nd1->Links.Rename(r.link->Key, tmp);
-      assert(inTable && inLinks);
-      r.link->Key = tmp;
-    }
-    for (Rekey& r : rekeys) {
-      web_.LinkTable.Rename(r.link->Key, r.newKey);
-      r.link->Nd1->Links.Rename(r.link->Key, r.newKey);
-      r.link->Key = r.newKey;
-    }
-    web_.NodeTable.Rename(oldKey, Key);
   }
-  Nd->Key = Key;
+  if (recording_) {
+    EditStep::Change change;
+    if (Key != oldKey) change.Keys.push_back({Nd, oldKey, Key});
+    EditStep::NodeValues after = ValuesOf(*Nd);
+    after.Length = Length;
+    if (after != ValuesOf(*Nd)) change.Nodes.push_back({Nd, ValuesOf(*Nd), after});
+    Nd->Links.ForEach([&](const LinkPtr& l) {
+      if (!IsDummyLink(*l) && l->Length != Length) change.Lengths.push_back({l, l->Length, Length});
+    });
+    Keep(std::move(change));
+  }
+  if (Key != oldKey) web_.Rekey(Nd, Key, rekeys);
   Nd->Length = Length;
   Nd->Links.ForEach([&](const LinkPtr& l) { l->Length = Length; });
   MarkChanged();
   return std::nullopt;
 }
 
-bool Editor::Reaches(const NodePtr& From, const NodePtr& Target) const {
-  if (!From || !Target) return false;
-  std::unordered_set<const Node*> seen;
-  std::vector<const Node*> stack{From.get()};
-  seen.insert(From.get());
-  while (!stack.empty()) {
-    const Node* n = stack.back();
-    stack.pop_back();
-    if (n == Target.get()) return true;
-    n->Links.ForEach([&](const LinkPtr& l) {
-      const Node* t = l->Nd2.get();
-      if (t && seen.insert(t).second) stack.push_back(t);
-    });
+void Editor::MoveNode(const NodePtr& Nd, float X, float Y) {
+  if (!Nd || (Nd->X == X && Nd->Y == Y)) return;
+  const EditStep::NodeValues before = ValuesOf(*Nd);
+  Nd->X = X;
+  Nd->Y = Y;
+  if (!recording_ || IsReservedKey(Nd->Key)) return;
+  // The moves of one node in a row, as a drag makes them, are one change; back where it
+  // started, the node has not changed.
+  std::vector<EditStep::Change>& changes = recording_->Changes;
+  if (!changes.empty()) {
+    EditStep::Change& last = changes.back();
+    if (OnlyValuesOf(last, Nd)) {
+      last.Nodes[0].After = ValuesOf(*Nd);
+      if (last.Nodes[0].After == last.Nodes[0].Before) changes.pop_back();
+      return;
+    }
   }
-  return false;
+  EditStep::Change change;
+  change.Nodes.push_back({Nd, before, ValuesOf(*Nd)});
+  Keep(std::move(change));
 }
 
-LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
-                           bool checkLoop) {
+void Editor::Record(EditStep* step) {
+  const bool dummies = web_.NodeTable.Exists(kStartKey);
+  if (recording_) {
+    recording_->CounterAfter = web_.NodeCounter;
+    recording_->DummiesAfter = dummies;
+  }
+  recording_ = step;
+  if (step) {
+    step->CounterBefore = web_.NodeCounter;
+    step->DummiesBefore = dummies;
+  }
+}
+
+void Editor::Keep(EditStep::Change&& change) {
+  if (recording_ && !change.Empty()) recording_->Changes.push_back(std::move(change));
+}
+
+bool Editor::Reaches(const NodePtr& From, const NodePtr& Target) const {
+  if (!From || !Target) return false;
+  return web_.Order.Reaches(From.get(), Target.get());
+}
+
+LinkResult Editor::AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length) {
   if (!Task1 || !Task2) return LinkResult::MissingNode;
   if (web_.LinkTable.Exists(LinkKey(Task2->Key, Task1->Key))) return LinkResult::Reverse;
-  // A link from "St" or to "Fn" can't close a loop (nothing enters "St", nothing leaves "Fn"),
-  // unless it links the node to itself.
-  const bool cannotLoop = (Task1->Key == kStartKey || Task2->Key == kFinishKey) && Task1 != Task2;
-  if (checkLoop && !cannotLoop && Reaches(Task2, Task1)) return LinkResult::Loop;
+  if (Reaches(Task2, Task1)) return LinkResult::Loop;
   return MakeLink(Task1, Task2, Length);
 }
 
@@ -226,24 +328,45 @@ LinkResult Editor::MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t 
     web_.LinkTable.Remove(link->Key);
     return LinkResult::Duplicate;
   }
+  try {
+    web_.Order.AddLink(Task1.get(), Task2.get());
+  } catch (...) {  // out of memory: the web stays as the Order knows it
+    Task1->Links.Remove(link->Key);
+    web_.LinkTable.Remove(link->Key);
+    throw;
+  }
+  const EditStep::NodeValues from = ValuesOf(*Task1), to = ValuesOf(*Task2);
   if (Task1->Key != kStartKey) Task2->Initiator = false;
   if (Task2->Key != kFinishKey) Task1->Terminator = false;
+  if (recording_ && !IsDummyLink(*link)) {
+    EditStep::Change change;
+    change.AddedLinks.push_back(link);
+    if (ValuesOf(*Task1) != from) change.Nodes.push_back({Task1, from, ValuesOf(*Task1)});
+    if (Task2 != Task1 && ValuesOf(*Task2) != to) {
+      change.Nodes.push_back({Task2, to, ValuesOf(*Task2)});
+    }
+    Keep(std::move(change));
+  }
   MarkChanged();
   return LinkResult::Added;
 }
 
-template <typename Set>
-void Editor::RefreshEndFlags(const Set& touched) {
+void Editor::RefreshEndFlags(const std::vector<NodePtr>& touched, EditStep::Change& change) {
   if (touched.empty()) return;
-  std::unordered_set<const Node*> hasTaskIn, hasTaskOut;
+  std::unordered_set<const Node*> tasks, hasTaskIn, hasTaskOut;
+  for (const NodePtr& n : touched) {
+    if (!IsReservedKey(n->Key)) tasks.insert(n.get());  // "St" and "Fn" keep both flags false
+  }
   web_.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (touched.count(l->Nd2.get()) && l->Nd1->Key != kStartKey) hasTaskIn.insert(l->Nd2.get());
-    if (touched.count(l->Nd1.get()) && l->Nd2->Key != kFinishKey) hasTaskOut.insert(l->Nd1.get());
+    if (tasks.count(l->Nd2.get()) && l->Nd1->Key != kStartKey) hasTaskIn.insert(l->Nd2.get());
+    if (tasks.count(l->Nd1.get()) && l->Nd2->Key != kFinishKey) hasTaskOut.insert(l->Nd1.get());
   });
-  for (Node* n : touched) {
-    if (IsReservedKey(n->Key)) continue;  // "St" and "Fn" keep both flags false
-    if (!hasTaskIn.count(n)) n->Initiator = true;
-    if (!hasTaskOut.count(n)) n->Terminator = true;
+  for (const NodePtr& n : touched) {
+    if (!tasks.erase(n.get())) continue;  // each once
+    const EditStep::NodeValues before = ValuesOf(*n);
+    if (!hasTaskIn.count(n.get())) n->Initiator = true;
+    if (!hasTaskOut.count(n.get())) n->Terminator = true;
+    if (recording_ && ValuesOf(*n) != before) change.Nodes.push_back({n, before, ValuesOf(*n)});
   }
 }
 
@@ -252,42 +375,62 @@ void Editor::DeleteLink(const NodePtr& Task1, const NodePtr& Task2) {
   auto between = [&](const LinkPtr& l) {
     return (l->Nd1 == Task1 && l->Nd2 == Task2) || (l->Nd1 == Task2 && l->Nd2 == Task1);
   };
-  std::vector<LinkPtr> gone;
-  web_.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (between(l)) gone.push_back(l);
-  });
+  EditStep::Change change;
+  const std::vector<LinkPtr> gone = TakeOutLinks(between, change);
   // A link lies only in its From node's Links, so the two ends' tables are all there is.
   for (const LinkPtr& l : gone) {
-    web_.LinkTable.Remove(l->Key);
     l->Nd1->Links.Remove(l->Key);
+    // Should memory run out here, the Order keeps a link more than the web: its loop test may
+    // then refuse more, never less.
+    web_.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
   }
-  std::unordered_set<Node*> touched{Task1.get(), Task2.get()};
-  RefreshEndFlags(touched);
+  RefreshEndFlags({Task1, Task2}, change);
+  Keep(std::move(change));
   MarkChanged();
 }
 
 void Editor::DeleteNode(const NodePtr& Nd) {
   if (!Nd) return;
-  std::vector<LinkPtr> gone;
-  web_.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (l->Nd1 == Nd || l->Nd2 == Nd) gone.push_back(l);
-  });
+  EditStep::Change change;
+  const std::vector<LinkPtr> gone =
+      TakeOutLinks([&](const LinkPtr& l) { return l->Nd1 == Nd || l->Nd2 == Nd; }, change);
   // Links from "St" and to "Fn" count for no task's flags: deleting a dummy node changes none.
   const bool dummy = IsReservedKey(Nd->Key);
-  std::unordered_set<Node*> touched;
+  std::vector<NodePtr> touched;
   for (const LinkPtr& l : gone) {
-    web_.LinkTable.Remove(l->Key);
     if (l->Nd1 != Nd) l->Nd1->Links.Remove(l->Key);  // Nd's own Links is emptied below
-    Node* other = l->Nd1 == Nd ? l->Nd2.get() : l->Nd1.get();
-    if (!dummy && other != Nd.get()) touched.insert(other);
+    const NodePtr& other = l->Nd1 == Nd ? l->Nd2 : l->Nd1;
+    if (!dummy && other != Nd) touched.push_back(other);
   }
   Nd->Links.RemoveAll();
-  if (web_.NodeTable.Item(Nd->Key) == Nd) web_.NodeTable.Remove(Nd->Key);
+  if (web_.NodeTable.Item(Nd->Key) == Nd) {
+    if (recording_ && !dummy) change.RemovedNodes.push_back({Nd, TaskPlace(web_, Nd)});
+    web_.NodeTable.Remove(Nd->Key);
+  }
+  web_.Order.RemoveNode(Nd.get());
   // The node's own links are gone from its Links; an InLink left from the last analysis would
   // still hold a link that holds the node (Nd2), a cycle no table reaches any more.
   Nd->InLink.reset();
-  RefreshEndFlags(touched);
+  RefreshEndFlags(touched, change);
+  Keep(std::move(change));
   MarkChanged();
+}
+
+template <typename Which>
+std::vector<LinkPtr> Editor::TakeOutLinks(Which which, EditStep::Change& change) {
+  std::vector<LinkPtr> gone;
+  std::size_t place = 0;  // among the task links
+  web_.LinkTable.ForEach([&](const LinkPtr& l) {
+    const bool task = recording_ && !IsDummyLink(*l);
+    if (which(l)) {
+      gone.push_back(l);
+      if (task) change.RemovedLinks.push_back({l, place});
+    }
+    place += task;
+  });
+  if (recording_) SetPlacesInLinks(change.RemovedLinks);
+  for (const LinkPtr& l : gone) web_.LinkTable.Remove(l->Key);
+  return gone;
 }
 
 bool Editor::AddDummyNodes(const HomePositions& home) {
@@ -296,17 +439,19 @@ bool Editor::AddDummyNodes(const HomePositions& home) {
     DeleteNode(web_.NodeTable.Item(kStartKey));
     DeleteNode(web_.NodeTable.Item(kFinishKey));
   }
-  const auto dummy = [this](const char* key, Point at) {
+  // "St" first in the Order and "Fn" last, so that their links go forward in it.
+  const auto dummy = [this](const char* key, Point at, bool first) {
     auto nd = std::make_shared<Node>();
     nd->X = at.X;
     nd->Y = at.Y;
     nd->Key = key;
     nd->Initiator = nd->Terminator = false;
     web_.NodeTable.Add(key, nd);
+    web_.Order.AddNode(nd.get(), first);
     return nd;
   };
-  const NodePtr st = dummy(kStartKey, home.Start);
-  const NodePtr fn = dummy(kFinishKey, home.Finish);
+  const NodePtr st = dummy(kStartKey, home.Start, true);
+  const NodePtr fn = dummy(kFinishKey, home.Finish, false);
   // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
   // No task key starts with "St-" or ends with "-Fn" (IsReservedTaskKey), so no task link
   // holds the key of one of these links or of its reverse, and they are made without tests.

@@ -3,7 +3,9 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "model/EditStep.h"
 #include "model/Grid.h"
 #include "model/Text.h"
 #include "model/Web.h"
@@ -57,15 +59,18 @@ class Editor {
   // Gives Nd a new Key and Length and copies the Length, unrounded, to its outgoing links.
   // The node keeps its place in NodeTable under its new key; every link that touches it is
   // re-keyed in place. Refused, with nothing changed: a key that KeyRefusal refuses or that
-  // another node holds, and a new key under which a link would collide with another link
-  // (the same key, or one link's key the reverse key of another, which reading the web back
-  // would refuse).
+  // another node holds, and a new key under which reading the web back would refuse a link
+  // (one whose key, or whose reverse key, an earlier link holds), with the reader's message.
   std::optional<Refusal> UpdateNode(const NodePtr& Nd, const std::string& Key, float Length);
 
-  // Makes the link Task1 -> Task2 of this length, or says why not. With checkLoop false the
-  // loop test is skipped (for a caller that checks the whole web at once).
-  LinkResult AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length,
-                     bool checkLoop = true);
+  // Moves Nd to (X, Y), as a drag does: WebModified and DirtyWeb stay as they are.
+  void MoveNode(const NodePtr& Nd, float X, float Y);
+
+  // Makes the link Task1 -> Task2 of this length, or says why not: the reverse link exists,
+  // the link would close a loop, or its key is in use, tested in this order. The loop test
+  // asks the web's Order: free for a link that follows it, a search among the nodes between
+  // the link's ends in it for one that does not.
+  LinkResult AddLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
 
   // Removes every link between the two nodes, in either direction. Either end that loses its
   // last task link in or out gets Initiator or Terminator back. The caller clears the
@@ -81,19 +86,33 @@ class Editor {
   // DirtyWeb. True when old ones were deleted (which clears the selection).
   bool AddDummyNodes(const HomePositions& home);
 
-  // True when Target can be reached from From along links (From itself included).
+  // True when Target can be reached from From along links (From itself included), as the
+  // web's Order knows them: the links the Editor made.
   bool Reaches(const NodePtr& From, const NodePtr& Target) const;
+
+  // Records every change that the operations above make into step from now on (each that
+  // changes anything adds one EditStep::Change; a refusal adds nothing), until Record is called
+  // again; nullptr stops recording. Starting sets the step's CounterBefore and DummiesBefore
+  // from the web, stopping sets CounterAfter and DummiesAfter. "St", "Fn" and their links are never
+  // recorded, so neither is the rebuild. The step must outlive the recording.
+  void Record(EditStep* step);
 
  private:
   void MarkChanged();
-  // Files the link Task1 -> Task2 without the reverse and loop tests.
+  // Files the link Task1 -> Task2 without the reverse and loop tests; it must close no loop.
   LinkResult MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
   // Restores Initiator and Terminator of the tasks in `touched` to their meaning: Initiator
-  // when no task links into it, Terminator when it links to no task.
-  template <typename Set>
-  void RefreshEndFlags(const Set& touched);
+  // when no task links into it, Terminator when it links to no task; records what changed.
+  void RefreshEndFlags(const std::vector<NodePtr>& touched, EditStep::Change& change);
+  // Takes the links for which which(link) holds out of LinkTable, not out of the Links tables;
+  // records the task links among them with their places.
+  template <typename Which>
+  std::vector<LinkPtr> TakeOutLinks(Which which, EditStep::Change& change);
+  // Adds the change to the step being recorded, unless it is empty or none is.
+  void Keep(EditStep::Change&& change);
 
   Web& web_;
+  EditStep* recording_ = nullptr;
 };
 
 }  // namespace tarnel

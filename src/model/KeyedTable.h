@@ -61,6 +61,69 @@ class KeyedTable {
     return true;
   }
 
+  // An entry to put in at a place: the number of entries before it once all are in.
+  struct Placed {
+    std::size_t Place = 0;
+    std::string Key;
+    ItemPtr Item;
+  };
+
+  // Puts the entries in, each at its place, the others keeping their order: taken out together
+  // and given back with the places they had, they stand as before. The places ascend. Returns
+  // false, and changes nothing, when a key is present or given twice or a place lies beyond
+  // the end. One pass over the table.
+  bool AddAt(std::vector<Placed> entries) {
+    if (entries.empty()) return true;
+    const std::size_t total = count_ + entries.size();
+    for (std::size_t i = 0; i < entries.size(); ++i) {
+      const Placed& e = entries[i];
+      assert(e.Item && "KeyedTable holds no empty entries");
+      if (!e.Item || e.Place >= total || (i > 0 && e.Place <= entries[i - 1].Place) ||
+          Exists(e.Key)) {
+        return false;
+      }
+    }
+    // Everything that can fail comes first: the room for the entries, then the index of the
+    // new keys, which also finds a key given twice.
+    std::vector<Entry> merged;
+    merged.reserve(total);
+    const bool index = total > kSmall;
+    decltype(places_) fresh;  // for a table that was searched entry by entry
+    if (index && indexed()) {
+      if (!IndexNewKeys(entries)) return false;
+    } else if (index) {
+      fresh.max_load_factor(0.5f);
+      fresh.reserve(total);
+      const auto add = [&](const std::string& key) { fresh.emplace(key, fresh.size()); };
+      InOrder(
+          entries, [&](Placed& p) { add(p.Key); }, [&](Entry& e) { add(e.key); });
+      if (fresh.size() != total) return false;
+    } else {
+      for (std::size_t i = 0; i < entries.size(); ++i) {
+        for (std::size_t j = 0; j < i; ++j) {
+          if (entries[i].Key == entries[j].Key) return false;
+        }
+      }
+    }
+    // Nothing below allocates.
+    InOrder(
+        entries,
+        [&](Placed& p) {
+          merged.push_back(Entry{std::move(p.Key), std::move(p.Item)});
+        },
+        [&](Entry& e) { merged.push_back(std::move(e)); });
+    entries_.swap(merged);
+    count_ = total;
+    if (!index) {
+      places_.clear();
+    } else if (!fresh.empty()) {
+      places_.swap(fresh);
+    } else {
+      for (std::size_t i = 0; i < entries_.size(); ++i) places_.find(entries_[i].key)->second = i;
+    }
+    return true;
+  }
+
   bool Exists(std::string_view key) const { return Find(key) != kNone; }
 
   // The item under the key, or an empty reference when the key is absent. Never adds an entry.
@@ -165,6 +228,41 @@ class KeyedTable {
       if (entries_[i].item) places.emplace(entries_[i].key, i);
     }
     places_.swap(places);
+  }
+
+  // Files the keys of entries in the index, their places still to be set. False, with the
+  // index as it was, when a key is given twice; likewise when memory runs out, which throws.
+  bool IndexNewKeys(const std::vector<Placed>& entries) {
+    std::size_t filed = 0;
+    const auto undo = [&] {
+      for (std::size_t i = 0; i < filed; ++i) places_.erase(entries[i].Key);
+    };
+    try {
+      for (; filed < entries.size(); ++filed) {
+        if (!places_.emplace(entries[filed].Key, kNone).second) {
+          undo();
+          return false;
+        }
+      }
+    } catch (...) {
+      undo();
+      throw;
+    }
+    return true;
+  }
+
+  // Walks the entries in the order the table has once `entries` are in at their places: put
+  // for each of those, keep for each entry of the table.
+  template <typename Put, typename Keep>
+  void InOrder(std::vector<Placed>& entries, Put&& put, Keep&& keep) {
+    std::size_t next = 0, at = 0;
+    for (Entry& e : entries_) {
+      if (!e.item) continue;
+      for (; next < entries.size() && entries[next].Place == at; ++next, ++at) put(entries[next]);
+      keep(e);
+      ++at;
+    }
+    for (; next < entries.size(); ++next) put(entries[next]);
   }
 
   // Moves the entries together in their order and files each key at its new place.

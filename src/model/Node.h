@@ -35,6 +35,7 @@ struct Node {
   float Length = 0;
   bool Terminator = true;  // to be linked to "Fn" at the next rebuild
   bool Initiator = true;   // to be linked from "St" at the next rebuild
+  int OrderPlace = -1;     // where the web's Order keeps the node (its own business)
 
   // Breaks the node's references to links: empties Links and drops InLink.
   void Cleanup();

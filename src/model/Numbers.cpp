@@ -61,9 +61,9 @@ bool IsPlainDecimal(std::string_view s) {
   return i == s.size();
 }
 
-// Whether a plain decimal beyond the range of a double is tiny rather than huge: whether the
-// power of ten of its first significant digit is negative. A value out of range lies beyond
-// 1e308 or below 1e-307, so the test needs no more than the exponent's sign.
+// Whether a plain decimal beyond the range of a double or a single is tiny rather than huge:
+// whether the power of ten of its first significant digit is negative. A value out of range
+// rounds to infinity (from 3e38 up) or to zero (below 1e-45), so the sign of that power tells.
 bool Tiny(std::string_view s) {
   std::size_t i = (!s.empty() && (s[0] == '+' || s[0] == '-')) ? 1 : 0;
   long long power = 0;  // of the first significant digit, before the exponent
@@ -136,10 +136,19 @@ std::string FormatNumber(float v) {
 std::optional<float> ParseNumber(std::string_view text) {
   std::string_view s = TrimBlanks(text);
   if (!IsPlainDecimal(s)) return std::nullopt;
-  const std::optional<double> d = DecimalValue(DropPlus(s));
-  if (!d || !std::isfinite(*d)) return std::nullopt;
-  if (std::fabs(*d) > static_cast<double>(std::numeric_limits<float>::max())) return std::nullopt;
-  return static_cast<float>(*d);
+  s = DropPlus(s);
+  // Rounded once, straight to the nearest single: through a double, a value just past halfway
+  // between two singles could land on the halfway point and round the wrong way.
+  float f = 0;
+  const auto res = std::from_chars(s.data(), s.data() + s.size(), f);
+  if (res.ptr != s.data() + s.size()) return std::nullopt;
+  if (res.ec == std::errc::result_out_of_range) {
+    // Rounded to zero, or to infinity, which is no number.
+    if (!Tiny(s)) return std::nullopt;
+    return std::copysign(0.0f, s.front() == '-' ? -1.0f : 1.0f);
+  }
+  if (res.ec != std::errc()) return std::nullopt;
+  return f;
 }
 
 std::optional<double> NumericTextValue(std::string_view text) {

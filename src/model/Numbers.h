@@ -32,8 +32,9 @@ constexpr int32_t DivToZero(int32_t a, int32_t b) {
 std::string FormatNumber(float v);
 
 // Reads a number written by FormatNumber (or any plain decimal with optional sign, fraction
-// and exponent, blanks around allowed), "." as the separator. Fails for anything else, for
-// values that are not finite and for values beyond the single-precision range.
+// and exponent, blanks around allowed), "." as the separator, rounded once to the nearest
+// single, an exact half to the even one. Fails for anything else and for a value that rounds
+// to infinity; one that rounds to zero reads as zero with its sign.
 std::optional<float> ParseNumber(std::string_view text);
 
 // True when the whole text reads as one decimal number: optional blanks around it, an optional

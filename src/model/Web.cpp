@@ -1,5 +1,9 @@
 #include "model/Web.h"
 
+#include <cassert>
+#include <cstddef>
+#include <vector>
+
 namespace tarnel {
 
 void Web::Clear() {
@@ -7,6 +11,42 @@ void Web::Clear() {
   LinkTable.ForEach([](const LinkPtr& l) { l->Cleanup(); });
   NodeTable.RemoveAll();
   LinkTable.RemoveAll();
+  Order.Clear();
+}
+
+std::vector<Web::Rekeyed> Web::LinksRekeyed(const NodePtr& Nd, const std::string& Key) const {
+  std::vector<Rekeyed> links;
+  std::size_t place = 0;
+  LinkTable.ForEach([&](const LinkPtr& l) {
+    const std::size_t at = place++;
+    if (l->Nd1 != Nd && l->Nd2 != Nd) return;
+    links.push_back(
+        {l, LinkKey(l->Nd1 == Nd ? Key : l->Nd1->Key, l->Nd2 == Nd ? Key : l->Nd2->Key), at});
+  });
+  return links;
+}
+
+void Web::Rekey(const NodePtr& Nd, const std::string& Key, const std::vector<Rekeyed>& links) {
+  // Two steps, so that a new key equal to the old key of another link being re-keyed never
+  // meets it: first every link to a temporary key that no table holds, then to its new key.
+  std::size_t serial = 0;
+  const auto rename = [this](Link& l, const std::string& key) {
+    [[maybe_unused]] const bool inTable = LinkTable.Rename(l.Key, key);
+    [[maybe_unused]] const bool inLinks = l.Nd1->Links.Rename(l.Key, key);
+    assert(inTable && inLinks);
+    l.Key = key;
+  };
+  for (const Rekeyed& m : links) {
+    std::string tmp;
+    do {
+      tmp = "\x01rekey\x01" + std::to_string(serial++);
+    } while (LinkTable.Exists(tmp) || m.Link->Nd1->Links.Exists(tmp));
+    rename(*m.Link, tmp);
+  }
+  for (const Rekeyed& m : links) rename(*m.Link, m.NewKey);
+  [[maybe_unused]] const bool filed = NodeTable.Rename(Nd->Key, Key);
+  assert(filed);
+  Nd->Key = Key;
 }
 
 bool IsReservedKey(const std::string& key) {

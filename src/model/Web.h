@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "model/KeyedTable.h"
 #include "model/Link.h"
 #include "model/Node.h"
+#include "model/NodeOrder.h"
 
 namespace tarnel {
 
@@ -27,10 +30,28 @@ class Web {
   bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   int16_t NodeCounter = 0;
   std::string WebFileName;
+  // The order of the nodes that AddLink's loop test relies on, kept by the Editor.
+  NodeOrder Order;
 
-  // Runs Cleanup on every node and link, then empties NodeTable and LinkTable, so that every
-  // node and link is freed. Flags, NodeCounter and WebFileName are untouched.
+  // Runs Cleanup on every node and link, then empties NodeTable, LinkTable and Order, so that
+  // every node and link is freed. Flags, NodeCounter and WebFileName are untouched.
   void Clear();
+
+  // A link that touches a node about to be given a new key: its place among LinkTable's
+  // entries and its key afterwards.
+  struct Rekeyed {
+    LinkPtr Link;
+    std::string NewKey;
+    std::size_t Place = 0;
+  };
+  // The links that touch Nd, in LinkTable order, as they would be with Nd keyed Key.
+  std::vector<Rekeyed> LinksRekeyed(const NodePtr& Nd, const std::string& Key) const;
+
+  // Gives Nd the key Key: files it under Key and the links that touch it, LinksRekeyed(Nd,
+  // Key), under their new keys, in LinkTable and in their From nodes' Links, each in its place.
+  // The caller has made sure that no other node holds Key and no link that stays holds one of
+  // the new keys.
+  void Rekey(const NodePtr& Nd, const std::string& Key, const std::vector<Rekeyed>& links);
 
   // Raises NodeCounter by one and returns it; at kMaxNodeCounter it stays there.
   int16_t StepNodeCounter() {

@@ -384,12 +384,23 @@ TEST_F(AnalysisTest, ALoopIsTooLong) {
     Task("X", 1);
     for (const char* key : {"A", "B", "C"}) Task(key, c.length);
     Task("D", 1);
-    const auto carried = static_cast<int32_t>(c.length);
-    ASSERT_EQ(ed.AddLink(N("X"), N("A"), c.entry, false), LinkResult::Added);
-    ASSERT_EQ(ed.AddLink(N("A"), N("B"), carried, false), LinkResult::Added);
-    ASSERT_EQ(ed.AddLink(N("B"), N("C"), carried, false), LinkResult::Added);
-    ASSERT_EQ(ed.AddLink(N("C"), N("A"), carried, false), LinkResult::Added);
-    ASSERT_EQ(ed.AddLink(N("C"), N("D"), carried, false), LinkResult::Added);
+    const auto carried = static_cast<float>(static_cast<int32_t>(c.length));
+    // Filed by hand: the editor makes no loop.
+    const auto link = [&](const char* from, const char* to, float length) {
+      auto l = std::make_shared<Link>();
+      l->Key = LinkKey(from, to);
+      l->Nd1 = N(from);
+      l->Nd2 = N(to);
+      l->Length = length;
+      ASSERT_TRUE(web.LinkTable.Add(l->Key, l));
+      ASSERT_TRUE(l->Nd1->Links.Add(l->Key, l));
+      l->Nd1->Terminator = l->Nd2->Initiator = false;
+    };
+    link("X", "A", static_cast<float>(c.entry));
+    link("A", "B", carried);
+    link("B", "C", carried);
+    link("C", "A", carried);
+    link("C", "D", carried);
     Rebuild();
     EXPECT_EQ(LiteralAnalyseWeb(web, 1 << 18), c.literal);  // none: it never ends
     EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);

@@ -191,8 +191,8 @@ class Lattices : public AnalysisTest {
     }
     for (int r = 0; r < rows; ++r) {
       for (int c = 0; c < cols; ++c) {
-        if (c + 1 < cols) ed.AddLink(N(key(r, c)), N(key(r, c + 1)), 1, false);
-        if (r + 1 < rows) ed.AddLink(N(key(r, c)), N(key(r + 1, c)), 1, false);
+        if (c + 1 < cols) ed.AddLink(N(key(r, c)), N(key(r, c + 1)), 1);
+        if (r + 1 < rows) ed.AddLink(N(key(r, c)), N(key(r + 1, c)), 1);
       }
     }
     Rebuild();
@@ -209,8 +209,8 @@ class Lattices : public AnalysisTest {
     for (int k = 0; k < diamonds; ++k) {
       const std::string j = "J" + std::to_string(k), next = "J" + std::to_string(k + 1);
       for (const std::string side : {"U", "V"}) {
-        ed.AddLink(N(j), N(side + std::to_string(k)), 1, false);
-        ed.AddLink(N(side + std::to_string(k)), N(next), 1, false);
+        ed.AddLink(N(j), N(side + std::to_string(k)), 1);
+        ed.AddLink(N(side + std::to_string(k)), N(next), 1);
       }
     }
     Rebuild();

@@ -130,7 +130,7 @@ TEST_F(AnalysisTest, PsplibNetworksHaveTheirPublishedLength) {
     for (std::size_t j = 0; j < inst.successors.size(); ++j) {
       const NodePtr from = N(std::to_string(j + 1));
       for (int s : inst.successors[j]) {
-        ASSERT_EQ(ed.AddLink(from, N(std::to_string(s)), inst.duration[j], false),
+        ASSERT_EQ(ed.AddLink(from, N(std::to_string(s)), inst.duration[j]),
                   LinkResult::Added);
       }
     }

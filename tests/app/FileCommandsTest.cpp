@@ -164,6 +164,40 @@ TEST_F(FileCommandsTest, OpenCancelledWithACurrentFileReadsItAgain) {
   EXPECT_NE(surface.NodeFillAt(1000, 1000), -1);  // redrawn
 }
 
+TEST_F(FileCommandsTest, ReadingShowsProgressAndACancelLeavesTheWebEmptyWithoutABox) {
+  const std::string path = SavedWeb("plan.xml");
+  const std::string other = dir.File("other.xml");
+  WriteFileText(other,
+                "<Web Height=\"7000\" Width=\"8000\"><Node><Key>Q</Key><X>500</X>"
+                "<Y>500</Y><Length>1</Length></Node></Web>");
+  // A resize while the file is read waits for the end of the command.
+  int clears = -1;
+  prompts.OnReport = [&] {
+    frame.SetWidth(frame.Width() + 500);
+    clears = surface.Clears();
+  };
+  const int before = surface.Clears();
+  prompts.Files = {other};
+  w->Click(M::mnuFileOpen);
+  prompts.OnReport = nullptr;
+  ASSERT_FALSE(prompts.Works.empty());
+  EXPECT_EQ(prompts.Works.back().Label, "Reading other.xml");
+  EXPECT_FALSE(prompts.Works.back().Reports.empty());
+  EXPECT_EQ(clears, before) << "nothing drawn while the file is read";
+  EXPECT_EQ(Keys(web().NodeTable), (std::vector<std::string>{"Q", "St", "Fn"}));
+
+  // Cancelled: the web empty as for a file that cannot be read, but no box.
+  prompts.Forget();
+  prompts.CancelAtReport = 1;
+  prompts.Files = {path};
+  w->Click(M::mnuFileOpen);
+  prompts.CancelAtReport = 0;
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_EQ(web().NodeTable.Count(), 0u);
+  EXPECT_EQ(web().WebFileName, other);
+  EXPECT_EQ(frame.Caption, "Tarnel - other.xml");
+}
+
 TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
   const std::string path = SavedWeb("plan.xml");
   const std::string bad = dir.File("bad.xml");

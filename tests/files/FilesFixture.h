@@ -33,10 +33,10 @@ class FilesTest : public ::testing::Test, protected WebWorld {
     return WriteWebDocument(web, height, width);
   }
   // Empties the web as ClearWeb does and reads the text as the file "plan.xml".
-  ReadOutcome Read(std::string_view text) {
+  ReadOutcome Read(std::string_view text, const Progress& progress = {}) {
     web.Clear();
     web.NodeCounter = 0;
-    return ReadWebBytes(text, "plan.xml", ed);
+    return ReadWebBytes(text, "plan.xml", ed, progress);
   }
 };
 

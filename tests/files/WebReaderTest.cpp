@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 #include <string>
@@ -17,6 +19,8 @@
 
 namespace tarnel::test {
 namespace {
+
+namespace fs = std::filesystem;
 
 using Strings = std::vector<std::string>;
 
@@ -486,6 +490,43 @@ TEST_F(FilesTest, FilesReadInTheirOwnEncoding) {
   EXPECT_EQ(Read(latin).Reason, "Cannot read plan.xml: the bytes at line 1 are not valid UTF-8");
 }
 
+// The names of Latin-1 and UTF-8 in the declaration, as the IANA registry gives them (and
+// latin-1), in any case: the bytes C3 A9 are one character in UTF-8 (U+00E9) and two in
+// Latin-1 (U+00C3 U+00A9).
+TEST_F(FilesTest, TheDeclarationNamesTheEncodingByAnyOfItsNames) {
+  const std::string latin1 = "caf\xC3\x83\xC2\xA9", utf8 = "caf\xC3\xA9";
+  const struct {
+    const char* declared;
+    const std::string& key;
+  } cases[] = {
+      {"encoding=\"ISO_8859-1:1987\"", latin1},
+      {"encoding=\"iso-ir-100\"", latin1},
+      {"encoding=\"ISO_8859-1\"", latin1},
+      {"encoding=\"ISO-8859-1\"", latin1},
+      {"encoding=\"latin1\"", latin1},
+      {"encoding=\"l1\"", latin1},
+      {"encoding=\"IBM819\"", latin1},
+      {"encoding=\"CP819\"", latin1},
+      {"encoding=\"csISOLatin1\"", latin1},
+      {"encoding=\"latin-1\"", latin1},
+      {"encoding=\"LATIN-1\"", latin1},
+      {"encoding='iso_8859-1:1987'", latin1},
+      {"encoding = 'L1'", latin1},
+      {"encoding=\"cp819\" standalone=\"yes\"", latin1},
+      {"encoding=\"UTF-8\"", utf8},
+      {"encoding=\"utf-8\"", utf8},
+      {"encoding=\"csUTF8\"", utf8},
+      {"encoding='CSUTF8'", utf8},
+      {"", utf8},
+  };
+  for (const auto& c : cases) {
+    const ReadOutcome r =
+        Read("<?xml version=\"1.0\" " + std::string(c.declared) + "?>\n" + WebXml(NodeXml(utf8)));
+    ASSERT_TRUE(r.Ok) << c.declared << ": " << r.Reason;
+    EXPECT_EQ(NodeKeys(), Strings{c.key}) << c.declared;
+  }
+}
+
 TEST_F(FilesTest, FilesWithBytesTheirEncodingDoesNotAllowAreRefused) {
   const std::u16string head = u"<Web Height=\"1\" Width=\"2\">\n<Node><Key>";
   const std::u16string tail = u"</Key><X>0</X><Y>0</Y><Length>1</Length></Node></Web>";
@@ -521,6 +562,76 @@ TEST_F(FilesTest, FilesWithBytesTheirEncodingDoesNotAllowAreRefused) {
     EXPECT_FALSE(r.Ok) << c.what;
     EXPECT_EQ(r.Reason, "Cannot read plan.xml: " + c.reason) << c.what;
     EXPECT_EQ(web.NodeTable.Count(), 0u);
+  }
+}
+
+// ---- progress ----
+
+// A reading told how far it has come, from a file on disk and from bytes in memory, in UTF-8
+// and in UTF-16 (which is decoded first): a file with references, skipped entries and a loop,
+// so that every phase runs.
+TEST_F(FolderTest, ProgressHearsHowFarAReadingHasComeAndCanStopIt) {
+  const auto key = [](int i) { return "k&amp;" + std::to_string(i); };
+  std::string inner;
+  for (int i = 0; i < 3000; ++i) inner += NodeXml(key(i), "2", std::to_string(500 * i));
+  inner += NodeXml(key(3));
+  for (int i = 0; i + 1 < 3000; ++i) inner += LinkXml(key(i), key(i + 1));
+  inner += LinkXml(key(2000), key(10)) + LinkXml(key(5), "gone");
+  const std::string utf8 = WebXml(inner);
+  std::u16string text16;
+  for (const char c : utf8) text16 += static_cast<char16_t>(c);
+  const fs::path plan = folder / "plan.xml";
+
+  const ReadOutcome plain = Read(utf8);
+  ASSERT_TRUE(plain.Ok);
+  ASSERT_EQ(plain.Skipped.size(), 3u);
+  const std::string expected = Write();
+
+  for (const std::string& bytes : {utf8, Utf16(text16, false)}) {
+    Put(plan, bytes);
+    const std::function<ReadOutcome(const Progress&)> reads[] = {
+        [&](const Progress& p) { return Read(bytes, p); },
+        [&](const Progress& p) {
+          web.Clear();
+          web.NodeCounter = 0;
+          return ReadWeb(plan, ed, p);
+        }};
+    for (const auto& read : reads) {
+      // Going on every time: the web that a reading without progress makes, told between 0
+      // and 1, never backwards, a few hundred times at most.
+      std::vector<double> told;
+      ReadOutcome r = read([&](double done) {
+        told.push_back(done);
+        return true;
+      });
+      ASSERT_TRUE(r.Ok) << r.Reason;
+      EXPECT_FALSE(r.Cancelled);
+      EXPECT_EQ(Write(), expected);
+      EXPECT_EQ(SkipTexts(r), SkipTexts(plain));
+      ASSERT_GE(told.size(), 50u);
+      EXPECT_LE(told.size(), 300u);
+      EXPECT_TRUE(std::is_sorted(told.begin(), told.end()));
+      EXPECT_EQ(told.front(), 0);
+      EXPECT_EQ(told.back(), 1);
+
+      // Stopping at the k-th call, early, in every phase and at the very end: nothing is left.
+      for (const std::size_t k :
+           {std::size_t{1}, std::size_t{2}, told.size() / 8, told.size() / 4, told.size() / 2,
+            told.size() * 3 / 4, told.size() - 1, told.size()}) {
+        web.WebModified = false;
+        std::size_t calls = 0;
+        r = read([&](double) { return ++calls < k; });
+        EXPECT_FALSE(r.Ok) << k;
+        EXPECT_TRUE(r.Cancelled) << k;
+        EXPECT_EQ(r.Reason, "") << k;
+        EXPECT_TRUE(r.Skipped.empty()) << k;
+        EXPECT_EQ(calls, k);
+        EXPECT_EQ(web.NodeTable.Count(), 0u) << k;
+        EXPECT_EQ(web.LinkTable.Count(), 0u) << k;
+        EXPECT_EQ(web.NodeCounter, 0) << k;
+        EXPECT_FALSE(web.WebModified) << k;
+      }
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "ModelFixture.h"
+#include "files/WebFile.h"
 
 namespace tarnel::test {
 namespace {
@@ -268,9 +269,10 @@ TEST_F(ModelTest, UpdateNodeRefusals) {
 }
 
 // Reading a web back adds its links in order and refuses a link whose reverse key an earlier
-// link holds. A change of key that would make one link's key the reverse key of another is
-// refused, whichever of the two comes first, so that every web that saves reads back whole.
-TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnother) {
+// link holds. A change of key that makes one link's key the reverse key of another is refused
+// when the later of the two would be refused; a link whose reverse key a later link holds
+// reads back, and so is taken.
+TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnEarlierOne) {
   for (const bool renamedFirst : {true, false}) {
     SCOPED_TRACE(renamedFirst ? "the renamed node's link first" : "the other link first");
     ModelWorld m;
@@ -282,13 +284,53 @@ TEST_F(ModelTest, UpdateNodeRefusesAKeyThatMakesALinkTheReverseOfAnother) {
     if (renamedFirst) link("p", "c");
     link("b-c", "a");
     if (!renamedFirst) link("p", "c");
-    // p-c would become a-b-c: the reverse key of b-c -> a.
+    // p-c would become a-b-c: the reverse key of b-c -> a, whose own reverse key is c-a-b.
     const Picture before = Take(w);
-    ExpectRefusal(e.UpdateNode(w.NodeTable.Item("p"), "a-b", 1),
-                  "The Reverse Link ' a - b-c ' already exists", "Ignoring Duplicate Link");
-    EXPECT_EQ(Take(w), before);
-    EXPECT_EQ(w.NodeTable.Item("p")->Key, "p");
+    const std::optional<Refusal> refusal = e.UpdateNode(w.NodeTable.Item("p"), "a-b", 1);
+    if (renamedFirst) {
+      ExpectRefusal(refusal, "The Reverse Link ' a - b-c ' already exists",
+                    "Ignoring Duplicate Link");
+      EXPECT_EQ(Take(w), before);
+      EXPECT_TRUE(w.NodeTable.Exists("p"));
+    } else {
+      ASSERT_EQ(refusal, std::nullopt);
+      EXPECT_EQ(KeysOf(w.LinkTable), (Keys{"b-c-a", "a-b-c"}));
+      Web again;
+      Editor ed(again);
+      const ReadOutcome read = ReadWebBytes(WriteWebDocument(w, 7410, 8265), "web.xml", ed);
+      EXPECT_TRUE(read.Ok && read.Skipped.empty());
+      EXPECT_EQ(KeysOf(again.LinkTable), KeysOf(w.LinkTable));
+    }
   }
+}
+
+// A key of 32,767 dashes on a node with 50 links: each new link key can be cut at any of its
+// dashes into the two keys of another link, yet the check reads each key only a few times.
+TEST_F(ModelTest, UpdateNodeToALongKeyOfDashes) {
+  const std::string dashes(kMaxKeyLength, '-');
+  const NodePtr hub = Task("hub");
+  for (int i = 1; i <= 50; ++i) {
+    const NodePtr n = Task(std::to_string(i));
+    if (i % 2) {
+      Join(hub, n);
+    } else {
+      Join(n, hub);
+    }
+  }
+  Rebuild();
+  ASSERT_EQ(ed.UpdateNode(hub, dashes, 1), std::nullopt);
+  EXPECT_EQ(L(dashes, "1")->Nd2, N("1"));
+  EXPECT_EQ(L("2", dashes)->Nd1, N("2"));
+  ExpectInvariants();
+  // t-f is hub-1 once hub is keyed with the dashes, and comes later: refused as the reader
+  // would refuse it.
+  ASSERT_EQ(ed.UpdateNode(hub, "hub", 1), std::nullopt);
+  const std::string t(100, '-'), f = std::string(kMaxKeyLength - 100, '-') + "1";
+  Join(Task(f), Task(t));
+  ExpectRefusal(ed.UpdateNode(hub, dashes, 1),
+                "The Reverse Link ' " + t + " - " + f + " ' already exists",
+                "Ignoring Duplicate Link");
+  EXPECT_EQ(hub->Key, "hub");
 }
 
 TEST_F(ModelTest, KeysAWebFileCannotHoldAreRefused) {

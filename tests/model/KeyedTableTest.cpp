@@ -130,6 +130,48 @@ TEST_P(KeyedTableSizes, SnapshotIsIndependentOfLaterChanges) {
   EXPECT_FALSE(a.expired()) << "the snapshot keeps its items alive";
 }
 
+// Entries taken out and put back with the places they had stand as before, found under their
+// keys; a batch that does not fit changes nothing.
+TEST_P(KeyedTableSizes, AddAtPutsEntriesBackAtTheirPlaces) {
+  Table t;
+  Fill(t, {"A"});
+  Fill(t, Keys());
+  Fill(t, {"B", "C", "D"});
+  const std::vector<std::string> before = KeysOf(t);
+  // A, C and D: the first place, one in the middle, the end.
+  std::vector<Table::Placed> out;
+  for (const std::string& k : {std::string("A"), std::string("C"), before.back()}) {
+    const auto at = std::find(before.begin(), before.end(), k) - before.begin();
+    out.push_back({static_cast<std::size_t>(at), k, t.Item(k)});
+  }
+  for (const Table::Placed& p : out) t.Remove(p.Key);
+  const std::vector<std::string> without = KeysOf(t);
+  const std::vector<Table::Placed> bad[] = {
+      {{0, "B", Make("B")}},                       // present
+      {{0, "Z", Make("Z")}, {1, "Z", Make("Z")}},  // twice
+      {{1, "Y", Make("Y")}, {0, "Z", Make("Z")}},  // places not ascending
+      {{without.size() + 1, "Z", Make("Z")}},      // beyond the end
+  };
+  for (const auto& b : bad) {
+    EXPECT_FALSE(t.AddAt(b));
+    EXPECT_EQ(KeysOf(t), without);
+    EXPECT_FALSE(t.Exists("Z"));
+  }
+  ASSERT_TRUE(t.AddAt(out));
+  EXPECT_EQ(KeysOf(t), before);
+  EXPECT_EQ(KeysOfItems(t), before);
+  EXPECT_EQ(t.Count(), before.size());
+  for (const std::string& k : before) EXPECT_EQ(t.Item(k)->Key, k);
+  // At the end, as Add puts it.
+  ASSERT_TRUE(t.AddAt({{t.Count(), "E", Make("E")}}));
+  EXPECT_EQ(KeysOf(t).back(), "E");
+  // The keys are filed at their new places.
+  t.Remove("C");
+  EXPECT_FALSE(t.Exists("C"));
+  EXPECT_EQ(t.Item("E")->Key, "E");
+  EXPECT_EQ(t.Count(), before.size());
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallAndLarge, KeyedTableSizes, ::testing::Values(0, 5, 40));
 
 TEST(KeyedTable, EmptyTable) {

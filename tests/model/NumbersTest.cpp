@@ -1,5 +1,8 @@
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,49 @@ TEST(Numbers, ParseNumberReadsWhatTheRuleWrites) {
   }
   for (const char* bad : {"", " ", "abc", "3x", "1,5", "inf", "nan", "1e39", "0x10", "--1", "."})
     EXPECT_EQ(ParseNumber(bad), std::nullopt) << bad;
+}
+
+// A text is a number when its value, rounded once to the nearest single (an exact half to the
+// even one), is finite; the values round straight to a single, not through a double.
+TEST(Numbers, ParseNumberAtTheEdgesOfTheSingleRange) {
+  constexpr float kMax = std::numeric_limits<float>::max();
+  constexpr float kLeast = std::numeric_limits<float>::denorm_min();
+  // 2^128 - 2^103, halfway between the largest single and 2^128, rounds to infinity.
+  const std::string halfway = "340282356779733661637539395458142568448";
+  // 2^-150, halfway between zero and the least single, rounds to zero.
+  const std::string halfLeast =
+      "7.00649232162408535461864791644958065640130970938257885878534141944895541342930300743319"
+      "094181060791015625e-46";
+  const std::pair<std::string, std::optional<float>> cases[] = {
+      {"3.40282347e+38", kMax},
+      {"-3.40282347e+38", -kMax},
+      {"3.4028235e38", kMax},
+      {"340282356779733661637539395458142568447", kMax},
+      {"-340282356779733661637539395458142568447", -kMax},
+      {halfway, std::nullopt},
+      {"-" + halfway, std::nullopt},
+      {"3.4028236e38", std::nullopt},
+      {"1.401298464e-45", kLeast},
+      {"-1.401298464e-45", -kLeast},
+      {"7.0064923216240862e-46", kLeast},
+      {halfLeast, 0.0f},
+      {"-" + halfLeast, -0.0f},
+      {"7.006492e-46", 0.0f},
+      {"1.17549435e-38", std::numeric_limits<float>::min()},
+      // Just above halfway between 1 and the next single: a double would hold the halfway
+      // value itself, which rounds down to 1.
+      {"1.0000000596046447753906250000000000001", 1.00000011920928955078125f},
+      {"1.000000059604644775390625", 1.0f},
+  };
+  for (const auto& [text, value] : cases) {
+    SCOPED_TRACE(text);
+    const std::optional<float> got = ParseNumber(text);
+    EXPECT_EQ(got.has_value(), value.has_value());
+    if (got && value) {
+      EXPECT_EQ(*got, *value);
+      EXPECT_EQ(std::signbit(*got), std::signbit(*value));
+    }
+  }
 }
 
 TEST(Numbers, NumericKeys) {

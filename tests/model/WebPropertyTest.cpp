@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <optional>
 #include <random>
@@ -10,6 +12,7 @@
 
 #include "ModelFixture.h"
 #include "files/WebFile.h"
+#include "model/EditStep.h"
 #include "model/Grid.h"
 #include "model/Numbers.h"
 
@@ -22,36 +25,76 @@ const std::vector<std::string> kKeys = {"1",   "2",   "3",   "A",   "B",   "C", 
                                         "A-B", "B-C", "b-x", "a-b", "C-x", "St", "Fn", "st"};
 const std::vector<float> kLengths = {0, 1, 2.5f, 3.5f, 7, 0.1f};
 
+// Every key of one to three characters from "a", "b" and "-": link keys of different node
+// pairs meet all the time, and so do a link's key and the reverse key of another.
+std::vector<std::string> DashedKeys() {
+  std::vector<std::string> keys{""};
+  std::vector<std::string> all;
+  for (int length = 1; length <= 3; ++length) {
+    std::vector<std::string> longer;
+    for (const std::string& k : keys)
+      for (const char c : {'a', 'b', '-'}) longer.push_back(k + c);
+    all.insert(all.end(), longer.begin(), longer.end());
+    keys = std::move(longer);
+  }
+  return all;
+}
+
+// How the proposed changes of key came out (those that keep the key are not counted).
+struct RekeyCounts {
+  long proposed = 0;
+  long accepted = 0;
+  long refusedNode = 0;   // a key that is reserved or another node's
+  long refusedLink = 0;   // the links would not read back
+  long laterReverse = 0;  // made, with a link's reverse key held by a later link
+};
+
+// How many of every 100 steps take each operation (the rest mark InLinks), and whether every
+// step is checked against the read-back of the web (Update always checks its own change).
+struct Mix {
+  int insert, update, addLink, deleteLink, deleteNode, move, rebuild, select;
+  bool readBackEveryStep;
+};
+constexpr Mix kAllOperations{20, 14, 24, 8, 8, 6, 10, 5, true};
+constexpr Mix kMostlyReKeys{14, 36, 40, 2, 2, 0, 4, 1, false};
+
 // One random web, changed step by step through the editor, with an independent expectation
 // for each step and the web's invariants checked after every one.
 class RandomEditing {
  public:
-  explicit RandomEditing(unsigned seed) : rng_(seed) {}
+  RandomEditing(unsigned seed, const std::vector<std::string>& keys, const Mix& mix,
+                RekeyCounts& counts)
+      : rng_(seed), keys_(keys), mix_(mix), counts_(counts) {}
 
   void Run(int steps) {
     for (int step = 0; step < steps; ++step) {
       refusal_.reset();
-      const int op = Pick(100);
+      int op = Pick(100);
+      const auto next = [&op](int share) { return (op -= share) < 0; };
       std::string what;
-      if (op < 22) {
-        what = Insert();
-      } else if (op < 36) {
-        what = Update();
-      } else if (op < 62) {
-        what = AddLink();
-      } else if (op < 70) {
-        what = DeleteLink();
-      } else if (op < 78) {
-        what = DeleteNode();
-      } else if (op < 90) {
+      bool updated = false;
+      if (next(mix_.insert)) {
+        what = Command([&] { return Insert(); });
+      } else if (next(mix_.update)) {
+        what = Command([&] { return Update(); });
+        updated = true;
+      } else if (next(mix_.addLink)) {
+        what = Command([&] { return AddLink(); });
+      } else if (next(mix_.deleteLink)) {
+        what = Command([&] { return DeleteLink(); });
+      } else if (next(mix_.deleteNode)) {
+        what = Command([&] { return DeleteNode(); });
+      } else if (next(mix_.move)) {
+        what = Command([&] { return Move(); });
+      } else if (next(mix_.rebuild)) {
         what = Rebuild();
-      } else if (op < 95) {
+      } else if (next(mix_.select)) {
         what = Select();
       } else {
         what = MarkInLinks();
       }
       ASSERT_EQ(WebInvariantViolation(web_, state_), "") << "step " << step << ": " << what;
-      ExpectReadsBack();
+      if (!updated && mix_.readBackEveryStep) ExpectReadsBack();
       if (::testing::Test::HasFailure()) {
         FAIL() << "step " << step << ": " << what;
       }
@@ -59,8 +102,43 @@ class RandomEditing {
     }
   }
 
+  // From now on every command is recorded as one step, as the window's commands are, and the
+  // state after it is kept: the tasks and task links with their order, places, lengths and
+  // flags, the saved bytes, and, when the web was rebuilt right after the step, as a refresh
+  // does, every entry of every table.
+  void StartRecording() {
+    recording_ = true;
+    history_.clear();
+    states_.clear();
+    Rebuild();
+    states_.push_back(Capture(true));
+    at_ = 0;
+  }
+
+  // Undoes every step, then redoes every step, then undoes, redoes and takes new steps at
+  // random; after each undo or redo the web must be in the state kept for that point.
+  void UndoAndRedo(int moves) {
+    while (at_ > 0) {
+      ASSERT_NO_FATAL_FAILURE(Back());
+    }
+    while (at_ < history_.size()) {
+      ASSERT_NO_FATAL_FAILURE(Forward());
+    }
+    for (int move = 0; move < moves; ++move) {
+      const int choice = Pick(3);
+      if (choice == 0 && at_ > 0) {
+        ASSERT_NO_FATAL_FAILURE(Back());
+      } else if (choice == 1 && at_ < history_.size()) {
+        ASSERT_NO_FATAL_FAILURE(Forward());
+      } else {
+        ASSERT_NO_FATAL_FAILURE(Run(1));
+      }
+    }
+  }
+
   // Empties the web and the selection; every node and link ever made must be freed.
   void ClearAndExpectAllFreed() {
+    history_.clear();
     web_.Clear();
     state_.ClearSelection();
     int alive = 0;
@@ -138,8 +216,116 @@ class RandomEditing {
     return false;
   }
 
+  // A web as a list of lines: each node (the tasks only, or every node) with its key, place,
+  // length, flags and the keys of its Links, then each link with its key, ends and length,
+  // all in table order.
+  static std::vector<std::string> Listing(const Web& web, bool everything) {
+    const auto shown = [&](const Link& l) {
+      return everything || (l.Nd1->Key != kStartKey && l.Nd2->Key != kFinishKey);
+    };
+    std::vector<std::string> out;
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      if (!everything && IsReservedKey(n->Key)) return;
+      std::string line = n->Key + " " + FormatNumber(n->X) + " " + FormatNumber(n->Y) + " " +
+                         FormatNumber(n->Length) + (n->Initiator ? " I" : " -") +
+                         (n->Terminator ? "T" : "-") + " |";
+      n->Links.ForEach([&](const LinkPtr& l) {
+        if (shown(*l)) line += " " + l->Key;
+      });
+      out.push_back(line);
+    });
+    web.LinkTable.ForEach([&](const LinkPtr& l) {
+      if (shown(*l)) {
+        out.push_back(l->Key + ": " + l->Nd1->Key + " -> " + l->Nd2->Key + " " +
+                      FormatNumber(l->Length));
+      }
+    });
+    return out;
+  }
+
+  struct State {
+    std::vector<std::string> tasks;
+    std::string bytes;
+    std::optional<std::vector<std::string>> everything;  // right after a rebuild
+  };
+  State Capture(bool rebuilt) const {
+    return {Listing(web_, false), WriteWebDocument(web_, 7410, 8265),
+            rebuilt ? std::optional(Listing(web_, true)) : std::nullopt};
+  }
+
+  // The web is in the state kept for the present point of the history; rebuilt, as the
+  // refresh after an undo or redo does, it holds every entry of the kept state.
+  void ExpectKeptState(const char* what) {
+    const State& kept = states_[at_];
+    ASSERT_EQ(Listing(web_, false), kept.tasks) << what << " to " << at_;
+    EXPECT_EQ(WriteWebDocument(web_, 7410, 8265), kept.bytes) << what << " to " << at_;
+    EXPECT_TRUE(web_.DirtyWeb);
+    if (Pick(4) == 0) return;  // the next step comes before a rebuild
+    Rebuild();
+    if (kept.everything) {
+      EXPECT_EQ(Listing(web_, true), *kept.everything) << what << " to " << at_;
+    }
+  }
+  void Back() {
+    const EditStep& step = *history_[--at_];
+    Undo(web_, step);
+    state_.ClearSelection();
+    EXPECT_EQ(web_.NodeCounter, step.CounterBefore);
+    ExpectKeptState("undo");
+  }
+  void Forward() {
+    const EditStep& step = *history_[at_++];
+    Redo(web_, step);
+    state_.ClearSelection();
+    EXPECT_EQ(web_.NodeCounter, step.CounterAfter);
+    ExpectKeptState("redo");
+  }
+
+  // Runs a command; while recording, as one step, which is kept unless it is empty. A step
+  // holds what changed: empty exactly when nothing did (NodeCounter aside).
+  template <typename F>
+  std::string Command(F command) {
+    if (!recording_) return command();
+    auto step = std::make_unique<EditStep>();
+    const std::vector<std::string> before = Listing(web_, false);
+    const int16_t counter = web_.NodeCounter;
+    ed_.Record(step.get());
+    const std::string what = command();
+    ed_.Record(nullptr);
+    EXPECT_EQ(step->CounterBefore, counter) << what;
+    EXPECT_EQ(step->CounterAfter, web_.NodeCounter) << what;
+    EXPECT_EQ(step->Empty(), Listing(web_, false) == before) << what;
+    if (step->Empty()) return what;
+    history_.resize(at_);
+    states_.resize(at_ + 1);
+    history_.push_back(std::move(step));
+    ++at_;
+    // The refresh after a command rebuilds "St" and "Fn"; not always, so that steps also meet
+    // webs whose links of "St" and "Fn" stand between task links.
+    const bool rebuilt = Pick(4) > 0;
+    if (rebuilt) Rebuild();
+    states_.push_back(Capture(rebuilt));
+    return what;
+  }
+
+  // A drag of a task over a few grid points, perhaps back to where it started.
+  std::string Move() {
+    const NodePtr nd = AnyTask();
+    if (!nd) return "move: no task";
+    const Point from{nd->X, nd->Y};
+    Unmark();
+    for (int i = Pick(3); i >= 0; --i) {
+      ed_.MoveNode(nd, static_cast<float>(Pick(6) * 500), static_cast<float>(Pick(3) * 500));
+    }
+    if (Pick(4) == 0) ed_.MoveNode(nd, from.X, from.Y);
+    EXPECT_FALSE(web_.WebModified || web_.DirtyWeb);
+    return "move " + nd->Key;
+  }
+
   std::string Insert() {
-    const std::string key = OneOf(kKeys);
+    // The Add Node command raises NodeCounter before it asks for the key.
+    if (Pick(2)) web_.StepNodeCounter();
+    const std::string key = OneOf(keys_);
     const bool taken = web_.NodeTable.Exists(key);
     Unmark();
     refusal_ = ed_.InsertNode(static_cast<float>(Pick(10) * 500), 0, key, OneOf(kLengths));
@@ -154,6 +340,26 @@ class RandomEditing {
     EXPECT_EQ(added, !IsReservedTaskKey(key) && !taken);
     ExpectChanged(added);
     return "insert " + key;
+  }
+
+  // Whether a link's reverse key is the key of a link after it: a web that reads back, which a
+  // check blind to the order would refuse.
+  bool LaterLinkHoldsAReverseKey() const {
+    std::set<std::string> reverseKeys;
+    bool found = false;
+    web_.LinkTable.ForEach([&](const LinkPtr& l) {
+      found = found || reverseKeys.count(l->Key);
+      reverseKeys.insert(LinkKey(l->Nd2->Key, l->Nd1->Key));
+    });
+    return found;
+  }
+
+  // A key that no node holds, when there is one.
+  std::string FreeKey() {
+    std::vector<std::string> free;
+    for (const std::string& k : keys_)
+      if (!web_.NodeTable.Exists(k)) free.push_back(k);
+    return free.empty() ? OneOf(keys_) : OneOf(free);
   }
 
   // A key for Nd under which one of its links would take the key another link has now: a
@@ -191,65 +397,106 @@ class RandomEditing {
         }
       }
     }
-    return keys.empty() ? OneOf(kKeys) : OneOf(keys);
+    // Mostly one that no other node holds.
+    std::vector<std::string> free;
+    for (const std::string& k : keys)
+      if (!web_.NodeTable.Exists(k)) free.push_back(k);
+    if (!free.empty() && Pick(4) > 0) return OneOf(free);
+    return keys.empty() ? OneOf(keys_) : OneOf(keys);
   }
 
+  // Every node and link of a web, in order: keys, places and lengths, and each link's ends.
+  static std::vector<std::string> Listed(const Web& web) {
+    std::vector<std::string> out;
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      out.push_back(n->Key + " " + FormatNumber(n->X) + " " + FormatNumber(n->Y) + " " +
+                    FormatNumber(n->Length));
+    });
+    web.LinkTable.ForEach(
+        [&](const LinkPtr& l) { out.push_back(l->Nd1->Key + " -> " + l->Nd2->Key); });
+    return out;
+  }
+
+  // The tasks and task links of the web as they would be with nd keyed `key` and of this
+  // length, when that web, written and read back, gives the same tasks and links; nullopt when
+  // it does not read back whole. Made apart from the editor: a copy of the tasks and task
+  // links, each filed under a number, so that two entries may even share a key.
+  std::optional<std::vector<std::string>> ReadBackRekeyed(const NodePtr& nd, const std::string& key,
+                                                          float length) const {
+    Web copy;
+    std::map<const Node*, NodePtr> made;
+    int serial = 0;
+    web_.NodeTable.ForEach([&](const NodePtr& n) {
+      if (IsReservedKey(n->Key)) return;
+      auto c = std::make_shared<Node>();
+      c->Key = n == nd ? key : n->Key;
+      c->X = n->X;
+      c->Y = n->Y;
+      c->Length = n == nd ? length : n->Length;
+      copy.NodeTable.Add(std::to_string(serial++), c);
+      made[n.get()] = c;
+    });
+    web_.LinkTable.ForEach([&](const LinkPtr& l) {
+      if (l->Nd1->Key == kStartKey || l->Nd2->Key == kFinishKey) return;
+      auto c = std::make_shared<Link>();
+      c->Nd1 = made.at(l->Nd1.get());
+      c->Nd2 = made.at(l->Nd2.get());
+      c->Key = LinkKey(c->Nd1->Key, c->Nd2->Key);
+      copy.LinkTable.Add(std::to_string(serial++), c);
+    });
+    const std::vector<std::string> listed = Listed(copy);
+    Web again;
+    Editor ed(again);
+    const ReadOutcome read = ReadWebBytes(WriteWebDocument(copy, 7410, 8265), "web.xml", ed);
+    if (!read.Ok || !read.Skipped.empty() || Listed(again) != listed) return std::nullopt;
+    return listed;
+  }
+
+  // Every proposed key is checked against the read-back of the web with that key: refused
+  // exactly when that web would not read back whole.
   std::string Update() {
     const NodePtr nd = AnyTask();
     if (!nd) return "update: no task";
     const std::string old = nd->Key;
-    const int choice = Pick(3);
-    const std::string key = choice == 0 ? old : choice == 1 ? OneOf(kKeys) : MeetingKey(nd);
+    const int choice = Pick(4);
+    const std::string key = choice == 0   ? old
+                            : choice == 1 ? OneOf(keys_)
+                            : choice == 2 ? FreeKey()
+                                          : MeetingKey(nd);
     const float length = OneOf(kLengths);
-    // The new keys of the links that touch the node must be free of every other link.
-    // Nor may one of them be the reverse key of another link, or another link's key the reverse
-    // of one of them: reading back would refuse the later of the two.
-    const auto keyOf = [&](const NodePtr& n) { return n == nd ? key : n->Key; };
-    std::set<std::string> others, rebuilt;
-    bool collides = false;
-    for (const LinkPtr& l : web_.LinkTable.Items()) {
-      if (l->Nd1 != nd && l->Nd2 != nd) others.insert(l->Key);
-    }
-    for (const LinkPtr& l : web_.LinkTable.Items()) {
-      if (l->Nd1 != nd && l->Nd2 != nd) continue;
-      const std::string k = LinkKey(keyOf(l->Nd1), keyOf(l->Nd2));
-      collides = collides || others.count(k) || !rebuilt.insert(k).second;
-    }
-    bool reverses = false;
-    for (const LinkPtr& x : web_.LinkTable.Items()) {
-      for (const LinkPtr& y : web_.LinkTable.Items()) {
-        const bool touches = x->Nd1 == nd || x->Nd2 == nd || y->Nd1 == nd || y->Nd2 == nd;
-        if (x != y && touches &&
-            LinkKey(keyOf(x->Nd1), keyOf(x->Nd2)) == LinkKey(keyOf(y->Nd2), keyOf(y->Nd1))) {
-          reverses = true;
-        }
-      }
-    }
+    const std::optional<std::vector<std::string>> readBack = ReadBackRekeyed(nd, key, length);
     const int place = [&] {
       const auto items = web_.NodeTable.Items();
       return static_cast<int>(std::find(items.begin(), items.end(), nd) - items.begin());
     }();
+    const bool taken = key != old && web_.NodeTable.Exists(key);
+    const bool laterReverseBefore = LaterLinkHoldsAReverseKey();
+    const bool reserved = key != old && IsReservedTaskKey(key);
     Unmark();
     refusal_ = ed_.UpdateNode(nd, key, length);
     const bool done = !refusal_;
-    bool expect = true;
-    if (key != old && IsReservedTaskKey(key)) {
+    EXPECT_EQ(done, readBack.has_value()) << old << " -> " << key;
+    if (reserved) {
       ExpectMessage("The Key ' " + key + " ' is reserved");
-      expect = false;
-    } else if (key != old && web_.NodeTable.Exists(key) && web_.NodeTable.Item(key) != nd) {
+    } else if (taken) {
       ExpectMessage("The Node ' " + key + " ' already exists");
-      expect = false;
-    } else if (key != old && (collides || reverses)) {
-      EXPECT_TRUE(refusal_ && refusal_->Title == "Ignoring Duplicate Link");
-      expect = false;
+    } else if (!done) {
+      EXPECT_EQ(refusal_->Title, "Ignoring Duplicate Link");
     }
-    EXPECT_EQ(done, expect) << old << " -> " << key;
-    ExpectChanged(expect);
-    EXPECT_EQ(nd->Key, expect ? key : old);
+    if (key != old) {
+      ++counts_.proposed;
+      ++(done ? counts_.accepted : reserved || taken ? counts_.refusedNode : counts_.refusedLink);
+    }
+    ExpectChanged(done);
+    EXPECT_EQ(nd->Key, done ? key : old);
     EXPECT_EQ(web_.NodeTable.Items()[place], nd) << "keeps its place";
-    if (expect) {
+    if (done) {
       EXPECT_EQ(nd->Length, length);
       for (const LinkPtr& l : nd->Links.Items()) EXPECT_EQ(l->Length, length) << l->Key;
+      if (readBack) {
+        EXPECT_EQ(Stored(web_), *readBack);
+      }
+      if (!laterReverseBefore && LaterLinkHoldsAReverseKey()) ++counts_.laterReverse;
     }
     return "update " + old + " -> " + key;
   }
@@ -354,7 +601,14 @@ class RandomEditing {
     for (const LinkPtr& l : web_.LinkTable.Items()) heldLinks_.push_back(l);
   }
 
+  bool recording_ = false;
+  std::vector<std::unique_ptr<EditStep>> history_;
+  std::vector<State> states_;  // states_[i]: after the first i steps of the history
+  std::size_t at_ = 0;         // the steps done
   std::mt19937 rng_;
+  const std::vector<std::string>& keys_;
+  const Mix& mix_;
+  RekeyCounts& counts_;
   Web web_;
   Selection state_;
   Editor ed_{web_};
@@ -363,14 +617,49 @@ class RandomEditing {
   std::vector<std::weak_ptr<Link>> heldLinks_;
 };
 
-TEST(WebProperty, RandomEditingKeepsTheInvariantsAndFreesEverything) {
-  for (unsigned seed = 1; seed <= 1000; ++seed) {
+void RunSeeds(const std::vector<std::string>& keys, const Mix& mix, unsigned seeds, int steps,
+              const char* name) {
+  RekeyCounts counts;
+  for (unsigned seed = 1; seed <= seeds; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    RandomEditing run(seed);
-    run.Run(100);
+    RandomEditing run(seed, keys, mix, counts);
+    run.Run(steps);
     if (::testing::Test::HasFailure()) return;
     run.ClearAndExpectAllFreed();
   }
+  std::printf(
+      "%s: %ld changes of key proposed, %ld made (%ld with a reverse key held by a later link), "
+      "%ld refused for the node's key, %ld for the links\n",
+      name, counts.proposed, counts.accepted, counts.laterReverse, counts.refusedNode,
+      counts.refusedLink);
+}
+
+TEST(WebProperty, RandomEditingKeepsTheInvariantsAndFreesEverything) {
+  RunSeeds(kKeys, kAllOperations, 1000, 100, "mixed keys");
+}
+
+// Random commands, each recorded as a step with rebuilds between them; then all undone, all
+// redone, and undone, redone and added to at random: the web goes through exactly the states
+// it had.
+TEST(WebProperty, UndoAndRedoGiveBackEveryStateExactly) {
+  RekeyCounts counts;
+  for (const auto& keys : {kKeys, DashedKeys()}) {
+    for (unsigned seed = 1; seed <= 100; ++seed) {
+      SCOPED_TRACE("seed " + std::to_string(seed));
+      RandomEditing run(seed, keys, kAllOperations, counts);
+      run.Run(30);
+      run.StartRecording();
+      run.Run(60);
+      run.UndoAndRedo(80);
+      if (::testing::Test::HasFailure()) return;
+      run.ClearAndExpectAllFreed();
+    }
+  }
+}
+
+// Keys of "a", "b" and "-" only and mostly changes of key, which make link keys meet.
+TEST(WebProperty, ChangesOfDashedKeysAreRefusedExactlyWhenTheWebWouldNotReadBack) {
+  RunSeeds(DashedKeys(), kMostlyReKeys, 300, 150, "dashed keys");
 }
 
 }  // namespace

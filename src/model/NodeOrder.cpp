@@ -1,0 +1,280 @@
+#include "model/NodeOrder.h"
+
+#include <algorithm>
+#include <cassert>
+
+namespace tarnel {
+
+namespace {
+
+// Makes room in v for `more` elements, growing it as push_back would, so that the push_backs
+// that follow cannot fail: the changes of the order allocate all they need before they change
+// anything, and running out of memory leaves the order as it was.
+template <typename T>
+void RoomFor(std::vector<T>& v, std::size_t more = 1) {
+  if (v.capacity() - v.size() < more) v.reserve(2 * v.size() + more + 8);
+}
+
+// Takes one `value` out of v, not minding the order of the rest; false when v has none.
+bool TakeOut(std::vector<int>& v, int value) {
+  const auto at = std::find(v.begin(), v.end(), value);
+  if (at == v.end()) return false;
+  *at = v.back();
+  v.pop_back();
+  return true;
+}
+
+}  // namespace
+
+int NodeOrder::Find(const Node* n) const {
+  const int p = n->OrderPlace;
+  // A place of another order, or one given up since, is no place here.
+  return p >= 0 && static_cast<std::size_t>(p) < entries_.size() && entries_[p].node == n ? p
+                                                                                          : kNone;
+}
+
+int NodeOrder::FindOrAdd(Node* n) {
+  const int p = Find(n);
+  return p != kNone ? p : Add(n, false);
+}
+
+void NodeOrder::AddNode(Node* n, bool first) {
+  Add(n, first);
+}
+
+int NodeOrder::Add(Node* n, bool first) {
+  assert(n && Find(n) == kNone);
+  RoomFor(entries_);
+  RoomFor(out_);
+  RoomFor(in_);
+  RoomFor(runs_);
+  testedStart_ = kNone;
+  int p;
+  if (freePlaces_.empty()) {
+    p = static_cast<int>(entries_.size());
+    entries_.emplace_back();
+    out_.emplace_back();
+    in_.emplace_back();
+  } else {
+    p = freePlaces_.back();
+    freePlaces_.pop_back();
+  }
+  n->OrderPlace = p;
+  Entry& e = entries_[p];
+  e.node = n;
+  e.position = first ? --lowest_ : ++highest_;
+  e.rank = 0;
+  e.run = NewRun();
+  e.runNext = e.runPrev = kNone;
+  runs_[e.run] = {p, p, 1};
+  return p;
+}
+
+void NodeOrder::RemoveNode(Node* n) {
+  const int p = Find(n);
+  if (p == kNone) return;
+  RoomFor(runs_, 2);  // for the two splits at most
+  RoomFor(freeRuns_);
+  RoomFor(freePlaces_);
+  testedStart_ = kNone;
+  for (const int w : out_[p]) TakeOut(in_[w], p);
+  for (const int w : in_[p]) TakeOut(out_[w], p);
+  links_ -= out_[p].size() + in_[p].size();
+  out_[p].clear();
+  in_[p].clear();
+  Entry& e = entries_[p];
+  if (e.runPrev != kNone) SplitRunAfter(e.runPrev);
+  if (e.runNext != kNone) SplitRunAfter(p);
+  freeRuns_.push_back(e.run);
+  e.run = kNone;
+  e.node = nullptr;
+  n->OrderPlace = kNone;
+  freePlaces_.push_back(p);
+}
+
+void NodeOrder::AddLink(Node* from, Node* to) {
+  const int f = FindOrAdd(from);
+  const int t = FindOrAdd(to);
+  assert(f != t && "a link to itself is a loop");
+  RoomFor(out_[f]);
+  RoomFor(in_[t]);
+  RoomFor(freeRuns_);  // for the run that a join ends
+  const std::int64_t low = entries_[t].position, high = entries_[f].position;
+
+  // A link against the order: everything `to` reaches up to `from`'s position moves behind
+  // everything that reaches `from` down to `to`'s position; each group keeps its inner order,
+  // and together they take the positions they held before. The loop test has usually just
+  // searched the first group.
+  std::vector<int> ahead, behind;
+  std::vector<std::int64_t> positions;
+  if (low < high) {
+    if (testedStart_ != t || testedTarget_ != f) {
+      [[maybe_unused]] const bool loop = Collect(t, true, low, high, kNone);
+      assert(!loop);
+    }
+    testedStart_ = kNone;
+    ahead.swap(found_);
+    Collect(f, false, low, high, kNone);
+    behind.swap(found_);
+    const auto byPosition = [&](int a, int b) {
+      return entries_[a].position < entries_[b].position;
+    };
+    std::sort(ahead.begin(), ahead.end(), byPosition);
+    std::sort(behind.begin(), behind.end(), byPosition);
+    positions.reserve(ahead.size() + behind.size());
+    for (const int n : behind) positions.push_back(entries_[n].position);
+    for (const int n : ahead) positions.push_back(entries_[n].position);
+    std::sort(positions.begin(), positions.end());
+  }
+
+  // Nothing below allocates.
+  testedStart_ = kNone;
+  std::size_t i = 0;
+  for (const int n : behind) entries_[n].position = positions[i++];
+  for (const int n : ahead) entries_[n].position = positions[i++];
+  out_[f].push_back(t);
+  in_[t].push_back(f);
+  ++links_;
+  if (entries_[f].runNext == kNone && entries_[t].runPrev == kNone) JoinRuns(f, t);
+}
+
+void NodeOrder::RemoveLink(const Node* from, const Node* to) {
+  const int f = Find(from);
+  const int t = Find(to);
+  if (f == kNone || t == kNone) return;
+  RoomFor(runs_);  // for the split
+  testedStart_ = kNone;
+  if (!TakeOut(out_[f], t)) return;
+  TakeOut(in_[t], f);
+  --links_;
+  if (entries_[f].runNext == t) SplitRunAfter(f);
+}
+
+bool NodeOrder::Reaches(const Node* from, const Node* to) {
+  if (from == to) return true;
+  const int a = Find(from);
+  const int b = Find(to);
+  if (a == kNone || b == kNone) return false;  // a node the order has not met has no links
+  const Entry& ea = entries_[a];
+  const Entry& eb = entries_[b];
+  if (ea.position > eb.position) return false;  // every path goes forward
+  if (ea.run == eb.run && ea.rank < eb.rank) return true;
+  return SearchFinds(a, b);
+}
+
+bool NodeOrder::SearchFinds(int start, int target) {
+  const bool found =
+      Collect(start, true, entries_[start].position, entries_[target].position, target);
+  testedStart_ = found ? kNone : start;
+  testedTarget_ = target;
+  return found;
+}
+
+void NodeOrder::Arrange(const std::vector<Node*>& nodes) {
+  // Without links any order is one in which every link goes forward; with links, this one
+  // might not be.
+  assert(links_ == 0);
+  if (links_ != 0) return;
+  std::int64_t p = lowest_ - static_cast<std::int64_t>(nodes.size());
+  lowest_ = p;
+  for (Node* n : nodes) entries_[FindOrAdd(n)].position = p++;
+  testedStart_ = kNone;
+}
+
+void NodeOrder::Clear() {
+  *this = NodeOrder();
+}
+
+void NodeOrder::NewSearch() {
+  if (++search_ == 0) {  // the numbers went round: no mark may look current
+    for (Entry& e : entries_) e.mark = 0;
+    search_ = 1;
+  }
+}
+
+bool NodeOrder::Collect(int start, bool forward, std::int64_t low, std::int64_t high, int target) {
+  NewSearch();
+  found_.clear();
+  stack_.assign(1, start);
+  entries_[start].mark = search_;
+  const int targetRun = target == kNone ? kNone : entries_[target].run;
+  const std::int32_t targetRank = target == kNone ? 0 : entries_[target].rank;
+  while (!stack_.empty()) {
+    const int v = stack_.back();
+    stack_.pop_back();
+    found_.push_back(v);
+    for (const int w : forward ? out_[v] : in_[v]) {
+      if (w == target) return true;
+      Entry& e = entries_[w];
+      if (e.mark == search_ || e.position < low || e.position > high) continue;
+      // On the target's run ahead of it: the run leads on to the target.
+      if (e.run == targetRun && e.rank < targetRank) return true;
+      e.mark = search_;
+      stack_.push_back(w);
+    }
+  }
+  return false;
+}
+
+int NodeOrder::NewRun() {
+  if (!freeRuns_.empty()) {
+    const int r = freeRuns_.back();
+    freeRuns_.pop_back();
+    return r;
+  }
+  runs_.emplace_back();
+  return static_cast<int>(runs_.size()) - 1;
+}
+
+void NodeOrder::JoinRuns(int tail, int head) {
+  const int a = entries_[tail].run, b = entries_[head].run;
+  assert(a != b && runs_[a].tail == tail && runs_[b].head == head);
+  // The nodes of the shorter run are renumbered into the longer one.
+  int kept = a, gone = b;
+  if (runs_[a].size >= runs_[b].size) {
+    std::int32_t rank = entries_[tail].rank;
+    for (int v = head; v != kNone; v = entries_[v].runNext) {
+      entries_[v].run = a;
+      entries_[v].rank = ++rank;
+    }
+    runs_[a].tail = runs_[b].tail;
+  } else {
+    kept = b;
+    gone = a;
+    std::int32_t rank = entries_[head].rank;
+    for (int v = tail; v != kNone; v = entries_[v].runPrev) {
+      entries_[v].run = b;
+      entries_[v].rank = --rank;
+    }
+    runs_[b].head = runs_[a].head;
+  }
+  entries_[tail].runNext = head;
+  entries_[head].runPrev = tail;
+  runs_[kept].size += runs_[gone].size;
+  freeRuns_.push_back(gone);
+}
+
+void NodeOrder::SplitRunAfter(int tail) {
+  const int head = entries_[tail].runNext;
+  assert(head != kNone);
+  const int r = entries_[tail].run;
+  const int front = entries_[tail].rank - entries_[runs_[r].head].rank + 1;
+  const int back = runs_[r].size - front;
+  entries_[tail].runNext = kNone;
+  entries_[head].runPrev = kNone;
+  // The shorter part becomes a run of its own; ranks stay consecutive in both.
+  const int n = NewRun();
+  if (front <= back) {
+    for (int v = tail; v != kNone; v = entries_[v].runPrev) entries_[v].run = n;
+    runs_[n] = {runs_[r].head, tail, front};
+    runs_[r].head = head;
+    runs_[r].size = back;
+  } else {
+    for (int v = head; v != kNone; v = entries_[v].runNext) entries_[v].run = n;
+    runs_[n] = {head, runs_[r].tail, back};
+    runs_[r].tail = tail;
+    runs_[r].size = front;
+  }
+}
+
+}  // namespace tarnel

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "model/Node.h"
+
+namespace tarnel {
+
+// What the loop test of AddLink knows of the web, kept up to date by the Editor as nodes and
+// links come and go:
+// - an order of the nodes in which every link goes forward (a topological order, repaired
+//   when a link against it arrives, as Pearce and Kelly repair theirs): a node reaches only
+//   nodes after it, so a link that goes forward closes no loop, and the search for one that
+//   goes backward stays among the nodes between its ends;
+// - runs: paths along links, each node on exactly one, made by joining two runs when a link
+//   goes from the end of one to the start of another. A node reaches every later node of its
+//   run, so the search ends as soon as it meets the run of the node it looks for, which on a
+//   long path is at its first step.
+// Each change either happens whole or, when memory runs out, throws std::bad_alloc and leaves
+// the order as it was. Nodes are known by identity (each holds its place here in OrderPlace). A
+// node that the order has not met (made outside the Editor) has no links here and is added at the
+// end when it gets one.
+class NodeOrder {
+ public:
+  // Adds a node without links at the end of the order, or at its start (for "St", whose
+  // links then go forward).
+  void AddNode(Node* n, bool first = false);
+
+  // Removes the node and all its links.
+  void RemoveNode(Node* n);
+
+  // Adds the link, which must close no loop (Reaches(to, from) is false).
+  void AddLink(Node* from, Node* to);
+
+  // Removes the link; one that is not here does nothing.
+  void RemoveLink(const Node* from, const Node* to);
+
+  // True when `to` can be reached from `from` along links (from itself included).
+  bool Reaches(const Node* from, const Node* to);
+
+  // While there are no links: puts these nodes, in this order, ahead of every other node (in
+  // an order that the links to come mostly follow, their repairs cost little). Once there are
+  // links it does nothing.
+  void Arrange(const std::vector<Node*>& nodes);
+
+  // Forgets every node and link.
+  void Clear();
+
+ private:
+  static constexpr int kNone = -1;
+
+  // The place of a node in entries_, or kNone; Add gives a new node one.
+  int Find(const Node* n) const;
+  int Add(Node* n, bool first);
+  int FindOrAdd(Node* n);
+
+  // Collects into found_ the nodes that reach (backward) or are reached from (forward) start,
+  // within positions [low, high]. For a forward search, stops and returns true on reaching
+  // target or a node of its run before it; target kNone searches all.
+  bool Collect(int start, bool forward, std::int64_t low, std::int64_t high, int target);
+  void NewSearch();
+  // Whether start, placed before target, reaches it: a search among the nodes between them.
+  bool SearchFinds(int start, int target);
+
+  // Runs: joins the run that ends at `tail` to the one that starts at `head`; splits a run
+  // between `tail` and the next node.
+  void JoinRuns(int tail, int head);
+  void SplitRunAfter(int tail);
+  int NewRun();
+
+  // What the order keeps of a node, at its place; its links are kept apart, in out_ and in_,
+  // so that the entries stay small.
+  struct Entry {
+    const Node* node = nullptr;  // nullptr: the place is free
+    std::int64_t position = 0;   // the order: a link goes to a higher position
+    std::int32_t rank = 0;       // on its run, consecutive along it
+    int run = kNone;
+    int runNext = kNone;  // the neighbours on its run
+    int runPrev = kNone;
+    std::uint32_t mark = 0;  // a search's number, when that search has met the node
+  };
+  struct Run {
+    int head = kNone;
+    int tail = kNone;
+    int size = 0;
+  };
+
+  std::vector<Entry> entries_;
+  std::vector<std::vector<int>> out_;  // at each place, the links from the node, as places
+  std::vector<std::vector<int>> in_;   // and the links into it
+  std::vector<int> freePlaces_;
+  std::vector<Run> runs_;
+  std::vector<int> freeRuns_;
+  std::int64_t lowest_ = 0;  // the positions in use lie in [lowest_, highest_]
+  std::int64_t highest_ = -1;
+
+  std::uint32_t search_ = 0;  // the number of the latest search
+  std::vector<int> found_;
+  std::vector<int> stack_;
+  // The last search that found nothing, from the To node of a link to be tested to its From
+  // node: what it found, in found_, serves the repair when that link is added next, unless
+  // anything changed meanwhile (testedStart_ kNone).
+  int testedStart_ = kNone;
+  int testedTarget_ = kNone;
+  std::size_t links_ = 0;
+};
+
+}  // namespace tarnel
