@@ -135,7 +135,7 @@ void BM_UndoDeleteNode(benchmark::State& state, const char* name) {
   int links = 0;
   for (std::size_t i = 0; i < nodes.size() && links < 2000; i += 16) {
     if (!IsReservedKey(nodes[i]->Key) && nodes[i] != hub) {
-      links += bw->editor.AddLink(hub, nodes[i], 1, false) == LinkResult::Added;
+      links += bw->editor.AddLink(hub, nodes[i], 1) == LinkResult::Added;
     }
   }
   bw->Rebuild();

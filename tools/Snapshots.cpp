@@ -44,6 +44,8 @@ class SnapshotFrame final : public Frame {
   void SetItemCaption(MenuItem, const std::string&) override {}
   void SetChecked(MenuItem, bool) override {}
   void SetEnabled(MenuItem, bool) override {}
+  void ShowPicture() override {}
+  void ShowSchedule(std::vector<ScheduleRow>) override {}
   void Close() override {}
 };
 
@@ -60,6 +62,10 @@ class SnapshotPrompts final : public Prompts {
   }
   std::optional<ExportChoice> ChooseExportFile(const std::string&, const std::string&,
                                                const std::string&, PictureFormat) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseScheduleFile(const std::string&, const std::string&,
+                                                const std::string&) override {
     return std::nullopt;
   }
   NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {

@@ -5,6 +5,7 @@
 #include <array>
 #include <cctype>
 #include <memory>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -17,6 +18,7 @@ namespace tarnel {
 namespace {
 
 constexpr const char* kExportTitle = "Export Picture";
+constexpr const char* kExportScheduleTitle = "Export Schedule";
 
 struct FormatName {
   PictureFormat Format;
@@ -58,12 +60,20 @@ void ShowExportFailure(Prompts& prompts, const std::string& path, const std::str
   ShowError(prompts, "Cannot export " + FileNameOf(path) + ": " + reason);
 }
 
+// Says what a picture holds when it could not hold all of it.
+void ShowHeld(Prompts& prompts, PictureView view, const ChartExtent& held) {
+  if (held.Whole()) return;
+  prompts.Message(view == PictureView::Schedule ? TableHeldText(held) : ChartHeldText(held), "",
+                  Icon::None, Buttons::OK);
+}
+
 }  // namespace
 
-ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web) {
-  return ViewPicture(
-      web, view,
-      WindowSize{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()});
+ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web,
+                         const NumberLocale& locale) {
+  const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
+  if (view == PictureView::Schedule) return ViewPicture(web, ScheduleRows(web, locale), window);
+  return ViewPicture(web, view, window);
 }
 
 std::optional<PictureFormat> FormatOfName(const std::string& path) {
@@ -85,6 +95,11 @@ std::string ChartHeldText(const ChartExtent& chart) {
   };
   return "The picture holds " + part(chart.Rows, chart.AllRows, "task", "tasks") + " and " +
          part(chart.TimeUnits, chart.AllTimeUnits, "time unit", "time units") + " of the chart.";
+}
+
+std::string TableHeldText(const ChartExtent& table) {
+  return "The picture holds the first " + std::to_string(table.Rows) + " of the " +
+         std::to_string(table.AllRows) + " tasks of the schedule.";
 }
 
 std::string ExportPath(const std::string& path, PictureFormat filter) {
@@ -128,14 +143,15 @@ void Session::ExportPicture() {
   exportDefaults_.Filter = filter;
 
   CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
+  const PictureView view = ShownView();
   const MadePicture made = pictures_->Make(
-      *FormatOfName(path), ShownPicture(frame_, ShownView(), web_), work.Reporter());
+      *FormatOfName(path), ShownPicture(frame_, view, web_, locale_), work.Reporter());
   if (made.Cancelled) return;
   if (!made.Ok) {
     ShowExportFailure(prompts_, path, made.Reason);
     return;
   }
-  if (!made.Chart.Whole()) prompts_.Message(ChartHeldText(made.Chart), "", Icon::None, Buttons::OK);
+  ShowHeld(prompts_, view, made.Chart);
   const SaveResult saved = SaveWebFile(path, made.Bytes);
   if (!saved.Ok) ShowExportFailure(prompts_, path, saved.Reason);
 }
@@ -150,13 +166,12 @@ void Session::PrintPicture() {
   const std::string name =
       web_.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web_.WebFileName);
   CommandWork work(prompts_, busy_, "Printing " + name);
+  const PictureView view = ShownView();
   const PrintResult printed =
-      pictures_->Print(ShownPicture(frame_, ShownView(), web_), name,
+      pictures_->Print(ShownPicture(frame_, view, web_, locale_), name,
                        webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
   if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
-    if (!printed.Chart.Whole()) {
-      prompts_.Message(ChartHeldText(printed.Chart), "", Icon::None, Buttons::OK);
-    }
+    ShowHeld(prompts_, view, printed.Chart);
   }
   switch (printed.Status) {
     case PrintStatus::Printed:
@@ -172,6 +187,30 @@ void Session::PrintPicture() {
       }
       return;
   }
+}
+
+// Asks for a file as Export Picture does (the folder of the last export, else the web file's,
+// else where Save As opens; the web's name), then writes the schedule of the analysed web there
+// as CSV, whole or not at all. A failure shows "Cannot export <file name>: <reason>"; a
+// cancelled dialog does nothing. Only in Analyse Mode, where the times are those of the web.
+void Session::ExportSchedule() {
+  if (mode_ != Mode::Analyse) return;
+  std::string folder = exportDefaults_.Folder;
+  if (folder.empty()) folder = FolderOfFile(web_.WebFileName);
+  if (folder.empty()) folder = DialogFolder();
+  const std::optional<std::string> path =
+      prompts_.ChooseScheduleFile(folder, StemOf(web_.WebFileName), kExportScheduleTitle);
+  if (!path || path->empty()) return;
+  exportDefaults_.Folder = FolderOfFile(*path);
+  std::string text;
+  try {
+    text = ScheduleCsv(ScheduleRows(web_, locale_));
+  } catch (const std::bad_alloc&) {
+    ShowExportFailure(prompts_, *path, "not enough memory");
+    return;
+  }
+  const SaveResult saved = SaveWebFile(*path, text);
+  if (!saved.Ok) ShowExportFailure(prompts_, *path, saved.Reason);
 }
 
 }  // namespace tarnel

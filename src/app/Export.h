@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/Frame.h"
+#include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "display/ViewPicture.h"
 #include "display/Views.h"
@@ -13,12 +14,15 @@ namespace tarnel {
 
 // The File menu's "Export Picture..." and "Print..." (Session::ExportPicture and
 // Session::PrintPicture) draw the view the window shows now whole (ViewPicture), as a PNG, SVG
-// or PDF file or on a printer. Neither changes the web, its file name, WebModified, the caption
-// or the selection. These are their parts.
+// or PDF file or on a printer; "Export Schedule..." (Session::ExportSchedule) writes the
+// schedule as a CSV file. None changes the web, its file name, WebModified, the caption or the
+// selection. These are their parts.
 
 // The picture of the view that the window shows, as the plan: the edit view as if nothing
-// were selected (the selection's colours are the window's, not the plan's).
-ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web);
+// were selected (the selection's colours are the window's, not the plan's); the schedule's
+// table with its rows as the window shows them first, in NodeTable's order.
+ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web,
+                         const NumberLocale& locale);
 
 // The format that a file name's extension names (".png", ".svg", ".pdf", in any case).
 std::optional<PictureFormat> FormatOfName(const std::string& path);
@@ -31,11 +35,14 @@ std::string ExportPath(const std::string& path, PictureFormat filter);
 // What a picture of a Gantt chart that its canvas could not hold whole holds: "The picture holds
 // the first 14398 of the 32765 tasks and all 120 time units of the chart."
 std::string ChartHeldText(const ChartExtent& chart);
+// The same for the schedule's table: "The picture holds the first 5331 of the 32765 tasks of
+// the schedule."
+std::string TableHeldText(const ChartExtent& table);
 
-// What the Export Picture dialog keeps from one use to the next within a run (nothing is
-// stored on disk): the folder and the filter chosen last.
+// What the Export Picture and Export Schedule dialogs keep from one use to the next within a
+// run (nothing is stored on disk): the folder chosen last in either, and the picture filter.
 struct ExportDefaults {
-  std::string Folder;  // empty until a picture has been exported
+  std::string Folder;  // empty until a picture or a schedule has been exported
   PictureFormat Filter = PictureFormat::Png;
 };
 

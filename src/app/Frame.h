@@ -1,8 +1,10 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "app/MenuItem.h"
+#include "display/Schedule.h"
 
 namespace tarnel {
 
@@ -29,6 +31,11 @@ class Frame {
   // The tick marks and enabled states mirror the session's state: they are set, never read.
   virtual void SetChecked(MenuItem item, bool checked) = 0;
   virtual void SetEnabled(MenuItem item, bool enabled) = 0;
+
+  // What the client area shows: the drawing surface's picture (as the window starts), or the
+  // Schedule view's table with these rows in their order, which it keeps until it is told again.
+  virtual void ShowPicture() = 0;
+  virtual void ShowSchedule(std::vector<ScheduleRow> rows) = 0;
 
   // Closes the window (the program ends when it has closed). Closing a window that is already
   // closed or closing does nothing.

@@ -30,15 +30,17 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuSep4",
       "mnuEditClearSelection",
       "mnuEditAnalyseMode",
-      "mnuSep6",
-      "mnuEditUndo",
-      "mnuEditRedo",
       "mnuAnalyse",
       "mnuAnalyseCriticalTree",
       "mnuAnalyseGantt",
       "mnuHelp",
       "mnuHelpBuilding",
       "mnuHelpAnalysis",
+      "mnuFileExportSchedule",
+      "mnuAnalyseSchedule",
+      "mnuSep6",
+      "mnuEditUndo",
+      "mnuEditRedo",
   };
   return kNames[static_cast<int>(item)];
 }

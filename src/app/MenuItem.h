@@ -4,9 +4,11 @@
 
 namespace tarnel {
 
-// Every menu and menu item of the main window, in menu-bar order. The names are the object
-// names of the window's QMenu and QAction objects.
+// Every menu and menu item of the main window: those of the first design in menu-bar order,
+// then those added since. The names are the object names of the window's QMenu and QAction
+// objects.
 enum class MenuItem {
+  // The first design, in menu-bar order.
   mnuFile,
   mnuFileNew,
   mnuFileOpen,
@@ -31,18 +33,21 @@ enum class MenuItem {
   mnuSep4,
   mnuEditClearSelection,
   mnuEditAnalyseMode,
-  mnuSep6,
-  mnuEditUndo,
-  mnuEditRedo,
   mnuAnalyse,
   mnuAnalyseCriticalTree,
   mnuAnalyseGantt,
   mnuHelp,
   mnuHelpBuilding,
   mnuHelpAnalysis,
+  // Added since.
+  mnuFileExportSchedule,
+  mnuAnalyseSchedule,
+  mnuSep6,
+  mnuEditUndo,
+  mnuEditRedo,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuHelpAnalysis) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuEditRedo) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 

@@ -86,7 +86,8 @@ class PictureOutput {
                            const Progress& progress = {}) = 0;
 
   // Asks for a printer in the print dialog, then prints the picture on one page of it, scaled
-  // down to fit the printable area and centred. name: the web's name, that the job takes and
+  // down to fit the printable area and centred; a paged picture (ViewPicture::Paged) on as many
+  // pages as it takes, the header row on each. name: the web's name, that the job takes and
   // that a file destination proposes with ".pdf" in folder. When the dialog chose a file the
   // page is made in memory and returned with the file's path (ToFile): nothing is written.
   virtual PrintResult Print(const ViewPicture& picture, const std::string& name,

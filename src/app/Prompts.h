@@ -66,6 +66,12 @@ class Prompts {
                                                        const std::string& title,
                                                        PictureFormat filter) = 0;
 
+  // The Export Schedule dialog: a Save dialog for CSV files ("CSV file (*.csv)", a name without
+  // an extension takes ".csv"); the full path, or nullopt when cancelled.
+  virtual std::optional<std::string> ChooseScheduleFile(const std::string& initialFolder,
+                                                        const std::string& fileName,
+                                                        const std::string& title) = 0;
+
   // The node dialog with the given title and texts, shown modally until OK or Cancel.
   virtual NodeEntry NodeDialog(const std::string& title, const std::string& key,
                                const std::string& length) = 0;

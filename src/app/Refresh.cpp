@@ -56,10 +56,15 @@ AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, 
     return result;
   }
   failureShown = false;
-  if (view == AnalysisView::Gantt) {
-    DrawGantt(s, frame.Width(), frame.Height(), web);
-  } else {
-    DrawCriticalTree(s, web);
+  switch (view) {
+    case AnalysisView::CriticalPath:
+      DrawCriticalTree(s, web);
+      break;
+    case AnalysisView::Gantt:
+      DrawGantt(s, frame.Width(), frame.Height(), web);
+      break;
+    case AnalysisView::Schedule:
+      break;  // a table of the frame's, not a picture
   }
   return result;
 }

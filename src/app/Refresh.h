@@ -14,11 +14,12 @@ namespace tarnel {
 // Edit Mode, and, when NodeTable is not empty, rebuilds "St" and "Fn" at the frame's home
 // positions while DirtyWeb is set (clearing the selection when old ones went), then in Edit Mode
 // puts them back at their home positions and draws the edit view; in Analyse Mode runs the
-// analysis and draws the critical path view or the Gantt chart. When the analysis stops on a
-// limit no view is drawn, and its message is shown (critical icon, the application's title)
-// unless failureShown says that an earlier refresh showed it already and none has since drawn
-// a view, been in Edit Mode or rebuilt "St" and "Fn". Returns the analysis result (Done in
-// Edit Mode and for an empty web).
+// analysis and draws the critical path view or the Gantt chart (the Schedule view draws nothing
+// on the surface: its table is the frame's). When the analysis stops on a limit no view is
+// drawn, and its message is shown (critical icon, the application's title) unless failureShown
+// says that an earlier refresh showed it already and none has since drawn a view, been in Edit
+// Mode or rebuilt "St" and "Fn". Returns the analysis result (Done in Edit Mode and for an
+// empty web).
 AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed,
                               Mode mode, AnalysisView view, Selection& selection,
                               bool& failureShown);

@@ -124,11 +124,25 @@ PictureView Session::ShownView() const {
   // surface; so it does in Analyse Mode for an empty web.
   if (memoryFailureShown_) return PictureView::Cleared;
   if (mode_ == Mode::Edit) return PictureView::Edit;
+  // The table shows every task, with or without times; for an empty web it is empty.
+  if (view_ == AnalysisView::Schedule) return PictureView::Schedule;
   if (web_.NodeTable.Count() == 0 || analysisFailureShown_ || !web_.StartNode() ||
       !web_.FinishNode()) {
     return PictureView::Cleared;
   }
   return view_ == AnalysisView::Gantt ? PictureView::Gantt : PictureView::CriticalTree;
+}
+
+std::string Session::ToolTipAt(float X, float Y) const {
+  if (ShownView() != PictureView::CriticalTree) return {};
+  // The circle drawn last is on top.
+  NodePtr hit;
+  web_.NodeTable.ForEach([&](const NodePtr& n) {
+    const double dx = n->X - X;
+    const double dy = n->Y - Y;
+    if (dx * dx + dy * dy <= kHitRadiusSquared) hit = n;
+  });
+  return hit ? NodeTip(web_, *hit) : std::string();
 }
 
 // ---- the one way to the picture ----
@@ -140,8 +154,10 @@ void Session::TellFrame() {
   frame_.SetChecked(MenuItem::mnuModeAnalyse, !edit);
   frame_.SetChecked(MenuItem::mnuAnalyseCriticalTree, view_ == AnalysisView::CriticalPath);
   frame_.SetChecked(MenuItem::mnuAnalyseGantt, view_ == AnalysisView::Gantt);
+  frame_.SetChecked(MenuItem::mnuAnalyseSchedule, view_ == AnalysisView::Schedule);
   frame_.SetEnabled(MenuItem::mnuEdit, edit);
   frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
+  frame_.SetEnabled(MenuItem::mnuFileExportSchedule, !edit);
   frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
   frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
@@ -169,6 +185,11 @@ void Session::Draw(Picture picture) {
         resizedWhileBusy_ = false;  // the resize is drawn now
         ::tarnel::RefreshDisplay(surface_, frame_, prompts_, editor_, mode_, view_, selection_,
                                  analysisFailureShown_);
+        if (ShowsSchedule()) {
+          frame_.ShowSchedule(ScheduleRows(web_, locale_));
+        } else {
+          frame_.ShowPicture();
+        }
         break;
       case Picture::Selection:
         DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, selection_.FromNode,
@@ -186,6 +207,7 @@ void Session::Draw(Picture picture) {
       surface_.Clear();
     } catch (const std::bad_alloc&) {
     }
+    frame_.ShowPicture();
     if (!memoryFailureShown_) ShowError(prompts_, "Cannot show the web: not enough memory");
     memoryFailureShown_ = true;
   }
@@ -318,6 +340,15 @@ void Session::GanttView() {
   RefreshDisplay();
 }
 
+// As the Gantt Chart: the table fills whatever size the window has, and that size is the one
+// that Critical Path and Edit Mode restore.
+void Session::ScheduleView() {
+  view_ = AnalysisView::Schedule;
+  EditHeight = frame_.Height();
+  EditWidth = frame_.Width();
+  RefreshDisplay();
+}
+
 // ---- shut-down ----
 
 void Session::Exit() {
@@ -382,6 +413,9 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuFilePrint:
       PrintPicture();
       break;
+    case MenuItem::mnuFileExportSchedule:
+      ExportSchedule();
+      break;
     case MenuItem::mnuExit:
       Exit();
       break;
@@ -397,6 +431,9 @@ void Session::RunCommand(MenuItem item) {
       break;
     case MenuItem::mnuAnalyseGantt:
       GanttView();
+      break;
+    case MenuItem::mnuAnalyseSchedule:
+      ScheduleView();
       break;
     case MenuItem::mnuHelpBuilding:
       prompts_.Message(kHelpBuildingText, "", Icon::Question, Buttons::OK);

@@ -12,6 +12,7 @@
 #include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
+#include "app/Schedule.h"
 #include "app/Selection.h"
 #include "display/Surface.h"
 #include "model/Editor.h"
@@ -92,6 +93,9 @@ class Session {
   std::string DialogFolder() const;
   // The view the window shows now, as a picture's view.
   PictureView ShownView() const;
+  // The tool-tip for the pointer resting at (X, Y), twips in the client area: in the critical
+  // path view, that of the node whose circle is on top there (NodeTip); empty elsewhere.
+  std::string ToolTipAt(float X, float Y) const;
 
   float EditHeight = 0;
   float EditWidth = 0;
@@ -114,8 +118,12 @@ class Session {
   void EditMode();
   void CriticalPathView();
   void GanttView();
+  void ScheduleView();
+  // Whether the window shows the Schedule view's table.
+  bool ShowsSchedule() const { return mode_ == Mode::Analyse && view_ == AnalysisView::Schedule; }
   void ExportPicture();  // in Export.cpp
   void PrintPicture();
+  void ExportSchedule();
   void AddLinkCommand();
   // Undo and Redo: the web as it was before the last step done, or after the next one undone.
   void UndoStep();

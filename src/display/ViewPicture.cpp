@@ -31,7 +31,11 @@ ViewPicture::ViewPicture(const Web& web, PictureView view, WindowSize window, No
       first_(std::move(first)),
       second_(std::move(second)) {}
 
+ViewPicture::ViewPicture(const Web& web, std::vector<ScheduleRow> rows, WindowSize window)
+    : web_(web), view_(PictureView::Schedule), window_(window), rows_(std::move(rows)) {}
+
 Canvas ViewPicture::Plan(Surface& s) const {
+  if (view_ == PictureView::Schedule) return TableCanvas(s);
   const bool drawn =
       web_.NodeTable.Count() > 0 && (view_ != PictureView::Gantt || web_.FinishNode());
   if (view_ == PictureView::Edit || (view_ == PictureView::CriticalTree && drawn)) {
@@ -96,6 +100,36 @@ Canvas ViewPicture::GanttCanvas(Surface& s) const {
   return c;
 }
 
+Canvas ViewPicture::TableCanvas(Surface& s) const {
+  Canvas c;
+  c.Table = PlanScheduleTable(s, rows_, kLargestCanvasTwips);
+  c.Width = c.Table.Width();
+  c.Height = c.Table.Height();
+  c.ViewWidth = AsFloat(c.Width);
+  c.ViewHeight = AsFloat(c.Height);
+  const auto all = static_cast<int32_t>(rows_.size());
+  c.Chart = ChartExtent{c.Table.Rows, all, c.Table.Span.Units(), c.Table.Span.Units()};
+  return c;
+}
+
+std::vector<Canvas> ViewPicture::Pages(const Canvas& whole, double height) const {
+  if (!Paged() || whole.Table.RowHeight <= 0) return {whole};
+  const auto all = static_cast<int32_t>(rows_.size());
+  const double fit = std::floor(height / whole.Table.RowHeight) - 1;
+  const int32_t perPage = fit >= all ? std::max(all, 1) : std::max(1, static_cast<int32_t>(fit));
+  std::vector<Canvas> pages;
+  for (int32_t first = 0; first < all || pages.empty(); first += perPage) {
+    Canvas page = whole;
+    page.Table.FirstRow = first;
+    page.Table.Rows = std::min(perPage, all - first);
+    page.Height = page.Table.Height();
+    page.ViewHeight = AsFloat(page.Height);
+    page.Chart.Rows = page.Table.Rows;
+    pages.push_back(std::move(page));
+  }
+  return pages;
+}
+
 double ViewPicture::ExpectedCalls(const Canvas& c) const {
   const auto nodes = static_cast<double>(web_.NodeTable.Count());
   const auto links = static_cast<double>(web_.LinkTable.Count());
@@ -113,6 +147,9 @@ double ViewPicture::ExpectedCalls(const Canvas& c) const {
       // A key, its measure and a bar for every row, a number and a grid line for every time unit,
       // a grid line for every row.
       return 4.0 * c.Chart.Rows + 2.0 * c.Chart.TimeUnits;
+    case PictureView::Schedule:
+      // A key, a length and six times, each measured and written, two bars and a line a row.
+      return 19.0 * c.Table.Rows;
     case PictureView::Cleared:
       break;
   }
@@ -157,6 +194,9 @@ void ViewPicture::DrawView(Surface& s, const Canvas& canvas) const {
                          GanttArea{canvas.ViewWidth, canvas.ViewHeight, canvas.Width, canvas.Height,
                                    canvas.Chart});
       }
+      return;
+    case PictureView::Schedule:
+      DrawScheduleTable(s, rows_, canvas.Table);
       return;
     case PictureView::Cleared:
       s.Clear();

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <vector>
+
+#include "display/Schedule.h"
 #include "display/Surface.h"
 #include "display/Views.h"
 #include "model/Node.h"
@@ -8,9 +11,9 @@
 
 namespace tarnel {
 
-// What the window shows: one of the three views, or the cleared surface (Analyse Mode with an
-// empty web, or an analysis that stopped on a limit).
-enum class PictureView { Edit, CriticalTree, Gantt, Cleared };
+// What the window shows: one of the three views, the schedule's table, or the cleared surface
+// (Analyse Mode with an empty web, or an analysis that stopped on a limit).
+enum class PictureView { Edit, CriticalTree, Gantt, Cleared, Schedule };
 
 // The main window's sizes in twips: the outer size that the views take as Width and Height,
 // and the client area that their picture fills.
@@ -29,9 +32,12 @@ struct Canvas {
   double Height = 0;
   float ViewWidth = 0;  // the Width and Height that the view is drawn with
   float ViewHeight = 0;
-  // The Gantt chart's rows and time units that the canvas holds, of all there are; zero for the
-  // other views, which always hold the whole web.
+  // The Gantt chart's rows and time units that the canvas holds, of all there are, or the
+  // schedule's rows and the time units of its bars; zero for the other views, which always hold
+  // the whole web.
   ChartExtent Chart;
+  // The schedule's table: its layout and the rows that the canvas holds.
+  TableLayout Table;
 };
 
 // The largest canvas side a picture is made for (a thousand inches); a web spread wider than
@@ -49,15 +55,28 @@ inline constexpr double kLargestCanvasTwips = 1440000;
 // of 100 twips, never smaller than the window, with 32-bit positions where the window's chart
 // has 16-bit ones; its canvas holds every task's key and bar and every time unit's number, and
 // the chart draws nothing past the canvas. Where the whole chart would pass kLargestCanvasTwips,
-// the canvas ends there and holds the first rows and time units that fit (Canvas::Chart).
+// the canvas ends there and holds the first rows and time units that fit (Canvas::Chart). The
+// schedule's canvas is its table with every row, the header row at the top; where that would be
+// taller than kLargestCanvasTwips, it holds the first rows that fit (Canvas::Chart), and printed
+// it takes as many pages as it needs (Pages).
 //
 // The web and the nodes must outlive the picture.
 class ViewPicture {
  public:
   ViewPicture(const Web& web, PictureView view, WindowSize window, NodePtr first = {},
               NodePtr second = {});
+  // The schedule's table of these rows.
+  ViewPicture(const Web& web, std::vector<ScheduleRow> rows, WindowSize window);
 
   PictureView View() const { return view_; }
+
+  // True for a picture that is printed on as many pages as it takes (the schedule's table),
+  // false for one that is scaled down onto one page.
+  bool Paged() const { return view_ == PictureView::Schedule; }
+  // The canvases of the pages of a paged picture, planned as whole, when a page holds height
+  // twips of it: every row once and in order, the header row on each page, as many rows as fit
+  // below it and at least one. Of a picture that is not paged, whole alone.
+  std::vector<Canvas> Pages(const Canvas& whole, double height) const;
 
   // The canvas, with the texts measured on s: the surface the picture will be drawn on.
   Canvas Plan(Surface& s) const;
@@ -72,6 +91,7 @@ class ViewPicture {
  private:
   Canvas NodeCanvas(Surface& s) const;
   Canvas GanttCanvas(Surface& s) const;
+  Canvas TableCanvas(Surface& s) const;
   // About how many calls the view makes on the canvas.
   double ExpectedCalls(const Canvas& c) const;
   void DrawView(Surface& s, const Canvas& canvas) const;
@@ -81,6 +101,7 @@ class ViewPicture {
   WindowSize window_;
   NodePtr first_;   // the edit view's selection: filled green
   NodePtr second_;  // filled red
+  std::vector<ScheduleRow> rows_;  // the schedule's
 };
 
 }  // namespace tarnel

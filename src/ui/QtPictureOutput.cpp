@@ -5,7 +5,9 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 #include <QBuffer>
 #include <QByteArray>
@@ -92,23 +94,36 @@ bool DrawShare(const ViewPicture& picture, Surface& surface, const Canvas& c,
 
 enum class Painted { Done, NoPainter, Stopped };
 
-// Draws the picture with the painter surface on device; setup(painter) places the canvas's
-// twips on the device first. NoPainter when the device takes no painter or fails to finish;
-// Stopped when progress asked to stop, after stopped() (a printer aborts its job there, so that
-// no half-drawn page comes out).
+// Draws the pages of the picture with the painter surface on device, each after the first on a
+// new page of it; setup(painter, page) places the page's twips on the device first. NoPainter
+// when the device takes no painter, no new page or fails to finish; Stopped when progress asked
+// to stop, after stopped() (a printer aborts its job there, so that no half-drawn page comes
+// out).
 template <typename Device, typename Setup>
-Painted Paint(Device& device, const ViewPicture& picture, const Canvas& c, const ScreenDensity& s,
-              Setup setup, const Progress& progress, const std::function<void()>& stopped = {}) {
+Painted Paint(Device& device, const ViewPicture& picture, const std::vector<Canvas>& pages,
+              const ScreenDensity& s, Setup setup, const Progress& progress,
+              const std::function<void()>& stopped = {}) {
   QPainter painter;
   if (!painter.begin(&device)) return Painted::NoPainter;
-  setup(painter);
-  bool drawn = false;
-  {
-    PainterSurface surface(&painter, Area(c), s.DpiX, s.DpiY);
-    drawn = DrawShare(picture, surface, c, progress, 0, 0.9);
+  bool drawn = true;
+  bool paged = true;
+  const double share = 0.9 / static_cast<double>(std::max<std::size_t>(1, pages.size()));
+  for (std::size_t p = 0; p < pages.size() && drawn && paged; ++p) {
+    if constexpr (std::is_base_of_v<QPagedPaintDevice, Device>) {
+      if (p > 0) paged = device.newPage();
+    }
+    if (!paged) break;
+    painter.save();
+    setup(painter, pages[p]);
+    {
+      PainterSurface surface(&painter, Area(pages[p]), s.DpiX, s.DpiY);
+      drawn = DrawShare(picture, surface, pages[p], progress, share * static_cast<double>(p),
+                        share * static_cast<double>(p + 1));
+    }
+    painter.restore();
   }
   if (!drawn && stopped) stopped();
-  if (!painter.end() && drawn) return Painted::NoPainter;
+  if ((!painter.end() || !paged) && drawn) return Painted::NoPainter;
   return drawn ? Painted::Done : Painted::Stopped;
 }
 
@@ -194,7 +209,7 @@ MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const P
   svg.setSize(QSize(PixelsOf(c.Width, screen.DpiX), PixelsOf(c.Height, screen.DpiY)));
   svg.setViewBox(Area(c));  // the painter draws in the view box's units: twips
   switch (Paint(
-      svg, picture, c, screen, [](QPainter&) {}, progress)) {
+      svg, picture, {c}, screen, [](QPainter&, const Canvas&) {}, progress)) {
     case Painted::NoPainter:
       return Failure("The SVG drawing could not be made");
     case Painted::Stopped:
@@ -230,7 +245,8 @@ MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const P
   pdf.setResolution(static_cast<int>(kTwipsPerInch));  // a device unit is a twip
   if (!pdf.setPageLayout(layout)) return Failure(kTooLarge);
   switch (Paint(
-      pdf, picture, c, screen, [scale](QPainter& p) { p.scale(scale, scale); }, progress)) {
+      pdf, picture, {c}, screen, [scale](QPainter& p, const Canvas&) { p.scale(scale, scale); },
+      progress)) {
     case Painted::NoPainter:
       return Failure("The PDF document could not be made");
     case Painted::Stopped:
@@ -253,16 +269,45 @@ MadePicture Guarded(Make make) {
   }
 }
 
-// Places the canvas on a page of device, fitted into its printable area (never enlarged) and
-// centred; the painter starts at the printable area's top-left corner, in device pixels.
-void FitOnPage(QPainter& p, const QPagedPaintDevice& device, double resolution, const Canvas& c) {
-  const QRectF area = device.pageLayout().paintRectPixels(static_cast<int>(resolution));
+// How a canvas is scaled onto a page of device (never enlarged): a paged picture's pages to fit
+// the printable area's width, any other picture to fit it whole.
+double PageFit(const QRectF& area, double toDevice, const Canvas& c, bool paged) {
+  const double across = area.width() / (c.Width * toDevice);
+  return paged ? std::min(1.0, across)
+               : std::min({1.0, across, area.height() / (c.Height * toDevice)});
+}
+
+QRectF PrintableArea(const QPagedPaintDevice& device, double resolution) {
+  return device.pageLayout().paintRectPixels(static_cast<int>(resolution));
+}
+
+// Places the canvas on a page of device, fitted (PageFit) and centred across, and down the
+// page too unless it is one of a paged picture's pages, which start at the top; the painter
+// starts at the printable area's top-left corner, in device pixels.
+void FitOnPage(QPainter& p, const QPagedPaintDevice& device, double resolution, const Canvas& c,
+               bool paged) {
+  const QRectF area = PrintableArea(device, resolution);
   const double toDevice = resolution / kTwipsPerInch;
-  const double fit =
-      std::min({1.0, area.width() / (c.Width * toDevice), area.height() / (c.Height * toDevice)});
+  const double fit = PageFit(area, toDevice, c, paged);
   p.translate((area.width() - c.Width * toDevice * fit) / 2,
-              (area.height() - c.Height * toDevice * fit) / 2);
+              paged ? 0 : (area.height() - c.Height * toDevice * fit) / 2);
   p.scale(toDevice * fit, toDevice * fit);
+}
+
+// The pages the picture takes on device: a paged picture's as many as its rows need at the
+// scale that fits their width, any other picture's canvas alone.
+std::vector<Canvas> PagesOn(const QPagedPaintDevice& device, double resolution,
+                            const ViewPicture& picture, const Canvas& c) {
+  if (!picture.Paged()) return {c};
+  const QRectF area = PrintableArea(device, resolution);
+  const double toDevice = resolution / kTwipsPerInch;
+  return picture.Pages(c, area.height() / (toDevice * PageFit(area, toDevice, c, true)));
+}
+
+// What a print holds: a paged picture's pages every row.
+ChartExtent Printed(const ViewPicture& picture, ChartExtent chart) {
+  if (picture.Paged()) chart.Rows = chart.AllRows;
+  return chart;
 }
 
 // The page that printer would print, made as a PDF document in memory.
@@ -277,8 +322,11 @@ PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, con
   pdf.setResolution(printer.resolution());
   if (!pdf.setPageLayout(printer.pageLayout())) return PrintResult::Failed(kTooLarge);
   const double resolution = printer.resolution();
+  const bool paged = picture.Paged();
   switch (Paint(
-      pdf, picture, c, screen, [&](QPainter& p) { FitOnPage(p, pdf, resolution, c); }, progress)) {
+      pdf, picture, PagesOn(pdf, resolution, picture, c), screen,
+      [&](QPainter& p, const Canvas& page) { FitOnPage(p, pdf, resolution, page, paged); },
+      progress)) {
     case Painted::NoPainter:
       return PrintResult::Failed("The PDF document could not be made");
     case Painted::Stopped:
@@ -290,7 +338,7 @@ PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, con
   if (!GoOn(progress, 1)) return PrintResult::Cancelled();
   return PrintResult::ToFile(QFile::encodeName(printer.outputFileName()).toStdString(),
                              std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
-                             c.Chart);
+                             Printed(picture, c.Chart));
 }
 
 }  // namespace
@@ -325,8 +373,10 @@ PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
     }
 
     const double resolution = printer.resolution();
+    const bool paged = picture.Paged();
     const Painted painted = Paint(
-        printer, picture, c, screen, [&](QPainter& p) { FitOnPage(p, printer, resolution, c); },
+        printer, picture, PagesOn(printer, resolution, picture, c), screen,
+        [&](QPainter& p, const Canvas& page) { FitOnPage(p, printer, resolution, page, paged); },
         progress, [&printer] { printer.abort(); });
     if (printer.printerState() == QPrinter::Aborted) {
       return PrintResult::Cancelled();
@@ -335,7 +385,7 @@ PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
       return PrintResult::Failed(painted == Painted::Done ? kPrinterError : kPrinterNotStarted);
     }
     PrintResult printed;
-    printed.Chart = c.Chart;
+    printed.Chart = Printed(picture, c.Chart);
     return printed;
   } catch (const std::bad_alloc&) {
     return PrintResult::Failed(kNoMemory);

@@ -35,9 +35,11 @@ MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen,
 
 // Prints the picture on one page of printer: the page turned landscape when the canvas is
 // wider than tall, then choose(printer) (the print dialog; false when it was cancelled), then
-// the picture scaled down to fit the printable area (never up) and centred on it. When the
-// printer writes a PDF file, the page is made in memory instead and returned (ToFile) for the
-// caller to save: nothing is written.
+// the picture scaled down to fit the printable area (never up) and centred on it. A paged
+// picture (the schedule's table) takes as many pages as its rows need instead, scaled down to
+// fit the printable width, each page from its top with the header row. When the printer writes
+// a PDF file, the pages are made in memory instead and returned (ToFile) for the caller to
+// save: nothing is written.
 PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
                            const ScreenDensity& screen,
                            const std::function<bool(QPrinter&)>& choose = {},

@@ -150,6 +150,24 @@ std::optional<ExportChoice> QtPrompts::ChooseExportFile(const std::string& initi
   return choice;
 }
 
+std::optional<std::string> QtPrompts::ChooseScheduleFile(const std::string& initialFolder,
+                                                         const std::string& fileName,
+                                                         const std::string& title) {
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgSchedule");
+  dlg.setNameFilter(QStringLiteral("CSV file (*.csv)"));
+  dlg.setDefaultSuffix(QStringLiteral("csv"));
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return std::string();
+  return QFile::encodeName(chosen.front()).toStdString();
+}
+
 NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key,
                                 const std::string& length) {
   BeforeModal();

@@ -12,8 +12,8 @@ class QWidget;
 namespace tarnel {
 
 // The Prompts with real widgets, owned by the main window: message boxes, the file dialogs,
-// the Export Picture dialog, the node dialog and the action menu mnuEdit as a pop-up at the
-// pointer.
+// the Export Picture and Export Schedule dialogs, the node dialog and the action menu mnuEdit as a
+// pop-up at the pointer.
 class QtPrompts : public Prompts {
  public:
   // owner: the window that owns every box and dialog; actionMenu: mnuEdit. beforeModal runs
@@ -29,6 +29,9 @@ class QtPrompts : public Prompts {
                                                const std::string& fileName,
                                                const std::string& title,
                                                PictureFormat filter) override;
+  std::optional<std::string> ChooseScheduleFile(const std::string& initialFolder,
+                                                const std::string& fileName,
+                                                const std::string& title) override;
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;

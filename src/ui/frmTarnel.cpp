@@ -15,9 +15,12 @@
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
+#include <QTextDocument>
+#include <QToolTip>
 
 #include "ui/QtPrompts.h"
 #include "ui/QtText.h"
+#include "ui/ScheduleTable.h"
 
 namespace tarnel {
 
@@ -37,9 +40,40 @@ int TwipsToPixels(double twips, double dpi) {
 
 // ---- the client area ----
 
-ClientArea::ClientArea(QWidget* parent) : QWidget(parent) {
+ClientArea::ClientArea(QWidget* parent) : QWidget(parent), schedule_(new ScheduleTable(this)) {
   setObjectName("ClientArea");
   setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers the whole area
+  schedule_->hide();
+}
+
+void ClientArea::ShowPicture() {
+  if (!schedule_->isHidden()) schedule_->hide();
+}
+
+void ClientArea::ShowSchedule(std::vector<ScheduleRow> rows) {
+  schedule_->SetRows(std::move(rows));
+  if (schedule_->isHidden()) {
+    schedule_->setGeometry(rect());
+    schedule_->show();
+    schedule_->setFocus();
+  }
+}
+
+bool ClientArea::event(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+  const auto* help = static_cast<QHelpEvent*>(event);
+  const QPointF t = ToTwips(help->pos());
+  const std::string tip =
+      app_ != nullptr ? app_->ToolTipAt(static_cast<float>(t.x()), static_cast<float>(t.y()))
+                      : std::string();
+  if (tip.empty()) {
+    QToolTip::hideText();
+    event->ignore();
+  } else {
+    // A key such as "<b>" shows as typed.
+    QToolTip::showText(help->globalPos(), Qt::convertFromPlainText(ToQString(tip)), this);
+  }
+  return true;
 }
 
 QPointF ClientArea::ToTwips(QPointF pixels) const {
@@ -64,6 +98,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
 
 void ClientArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
+  schedule_->setGeometry(rect());
   ApplySize();
   if (app_ != nullptr) app_->Resized();
   update();
@@ -202,6 +237,7 @@ void frmTarnel::BuildMenus() {
   AddItem(file, M::mnuFileSaveAs, "Save As...");
   AddSeparator(file, M::mnuSep5);
   AddItem(file, M::mnuFileExport, "Export Picture...");
+  AddItem(file, M::mnuFileExportSchedule, "Export Schedule...")->setEnabled(false);
   AddItem(file, M::mnuFilePrint, "Print...");
   AddSeparator(file, M::mnuSep2);
   AddItem(file, M::mnuExit, "Exit");
@@ -230,6 +266,7 @@ void frmTarnel::BuildMenus() {
   QMenu* analyse = AddMenu(M::mnuAnalyse, "Analysis");
   AddItem(analyse, M::mnuAnalyseCriticalTree, "Critical Path", true)->setChecked(true);
   AddItem(analyse, M::mnuAnalyseGantt, "Gantt Chart", true);
+  AddItem(analyse, M::mnuAnalyseSchedule, "Schedule", true);
   bar->addMenu(analyse);
   analyse->menuAction()->setEnabled(false);
 
@@ -347,6 +384,14 @@ void frmTarnel::SetChecked(MenuItem item, bool checked) {
 
 void frmTarnel::SetEnabled(MenuItem item, bool enabled) {
   Action(item)->setEnabled(enabled);
+}
+
+void frmTarnel::ShowPicture() {
+  client_->ShowPicture();
+}
+
+void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows) {
+  client_->ShowSchedule(std::move(rows));
 }
 
 void frmTarnel::Close() {

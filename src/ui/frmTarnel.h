@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <QMainWindow>
 #include <QWidget>
@@ -20,9 +21,11 @@ class QMenu;
 namespace tarnel {
 
 class QtPrompts;
+class ScheduleTable;
 
-// The client area of the main window: shows the drawing surface's picture and passes the
-// mouse and its size changes on to the window's behaviour.
+// The client area of the main window: shows the drawing surface's picture, or the Schedule
+// view's table over all of it, and passes the mouse, its size changes and the requests for a
+// tool-tip on to the window's behaviour.
 class ClientArea : public QWidget {
   Q_OBJECT
 
@@ -36,7 +39,12 @@ class ClientArea : public QWidget {
   QPointF ToTwips(QPointF pixels) const;
   QPointF ToPixels(QPointF twips) const;
 
+  void ShowPicture();
+  void ShowSchedule(std::vector<ScheduleRow> rows);
+  ScheduleTable& schedule() { return *schedule_; }
+
  protected:
+  bool event(QEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void mousePressEvent(QMouseEvent* event) override;
@@ -48,6 +56,7 @@ class ClientArea : public QWidget {
 
   QtSurface surface_;
   Session* app_ = nullptr;
+  ScheduleTable* schedule_;  // a child, hidden while the picture shows
 };
 
 // The main window: the menu bar, the client area and the frame that the core reads and sets.
@@ -81,6 +90,8 @@ class frmTarnel : public QMainWindow, public Frame {
   void SetItemCaption(MenuItem item, const std::string& caption) override;
   void SetChecked(MenuItem item, bool checked) override;
   void SetEnabled(MenuItem item, bool enabled) override;
+  void ShowPicture() override;
+  void ShowSchedule(std::vector<ScheduleRow> rows) override;
   void Close() override;
 
  protected:

@@ -9,6 +9,7 @@ FakeFrame::FakeFrame(float width, float height) : W(width), H(height) {
   Ticks[static_cast<int>(MenuItem::mnuModeEdit)] = true;
   Ticks[static_cast<int>(MenuItem::mnuAnalyseCriticalTree)] = true;
   Enables[static_cast<int>(MenuItem::mnuAnalyse)] = false;
+  Enables[static_cast<int>(MenuItem::mnuFileExportSchedule)] = false;
 }
 
 void FakeFrame::SetWidth(float twips) {

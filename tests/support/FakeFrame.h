@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,8 +11,8 @@ namespace tarnel::test {
 
 // A frame that only remembers what it is told: size, caption, ticks and enabled states. It starts
 // as the main window does: every item enabled and unticked but "Edit Mode" and "Critical Path"
-// ticked and the Analysis menu disabled. The client area is the outer size less a frame of
-// FrameWidth by FrameHeight.
+// ticked, the Analysis menu and "Export Schedule..." disabled, showing the picture. The client
+// area is the outer size less a frame of FrameWidth by FrameHeight.
 class FakeFrame : public Frame {
  public:
   FakeFrame(float width = 8025 + 240, float height = 6510 + 900);
@@ -26,6 +27,10 @@ class FakeFrame : public Frame {
   std::array<std::string, kMenuItemCount> ItemCaptions{};  // those told, "" for the others
   std::vector<std::string> SizeLog;                        // "W=...", "H=..." in the order set
   int CloseCount = 0;
+  // What the client area shows: the Schedule view's rows as told last, or none while it shows
+  // the picture; and how often it was told to show the table.
+  std::optional<std::vector<ScheduleRow>> Schedule;
+  int SchedulesShown = 0;
 
   float Width() const override { return W; }
   float Height() const override { return H; }
@@ -44,6 +49,11 @@ class FakeFrame : public Frame {
   // What the frame was told last, for the tests to see.
   bool Checked(MenuItem item) const { return Ticks[static_cast<int>(item)]; }
   bool Enabled(MenuItem item) const { return Enables[static_cast<int>(item)]; }
+  void ShowPicture() override { Schedule.reset(); }
+  void ShowSchedule(std::vector<ScheduleRow> rows) override {
+    Schedule = std::move(rows);
+    ++SchedulesShown;
+  }
   void Close() override { ++CloseCount; }
 };
 

@@ -34,6 +34,16 @@ std::optional<ExportChoice> FakePrompts::ChooseExportFile(const std::string& ini
   return f;
 }
 
+std::optional<std::string> FakePrompts::ChooseScheduleFile(const std::string& initialFolder,
+                                                           const std::string& fileName,
+                                                           const std::string& title) {
+  ScheduleRequests.push_back({FileDialogMode::Save, initialFolder, fileName, title});
+  if (ScheduleFiles.empty()) return std::nullopt;
+  auto f = ScheduleFiles.front();
+  ScheduleFiles.pop_front();
+  return f;
+}
+
 NodeEntry FakePrompts::NodeDialog(const std::string& title, const std::string& key,
                                   const std::string& length) {
   NodeRequests.push_back({title, key, length});

@@ -12,8 +12,8 @@ namespace tarnel::test {
 
 // Prompts with scripted answers and a log of everything shown. An unscripted message box
 // answers OK (or No for Yes/No); an unscripted file dialog or node dialog is cancelled; an
-// unscripted action menu closes without a choice; an unscripted Export Picture dialog is
-// cancelled.
+// unscripted action menu closes without a choice; an unscripted Export Picture or Export
+// Schedule dialog is cancelled.
 class FakePrompts : public Prompts {
  public:
   struct Shown {
@@ -49,6 +49,7 @@ class FakePrompts : public Prompts {
   std::vector<Shown> Messages;
   std::vector<FileRequest> FileRequests;
   std::vector<ExportRequest> ExportRequests;
+  std::vector<FileRequest> ScheduleRequests;  // of the Export Schedule dialog (Mode: Save)
   std::vector<NodeRequest> NodeRequests;
   int ActionMenuShown = 0;
   std::vector<Work> Works;
@@ -62,6 +63,7 @@ class FakePrompts : public Prompts {
   std::deque<std::optional<std::string>> Files;  // nullopt: cancel
   // The Export Picture dialog's answers; nullopt: cancel.
   std::deque<std::optional<ExportChoice>> ExportFiles;
+  std::deque<std::optional<std::string>> ScheduleFiles;  // nullopt: cancel
   std::deque<NodeEntry> NodeEntries;
   std::deque<std::optional<MenuItem>> MenuChoices;
 
@@ -74,6 +76,9 @@ class FakePrompts : public Prompts {
                                                const std::string& fileName,
                                                const std::string& title,
                                                PictureFormat filter) override;
+  std::optional<std::string> ChooseScheduleFile(const std::string& initialFolder,
+                                                const std::string& fileName,
+                                                const std::string& title) override;
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;

@@ -62,6 +62,7 @@ TEST_F(WindowExportTest, EveryViewExportsToEveryFormatAndPrints) {
       {"edit", {}},
       {"tree", {M::mnuModeAnalyse}},
       {"gantt", {M::mnuAnalyseGantt}},
+      {"schedule", {M::mnuAnalyseSchedule}},
   };
   for (const View& v : views) {
     SCOPED_TRACE(v.name);

@@ -59,6 +59,7 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
         {M::mnuFileSaveAs, "Save As...", false, true},
         {M::mnuSep5, "-", false, true},
         {M::mnuFileExport, "Export Picture...", false, true},
+        {M::mnuFileExportSchedule, "Export Schedule...", false, false},
         {M::mnuFilePrint, "Print...", false, true},
         {M::mnuSep2, "-", false, true},
         {M::mnuExit, "Exit", false, true}}},
@@ -80,7 +81,8 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
         {M::mnuEditRedo, "Redo", false, false}}},
       {M::mnuAnalyse,
        {{M::mnuAnalyseCriticalTree, "Critical Path", true, true},
-        {M::mnuAnalyseGantt, "Gantt Chart", false, true}}},
+        {M::mnuAnalyseGantt, "Gantt Chart", false, true},
+        {M::mnuAnalyseSchedule, "Schedule", false, true}}},
       {M::mnuHelp,
        {{M::mnuHelpBuilding, "Building Webs", false, true},
         {M::mnuHelpAnalysis, "Analysis", false, true}}},
@@ -104,8 +106,8 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
     }
   }
   // The mode and view items carry ticks; no item has a shortcut key or an access letter.
-  for (M item :
-       {M::mnuModeAnalyse, M::mnuModeEdit, M::mnuAnalyseCriticalTree, M::mnuAnalyseGantt}) {
+  for (M item : {M::mnuModeAnalyse, M::mnuModeEdit, M::mnuAnalyseCriticalTree, M::mnuAnalyseGantt,
+                 M::mnuAnalyseSchedule}) {
     EXPECT_TRUE(window->Action(item)->isCheckable()) << Name(item).toStdString();
   }
   for (const QAction* a : window->findChildren<QAction*>()) {
