@@ -170,8 +170,14 @@ struct Shared {
 // The helpers' own pool, never waited for. The application waits for Qt's global pool as it
 // ends, and a helper that a pool accepts but whose thread cannot start (no threads or no memory
 // left for its stack) would keep it waiting for ever; Draw itself never waits for such a helper.
+// Its idle threads end after two seconds, so that between pictures they hold none of the
+// threads that a limit on them leaves the program (Qt paints with threads of its own too).
 QThreadPool& HelperPool() {
-  static QThreadPool* const pool = new QThreadPool;  // lives as long as the program
+  static QThreadPool* const pool = [] {
+    auto* p = new QThreadPool;  // lives as long as the program
+    p->setExpiryTimeout(2000);
+    return p;
+  }();
   return *pool;
 }
 
