@@ -37,10 +37,9 @@ std::string_view ExtensionOf(PictureFormat format) {
   return kFormats[0].Extension;
 }
 
-std::string FolderOfFile(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return {};
-  return slash == 0 ? std::string("/") : path.substr(0, slash);
+// The folder of the web's file, or "" while the web has none.
+std::string WebFolderOf(const Web& web) {
+  return web.WebFileName.empty() ? std::string() : FolderOf(web.WebFileName);
 }
 
 // The web file's name without its extension: what the picture is called at first.
@@ -118,7 +117,7 @@ std::string ExportPath(const std::string& path, PictureFormat filter) {
 void Session::ExportPicture() {
   if (pictures_ == nullptr) return;
   std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = FolderOfFile(web_.WebFileName);
+  if (folder.empty()) folder = WebFolderOf(web_);
   if (folder.empty()) folder = DialogFolder();
   std::string name = StemOf(web_.WebFileName);
   PictureFormat filter = exportDefaults_.Filter;
@@ -136,10 +135,10 @@ void Session::ExportPicture() {
                          kExportTitle, Icon::Question, Buttons::YesNo) == Answer::Yes) {
       break;
     }
-    folder = FolderOfFile(choice->Path);
+    folder = FolderOf(choice->Path);
     name = FileNameOf(choice->Path);
   }
-  exportDefaults_.Folder = FolderOfFile(path);
+  exportDefaults_.Folder = FolderOf(path);
   exportDefaults_.Filter = filter;
 
   CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
@@ -162,7 +161,7 @@ void Session::ExportPicture() {
 // does nothing.
 void Session::PrintPicture() {
   if (pictures_ == nullptr) return;
-  const std::string webFolder = FolderOfFile(web_.WebFileName);
+  const std::string webFolder = WebFolderOf(web_);
   const std::string name =
       web_.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web_.WebFileName);
   CommandWork work(prompts_, busy_, "Printing " + name);
@@ -196,12 +195,12 @@ void Session::PrintPicture() {
 void Session::ExportSchedule() {
   if (mode_ != Mode::Analyse) return;
   std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = FolderOfFile(web_.WebFileName);
+  if (folder.empty()) folder = WebFolderOf(web_);
   if (folder.empty()) folder = DialogFolder();
   const std::optional<std::string> path =
       prompts_.ChooseScheduleFile(folder, StemOf(web_.WebFileName), kExportScheduleTitle);
   if (!path || path->empty()) return;
-  exportDefaults_.Folder = FolderOfFile(*path);
+  exportDefaults_.Folder = FolderOf(*path);
   std::string text;
   try {
     text = ScheduleCsv(ScheduleRows(web_, locale_));

@@ -26,13 +26,6 @@ SaveResult Failure(const std::string& path, int error) {
   return SaveResult::Failed(path, std::strerror(error));
 }
 
-std::string FolderOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file that a save to path writes: path itself, or, when path is a symbolic link, the file
 // the chain of links ends at, whether or not that file exists yet. 0, or the errno that tells
 // why there is none (ELOOP for a chain that does not end).

@@ -4,6 +4,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/Paths.h"
 #include "model/Editor.h"
 #include "model/Progress.h"
 #include "model/Web.h"
@@ -96,8 +97,5 @@ ReadOutcome ReadWeb(const std::string& path, Editor& ed, const Progress& progres
 // The same for bytes already in memory; name is the file name the reason shows.
 ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed,
                          const Progress& progress = {});
-
-// The file name part of a path, as the messages and the caption show it.
-std::string FileNameOf(const std::string& path);
 
 }  // namespace tarnel

@@ -851,13 +851,6 @@ ReadOutcome Guarded(Editor& ed, Name name, F read) {
 
 }  // namespace
 
-std::string FileNameOf(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return path;
-  const std::string name = path.substr(slash + 1);
-  return name.empty() ? path : name;
-}
-
 ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed,
                          const Progress& progress) {
   return Guarded(

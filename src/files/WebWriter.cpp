@@ -72,11 +72,7 @@ std::optional<std::string> StoreRefusal(const Web& web) {
   std::optional<std::string> refusal;
   web.NodeTable.ForEach([&](const NodePtr& n) {
     if (refusal || IsReservedKey(n->Key)) return;
-    if (std::optional<Refusal> bad = KeyRefusal(n->Key)) {
-      // "The Key ' ... ' ...", as a reason after the file's name.
-      refusal = std::move(bad->Text);
-      refusal->front() = 't';
-    }
+    refusal = KeyReason(n->Key);
   });
   return refusal;
 }

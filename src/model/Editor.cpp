@@ -30,22 +30,39 @@ Refusal ReverseExists(const std::string& fromKey, const std::string& toKey) {
 
 }  // namespace
 
+namespace {
+
+// What is wrong with a key, to follow "The " or "the ": "Key ' x ' is reserved"; nullopt for a
+// key that a web file can store (and that a task may have, when reserved counts).
+std::optional<std::string> KeyFault(const std::string& key, bool reserved) {
+  if (reserved && IsReservedTaskKey(key)) return "Key ' " + key + " ' is reserved";
+  if (const std::optional<Unstorable> bad = FirstUnstorable(key)) {
+    return "Key ' " + key + " ' holds a character that a web file cannot store (" + bad->Code + ")";
+  }
+  if (Utf16Length(key) > kMaxKeyLength) {
+    return "Key ' " + ShownKey(key) + " ' is longer than " + std::to_string(kMaxKeyLength) +
+           " characters";
+  }
+  return std::nullopt;
+}
+
+std::optional<Refusal> AsRefusal(const std::optional<std::string>& fault) {
+  if (!fault) return std::nullopt;
+  return Refusal{"The " + *fault, ""};
+}
+
+}  // namespace
+
 std::optional<Refusal> KeyRefusal(const std::string& key) {
-  if (IsReservedTaskKey(key)) return Refusal{"The Key ' " + key + " ' is reserved", ""};
-  return UnstorableKeyRefusal(key);
+  return AsRefusal(KeyFault(key, true));
 }
 
 std::optional<Refusal> UnstorableKeyRefusal(const std::string& key) {
-  if (const std::optional<Unstorable> bad = FirstUnstorable(key)) {
-    return Refusal{"The Key ' " + key + " ' holds a character that a web file cannot store (" +
-                       bad->Code + ")",
-                   ""};
-  }
-  if (Utf16Length(key) > kMaxKeyLength) {
-    return Refusal{"The Key ' " + ShownKey(key) + " ' is longer than " +
-                       std::to_string(kMaxKeyLength) + " characters",
-                   ""};
-  }
+  return AsRefusal(KeyFault(key, false));
+}
+
+std::optional<std::string> KeyReason(const std::string& key) {
+  if (std::optional<std::string> fault = KeyFault(key, true)) return "the " + *fault;
   return std::nullopt;
 }
 

@@ -42,6 +42,9 @@ std::optional<Refusal> UnstorableKeyRefusal(const std::string& key);
 // UnstorableKeyRefusal.
 std::optional<Refusal> KeyRefusal(const std::string& key);
 
+// KeyRefusal's reason as it follows a file's name: "the Key ' St ' is reserved".
+std::optional<std::string> KeyReason(const std::string& key);
+
 // The operations that change the web. Each sets the web's WebModified and DirtyWeb when it
 // changes anything; none redraws and none shows anything: a refusal is returned.
 class Editor {
