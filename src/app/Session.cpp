@@ -600,21 +600,22 @@ void Session::UndoStep() {
   if (!history_.CanUndo()) return;
   Undo(web_, history_.ToUndo());
   history_.Undone();
-  selection_.ClearSelection();
-  SetEditMenu();
-  RefreshDisplay();
-  // Back at the saved point the web is as its file holds it, the rebuild of "St" and "Fn"
-  // aside; anywhere else it is not.
-  web_.WebModified = !history_.AtSavedPoint();
+  ShowHistoryStep();
 }
 
 void Session::RedoStep() {
   if (!history_.CanRedo()) return;
   Redo(web_, history_.ToRedo());
   history_.Redone();
+  ShowHistoryStep();
+}
+
+void Session::ShowHistoryStep() {
   selection_.ClearSelection();
   SetEditMenu();
   RefreshDisplay();
+  // Back at the saved point the web is as its file holds it, the rebuild of "St" and "Fn"
+  // aside; anywhere else it is not.
   web_.WebModified = !history_.AtSavedPoint();
 }
 

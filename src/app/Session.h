@@ -128,6 +128,8 @@ class Session {
   // Undo and Redo: the web as it was before the last step done, or after the next one undone.
   void UndoStep();
   void RedoStep();
+  // After either: no selection, the web shown, modified unless back at the saved point.
+  void ShowHistoryStep();
   // The commands that change the web record what they change into a step of the history:
   // BeginStep before, EndStep(name) after, whether they changed anything or not.
   void BeginStep();

@@ -34,14 +34,14 @@ ViewPicture::ViewPicture(const Web& web, PictureView view, WindowSize window, No
 ViewPicture::ViewPicture(const Web& web, std::vector<ScheduleRow> rows, WindowSize window)
     : web_(web), view_(PictureView::Schedule), window_(window), rows_(std::move(rows)) {}
 
-Canvas ViewPicture::Plan(Surface& s) const {
-  if (view_ == PictureView::Schedule) return TableCanvas(s);
+Canvas ViewPicture::Plan(Surface& s, double largest) const {
+  if (view_ == PictureView::Schedule) return TableCanvas(s, largest);
   const bool drawn =
       web_.NodeTable.Count() > 0 && (view_ != PictureView::Gantt || web_.FinishNode());
   if (view_ == PictureView::Edit || (view_ == PictureView::CriticalTree && drawn)) {
     return NodeCanvas(s);
   }
-  if (view_ == PictureView::Gantt && drawn) return GanttCanvas(s);
+  if (view_ == PictureView::Gantt && drawn) return GanttCanvas(s, largest);
   // The cleared surface as the window shows it.
   Canvas c;
   c.Width = std::max(0.0f, window_.ClientWidth);
@@ -88,9 +88,8 @@ Canvas ViewPicture::NodeCanvas(Surface& s) const {
   return c;
 }
 
-Canvas ViewPicture::GanttCanvas(Surface& s) const {
-  const GanttArea area =
-      PlanGanttPicture(s, web_, window_.Width, window_.Height, kLargestCanvasTwips);
+Canvas ViewPicture::GanttCanvas(Surface& s, double largest) const {
+  const GanttArea area = PlanGanttPicture(s, web_, window_.Width, window_.Height, largest);
   Canvas c;
   c.ViewWidth = area.Width;
   c.ViewHeight = area.Height;
@@ -100,9 +99,9 @@ Canvas ViewPicture::GanttCanvas(Surface& s) const {
   return c;
 }
 
-Canvas ViewPicture::TableCanvas(Surface& s) const {
+Canvas ViewPicture::TableCanvas(Surface& s, double largest) const {
   Canvas c;
-  c.Table = PlanScheduleTable(s, rows_, kLargestCanvasTwips);
+  c.Table = PlanScheduleTable(s, rows_, largest);
   c.Width = c.Table.Width();
   c.Height = c.Table.Height();
   c.ViewWidth = AsFloat(c.Width);

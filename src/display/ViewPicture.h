@@ -78,8 +78,13 @@ class ViewPicture {
   // below it and at least one. Of a picture that is not paged, whole alone.
   std::vector<Canvas> Pages(const Canvas& whole, double height) const;
 
-  // The canvas, with the texts measured on s: the surface the picture will be drawn on.
-  Canvas Plan(Surface& s) const;
+  // True for a picture whose canvas holds the first rows and time units that fit when the whole
+  // is too large (the Gantt chart, the schedule's table); the other views hold the whole web.
+  bool Cuts() const { return view_ == PictureView::Gantt || view_ == PictureView::Schedule; }
+
+  // The canvas, with the texts measured on s: the surface the picture will be drawn on. largest
+  // is where a picture that Cuts ends its sides.
+  Canvas Plan(Surface& s, double largest = kLargestCanvasTwips) const;
 
   // The whole picture on s, the canvas's top-left corner at (0, 0) of s; s is cleared first.
   // Progress, when given, hears now and then how far the drawing has come; when it asks to
@@ -90,8 +95,8 @@ class ViewPicture {
 
  private:
   Canvas NodeCanvas(Surface& s) const;
-  Canvas GanttCanvas(Surface& s) const;
-  Canvas TableCanvas(Surface& s) const;
+  Canvas GanttCanvas(Surface& s, double largest) const;
+  Canvas TableCanvas(Surface& s, double largest) const;
   // About how many calls the view makes on the canvas.
   double ExpectedCalls(const Canvas& c) const;
   void DrawView(Surface& s, const Canvas& canvas) const;
@@ -99,8 +104,8 @@ class ViewPicture {
   const Web& web_;
   PictureView view_;
   WindowSize window_;
-  NodePtr first_;   // the edit view's selection: filled green
-  NodePtr second_;  // filled red
+  NodePtr first_;                  // the edit view's selection: filled green
+  NodePtr second_;                 // filled red
   std::vector<ScheduleRow> rows_;  // the schedule's
 };
 

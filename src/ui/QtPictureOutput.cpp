@@ -131,6 +131,33 @@ Painted Paint(Device& device, const ViewPicture& picture, const std::vector<Canv
 // where the picture would be too large, less down to the least that keeps its texts readable.
 constexpr double kPngDensities[] = {2, 1, 0.75, 0.5};
 
+// A PNG picture's canvas, its size in logical pixels at the screen's density and in the image's
+// pixels at ratio device pixels to a logical one.
+struct PngPlan {
+  Canvas Area;
+  QSize Logical;
+  QSizeF Pixels;
+  double Ratio = 0;
+  bool Fits() const {
+    return Pixels.width() <= kLargestPngSide && Pixels.height() <= kLargestPngSide &&
+           Pixels.width() * Pixels.height() <= kLargestPngPixels;
+  }
+};
+
+PngPlan PlanPng(const ViewPicture& picture, const ScreenDensity& screen, QtSurface& surface,
+                double ratio, double largest = kLargestCanvasTwips) {
+  // Texts measure at the picture's resolution.
+  surface.SetSize(QSize(1, 1), ratio, screen.DpiX, screen.DpiY);
+  PngPlan plan;
+  plan.Area = picture.Plan(surface, largest);
+  plan.Logical =
+      QSize(PixelsOf(plan.Area.Width, screen.DpiX), PixelsOf(plan.Area.Height, screen.DpiY));
+  plan.Pixels =
+      QSizeF(std::ceil(plan.Logical.width() * ratio), std::ceil(plan.Logical.height() * ratio));
+  plan.Ratio = ratio;
+  return plan;
+}
+
 MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
   const double screenRatio = screen.PixelRatio > 0 ? screen.PixelRatio : 1;
   QImage image;
@@ -139,27 +166,29 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
   ChartExtent chart;
   {
     QtSurface surface;
-    Canvas c;
-    QSize logical;
+    PngPlan plan;
     for (const double density : kPngDensities) {
-      const double tried = density * screenRatio;
-      // Texts measure at the picture's resolution.
-      surface.SetSize(QSize(1, 1), tried, screen.DpiX, screen.DpiY);
-      c = picture.Plan(surface);
-      if (!Fits(c)) return Failure(kTooLarge);
-      logical = QSize(PixelsOf(c.Width, screen.DpiX), PixelsOf(c.Height, screen.DpiY));
-      const double wide = std::ceil(logical.width() * tried);
-      const double high = std::ceil(logical.height() * tried);
-      if (wide <= kLargestPngSide && high <= kLargestPngSide && wide * high <= kLargestPngPixels) {
-        ratio = tried;
-        expected = QSize(static_cast<int>(wide), static_cast<int>(high));
-        break;
+      plan = PlanPng(picture, screen, surface, density * screenRatio);
+      if (!Fits(plan.Area)) return Failure(kTooLarge);
+      if (plan.Fits()) break;
+    }
+    // A chart or a table that no density holds whole holds, at the least, the first rows and
+    // time units that fit the image's sides, fewer again while its pixels are too many.
+    if (!plan.Fits() && picture.Cuts()) {
+      const double pixelsPerTwip = std::max(screen.DpiX, screen.DpiY) * plan.Ratio / kTwipsPerInch;
+      double largest = std::min(kLargestCanvasTwips, kLargestPngSide / pixelsPerTwip);
+      for (int tries = 0; tries < 16 && !plan.Fits(); ++tries) {
+        plan = PlanPng(picture, screen, surface, plan.Ratio, largest);
+        const double pixels = plan.Pixels.width() * plan.Pixels.height();
+        largest *= std::min(0.95, std::sqrt(kLargestPngPixels / pixels));
       }
     }
-    if (ratio == 0) return Failure(kTooLargeForPng);
-    chart = c.Chart;
-    surface.SetSize(logical, ratio, screen.DpiX, screen.DpiY);
-    if (!DrawShare(picture, surface, c, progress, 0, 0.3) ||
+    if (!plan.Fits()) return Failure(kTooLargeForPng);
+    ratio = plan.Ratio;
+    expected = plan.Pixels.toSize();
+    chart = plan.Area.Chart;
+    surface.SetSize(plan.Logical, ratio, screen.DpiX, screen.DpiY);
+    if (!DrawShare(picture, surface, plan.Area, progress, 0, 0.3) ||
         !surface.DrawCalls(Share(progress, 0.3, 0.7))) {
       return Stopped();
     }

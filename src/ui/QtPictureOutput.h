@@ -20,8 +20,10 @@ struct ScreenDensity {
 
 // The picture as a PNG image: the Qt drawing surface's picture of the canvas at twice the
 // screen's pixel density, on the window's background colour; where that is too large for a PNG
-// image, at the screen's density, then at three quarters and half of it. Each report to
-// progress and stop, cancelled, when it asks them to.
+// image, at the screen's density, then at three quarters and half of it. A Gantt chart or a
+// schedule too large even at half holds there the first rows and time units that fit the image
+// (MadePicture::Chart says how many). Each report to progress and stop, cancelled, when it asks
+// them to.
 MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen,
                     const Progress& progress = {});
 // The picture as an SVG drawing in twips (its view box), as large as the canvas is on the

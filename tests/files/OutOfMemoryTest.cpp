@@ -1,6 +1,5 @@
 // Reading and writing when memory runs out: every allocation of a reading or a writing fails in
 // turn, once, whether it goes through operator new or through pugixml's own allocator.
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <new>
@@ -12,49 +11,16 @@
 #include <gtest/gtest.h>
 
 #include "FilesFixture.h"
-
-namespace {
-
-// The number of allocations to let through before one fails; below zero, none fails.
-std::atomic<long> allocationsLeft{-1};
-
-bool FailsNow() {
-  long left = allocationsLeft.load(std::memory_order_relaxed);
-  while (left >= 0) {
-    if (allocationsLeft.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) {
-      return left == 0;
-    }
-  }
-  return false;
-}
-
-void* PugixmlAllocate(std::size_t size) {
-  return FailsNow() ? nullptr : std::malloc(size);
-}
-
-}  // namespace
-
-// The replacements take their memory from malloc, so free gives it back.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t size) {
-  if (!FailsNow()) {
-    if (void* p = std::malloc(size ? size : 1)) return p;
-  }
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  std::free(p);
-}
-#pragma GCC diagnostic pop
+#include "support/FailingAllocations.h"
 
 namespace tarnel::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+void* PugixmlAllocate(std::size_t size) {
+  return AllocationFailsNow() ? nullptr : std::malloc(size);
+}
 
 class OutOfMemoryTest : public FolderTest {
  protected:
@@ -63,7 +29,7 @@ class OutOfMemoryTest : public FolderTest {
     pugi::set_memory_management_functions(PugixmlAllocate, std::free);
   }
   void TearDown() override {
-    allocationsLeft = -1;
+    StopFailingAllocations();
     pugi::set_memory_management_functions(std::malloc, std::free);
     FolderTest::TearDown();
   }
@@ -74,9 +40,9 @@ class OutOfMemoryTest : public FolderTest {
   long EveryAllocationFailing(Prepare prepare, F f, Check check) {
     for (long n = 0;; ++n) {
       prepare();
-      allocationsLeft = n;
+      FailAllocationAfter(n);
       f();
-      const bool failed = allocationsLeft.exchange(-1) < 0;
+      const bool failed = StopFailingAllocations();
       check(n);
       if (!failed || HasFailure()) return n + 1;
     }

@@ -169,6 +169,36 @@ TEST_F(PictureOutputTest, TooLargeAPngComesAtALesserDensityOrNotAtAll) {
   EXPECT_LT(page.height(), 14400);
 }
 
+TEST_F(PictureOutputTest, AGanttChartTooLargeForAPngHoldsItsFirstRowsOrTimeUnitsAtHalfDensity) {
+  // At half of 960 dpi a PNG side of 32767 pixels holds 98301 twips: fewer than the 1200 rows
+  // or time units of 100 twips each. The other side's 96 dpi keeps the image small.
+  struct Case {
+    double dpiX, dpiY;
+    int tasks;     // in parallel, of the length below
+    float length;  // each
+    bool rowsCut;
+  };
+  for (const Case& k : {Case{960, 96, 1, 1200, false}, Case{96, 960, 1200, 1, true}}) {
+    SCOPED_TRACE(k.rowsCut ? "rows" : "time units");
+    web.Clear();
+    for (int i = 0; i < k.tasks; ++i) Task("T" + std::to_string(i), k.length, 2000, 2000);
+    Rebuild();
+    ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+    const ScreenDensity dense{k.dpiX, k.dpiY, 1};
+    const MadePicture png = MakePng(Picture(PictureView::Gantt), dense);
+    ASSERT_TRUE(png.Ok) << png.Reason;
+    const ChartExtent& held = png.Chart;
+    EXPECT_EQ(held.AllRows, k.tasks);
+    EXPECT_EQ(held.Rows < held.AllRows, k.rowsCut);
+    EXPECT_EQ(held.TimeUnits < held.AllTimeUnits, !k.rowsCut);
+    EXPECT_GT(k.rowsCut ? held.Rows : held.TimeUnits, 900) << "as many as the side holds";
+    QImage image;
+    ASSERT_TRUE(image.loadFromData(Bytes(png), "PNG"));
+    EXPECT_LE(std::max(image.width(), image.height()), 32767);
+    EXPECT_NEAR(image.dotsPerMeterX() * 0.0254, k.dpiX / 2, 0.5);
+  }
+}
+
 TEST_F(PictureOutputTest, AProgressThatAsksToStopMakesNothing) {
   using Maker = MadePicture (*)(const ViewPicture&, const ScreenDensity&, const Progress&);
   for (Maker make : {Maker{MakePng}, Maker{MakeSvg}, Maker{MakePdf}}) {
