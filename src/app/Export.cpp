@@ -141,10 +141,14 @@ void Session::ExportPicture() {
   exportDefaults_.Folder = FolderOf(path);
   exportDefaults_.Filter = filter;
 
-  CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
   const PictureView view = ShownView();
-  const MadePicture made = pictures_->Make(
-      *FormatOfName(path), ShownPicture(frame_, view, web_, locale_), work.Reporter());
+  MadePicture made;
+  {
+    // Its progress dialog closes before any box.
+    CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
+    made = pictures_->Make(*FormatOfName(path), ShownPicture(frame_, view, web_, locale_),
+                           work.Reporter());
+  }
   if (made.Cancelled) return;
   if (!made.Ok) {
     ShowExportFailure(prompts_, path, made.Reason);
@@ -164,11 +168,13 @@ void Session::PrintPicture() {
   const std::string webFolder = WebFolderOf(web_);
   const std::string name =
       web_.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web_.WebFileName);
-  CommandWork work(prompts_, busy_, "Printing " + name);
   const PictureView view = ShownView();
-  const PrintResult printed =
-      pictures_->Print(ShownPicture(frame_, view, web_, locale_), name,
-                       webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
+  PrintResult printed;
+  {
+    CommandWork work(prompts_, busy_, "Printing " + name);
+    printed = pictures_->Print(ShownPicture(frame_, view, web_, locale_), name,
+                               webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
+  }
   if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
     ShowHeld(prompts_, view, printed.Chart);
   }

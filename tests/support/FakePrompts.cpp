@@ -1,9 +1,15 @@
 #include "support/FakePrompts.h"
 
+#include <gtest/gtest.h>
+
 namespace tarnel::test {
 
 Answer FakePrompts::Message(const std::string& text, const std::string& title, Icon icon,
                             Buttons buttons) {
+  // A box over a progress dialog that is still up would be hidden by it, or hide it.
+  for (const Work& w : Works) {
+    if (!w.Ended) ADD_FAILURE() << "\"" << text << "\" shown during \"" << w.Label << "\"";
+  }
   Messages.push_back({text, title, icon, buttons});
   if (buttons == Buttons::OK) return Answer::OK;
   if (Answers.empty()) return Answer::No;
