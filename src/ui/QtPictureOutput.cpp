@@ -214,6 +214,23 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
   return Bytes(bytes, chart);
 }
 
+// The bytes that Paint drew into buffer, or why there are none: noPainter when the device took
+// no painter.
+MadePicture Finished(Painted painted, const char* noPainter, QBuffer& buffer,
+                     const Progress& progress, const ChartExtent& chart) {
+  switch (painted) {
+    case Painted::NoPainter:
+      return Failure(noPainter);
+    case Painted::Stopped:
+      return Stopped();
+    case Painted::Done:
+      break;
+  }
+  buffer.close();
+  if (!GoOn(progress, 1)) return Stopped();
+  return Bytes(buffer.data(), chart);
+}
+
 // The canvas of a picture drawn by the painter surface, its texts measured as that surface
 // measures them; empty when it is too large.
 std::optional<Canvas> VectorCanvas(const ViewPicture& picture, const ScreenDensity& screen) {
@@ -237,18 +254,9 @@ MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const P
   svg.setResolution(static_cast<int>(std::lround(screen.DpiX)));
   svg.setSize(QSize(PixelsOf(c.Width, screen.DpiX), PixelsOf(c.Height, screen.DpiY)));
   svg.setViewBox(Area(c));  // the painter draws in the view box's units: twips
-  switch (Paint(
-      svg, picture, {c}, screen, [](QPainter&, const Canvas&) {}, progress)) {
-    case Painted::NoPainter:
-      return Failure("The SVG drawing could not be made");
-    case Painted::Stopped:
-      return Stopped();
-    case Painted::Done:
-      break;
-  }
-  buffer.close();
-  if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(bytes, c.Chart);
+  const Painted painted = Paint(
+      svg, picture, {c}, screen, [](QPainter&, const Canvas&) {}, progress);
+  return Finished(painted, "The SVG drawing could not be made", buffer, progress, c.Chart);
 }
 
 MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
@@ -273,19 +281,10 @@ MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const P
   pdf.setTitle(kAppTitle);
   pdf.setResolution(static_cast<int>(kTwipsPerInch));  // a device unit is a twip
   if (!pdf.setPageLayout(layout)) return Failure(kTooLarge);
-  switch (Paint(
+  const Painted painted = Paint(
       pdf, picture, {c}, screen, [scale](QPainter& p, const Canvas&) { p.scale(scale, scale); },
-      progress)) {
-    case Painted::NoPainter:
-      return Failure("The PDF document could not be made");
-    case Painted::Stopped:
-      return Stopped();
-    case Painted::Done:
-      break;
-  }
-  buffer.close();
-  if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(bytes, c.Chart);
+      progress);
+  return Finished(painted, "The PDF document could not be made", buffer, progress, c.Chart);
 }
 
 // A picture that needs more memory than there is fails as any other.
