@@ -11,6 +11,7 @@
 
 #include "app/CommandWork.h"
 #include "app/Session.h"
+#include "files/Paths.h"
 #include "files/WebFile.h"
 
 namespace tarnel {

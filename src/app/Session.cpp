@@ -11,6 +11,7 @@
 #include "app/CommandWork.h"
 #include "app/Refresh.h"
 #include "display/Views.h"
+#include "files/Paths.h"
 #include "files/WebFile.h"
 #include "model/Grid.h"
 #include "model/Numbers.h"

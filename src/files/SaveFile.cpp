@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "files/Paths.h"
 #include "files/WebFile.h"
 
 namespace tarnel {

@@ -4,7 +4,6 @@
 #include <string_view>
 #include <vector>
 
-#include "files/Paths.h"
 #include "model/Editor.h"
 #include "model/Progress.h"
 #include "model/Web.h"

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "files/Paths.h"
 #include "files/WebFile.h"
 #include "model/Numbers.h"
 #include "model/Text.h"

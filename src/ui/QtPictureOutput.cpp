@@ -161,12 +161,9 @@ PngPlan PlanPng(const ViewPicture& picture, const ScreenDensity& screen, QtSurfa
 MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
   const double screenRatio = screen.PixelRatio > 0 ? screen.PixelRatio : 1;
   QImage image;
-  QSize expected;
-  double ratio = 0;
-  ChartExtent chart;
+  PngPlan plan;
   {
     QtSurface surface;
-    PngPlan plan;
     for (const double density : kPngDensities) {
       plan = PlanPng(picture, screen, surface, density * screenRatio);
       if (!Fits(plan.Area)) return Failure(kTooLarge);
@@ -184,10 +181,7 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
       }
     }
     if (!plan.Fits()) return Failure(kTooLargeForPng);
-    ratio = plan.Ratio;
-    expected = plan.Pixels.toSize();
-    chart = plan.Area.Chart;
-    surface.SetSize(plan.Logical, ratio, screen.DpiX, screen.DpiY);
+    surface.SetSize(plan.Logical, plan.Ratio, screen.DpiX, screen.DpiY);
     if (!DrawShare(picture, surface, plan.Area, progress, 0, 0.3) ||
         !surface.DrawCalls(Share(progress, 0.3, 0.7))) {
       return Stopped();
@@ -195,10 +189,10 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
     image = surface.Image();
   }
   // The surface is gone: the picture is this image's alone and changes in place.
-  if (image.isNull() || image.size() != expected) return Failure(kNoMemory);
+  if (image.isNull() || image.size() != plan.Pixels.toSize()) return Failure(kNoMemory);
   image.reinterpretAsFormat(QImage::Format_RGB32);  // opaque: no alpha channel in the file
-  const int dotsPerMeterX = static_cast<int>(std::lround(screen.DpiX * ratio / 0.0254));
-  const int dotsPerMeterY = static_cast<int>(std::lround(screen.DpiY * ratio / 0.0254));
+  const int dotsPerMeterX = static_cast<int>(std::lround(screen.DpiX * plan.Ratio / 0.0254));
+  const int dotsPerMeterY = static_cast<int>(std::lround(screen.DpiY * plan.Ratio / 0.0254));
   image.setDotsPerMeterX(dotsPerMeterX);
   image.setDotsPerMeterY(dotsPerMeterY);
 
@@ -211,7 +205,7 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
   }
   buffer.close();
   if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(bytes, chart);
+  return Bytes(bytes, plan.Area.Chart);
 }
 
 // The bytes that Paint drew into buffer, or why there are none: noPainter when the device took
