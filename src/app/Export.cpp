@@ -9,7 +9,6 @@
 #include <string_view>
 #include <utility>
 
-#include "app/CommandWork.h"
 #include "app/Session.h"
 #include "files/Paths.h"
 #include "files/WebFile.h"
@@ -39,8 +38,8 @@ std::string_view ExtensionOf(PictureFormat format) {
 }
 
 // The folder of the web's file, or "" while the web has none.
-std::string WebFolderOf(const Web& web) {
-  return web.WebFileName.empty() ? std::string() : FolderOf(web.WebFileName);
+std::string WebFolderOf(const Document& document) {
+  return document.FileName().empty() ? std::string() : FolderOf(document.FileName());
 }
 
 // The web file's name without its extension: what the picture is called at first.
@@ -118,9 +117,9 @@ std::string ExportPath(const std::string& path, PictureFormat filter) {
 void Session::ExportPicture() {
   if (pictures_ == nullptr) return;
   std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = WebFolderOf(web_);
+  if (folder.empty()) folder = WebFolderOf(document_);
   if (folder.empty()) folder = DialogFolder();
-  std::string name = StemOf(web_.WebFileName);
+  std::string name = StemOf(document_.FileName());
   PictureFormat filter = exportDefaults_.Filter;
 
   std::string path;
@@ -143,13 +142,12 @@ void Session::ExportPicture() {
   exportDefaults_.Filter = filter;
 
   const PictureView view = ShownView();
-  MadePicture made;
-  {
-    // Its progress dialog closes before any box.
-    CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
-    made = pictures_->Make(*FormatOfName(path), ShownPicture(frame_, view, web_, locale_),
-                           work.Reporter());
-  }
+  // Its progress dialog closes before any box.
+  const MadePicture made =
+      WithProgress("Exporting " + FileNameOf(path), [&](const Progress& progress) {
+        return pictures_->Make(*FormatOfName(path),
+                               ShownPicture(frame_, view, document_.web(), locale_), progress);
+      });
   if (made.Cancelled) return;
   if (!made.Ok) {
     ShowExportFailure(prompts_, path, made.Reason);
@@ -166,16 +164,14 @@ void Session::ExportPicture() {
 // does nothing.
 void Session::PrintPicture() {
   if (pictures_ == nullptr) return;
-  const std::string webFolder = WebFolderOf(web_);
+  const std::string webFolder = WebFolderOf(document_);
   const std::string name =
-      web_.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web_.WebFileName);
+      document_.FileName().empty() ? std::string(kAppTitle) : StemOf(document_.FileName());
   const PictureView view = ShownView();
-  PrintResult printed;
-  {
-    CommandWork work(prompts_, busy_, "Printing " + name);
-    printed = pictures_->Print(ShownPicture(frame_, view, web_, locale_), name,
-                               webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
-  }
+  const PrintResult printed = WithProgress("Printing " + name, [&](const Progress& progress) {
+    return pictures_->Print(ShownPicture(frame_, view, document_.web(), locale_), name,
+                            webFolder.empty() ? DialogFolder() : webFolder, progress);
+  });
   if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
     ShowHeld(prompts_, view, printed.Chart);
   }
@@ -202,15 +198,15 @@ void Session::PrintPicture() {
 void Session::ExportSchedule() {
   if (mode_ != Mode::Analyse) return;
   std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = WebFolderOf(web_);
+  if (folder.empty()) folder = WebFolderOf(document_);
   if (folder.empty()) folder = DialogFolder();
   const std::optional<std::string> path =
-      prompts_.ChooseScheduleFile(folder, StemOf(web_.WebFileName), kExportScheduleTitle);
+      prompts_.ChooseScheduleFile(folder, StemOf(document_.FileName()), kExportScheduleTitle);
   if (!path || path->empty()) return;
   exportDefaults_.Folder = FolderOf(*path);
   std::string text;
   try {
-    text = ScheduleCsv(ScheduleRows(web_, locale_));
+    text = ScheduleCsv(ScheduleRows(document_.web(), locale_));
   } catch (const std::bad_alloc&) {
     ShowExportFailure(prompts_, *path, "not enough memory");
     return;

@@ -15,8 +15,8 @@ namespace tarnel {
 // The File menu's "Export Picture..." and "Print..." (Session::ExportPicture and
 // Session::PrintPicture) draw the view the window shows now whole (ViewPicture), as a PNG, SVG
 // or PDF file or on a printer; "Export Schedule..." (Session::ExportSchedule) writes the
-// schedule as a CSV file. None changes the web, its file name, WebModified, the caption or the
-// selection. These are their parts.
+// schedule as a CSV file. None changes the web, its file name, whether it is modified, the
+// caption or the selection. These are their parts.
 
 // The picture of the view that the window shows, as the plan: the edit view as if nothing
 // were selected (the selection's colours are the window's, not the plan's); the schedule's

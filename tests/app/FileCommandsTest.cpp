@@ -19,7 +19,7 @@ class FileCommandsTest : public AppTest {
     prompts.Files.push_back(path);
     w->Click(M::mnuFileSaveAs);
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_FALSE(web().WebModified);
+    EXPECT_FALSE(doc().Modified());
     prompts.Forget();
     return path;
   }
@@ -46,8 +46,8 @@ TEST_F(FileCommandsTest, SaveWithoutACurrentFileAsksForOneAndACancelWritesNothin
   EXPECT_EQ(r.Title, "Save File");
   EXPECT_EQ(r.FileName, "*.xml");
   EXPECT_EQ(r.InitialFolder, dir.Path.string());
-  EXPECT_TRUE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, "");
+  EXPECT_TRUE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), "");
   EXPECT_EQ(frame.Caption, "Tarnel");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path));
 }
@@ -55,12 +55,12 @@ TEST_F(FileCommandsTest, SaveWithoutACurrentFileAsksForOneAndACancelWritesNothin
 TEST_F(FileCommandsTest, SaveWithACurrentFileWritesAtOnce) {
   const std::string path = SavedWeb("plan.xml");
   EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
-  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_EQ(doc().FileName(), path);
   AddTask(2000, 1000, "B");
   w->Click(M::mnuFileSave);
   EXPECT_TRUE(prompts.FileRequests.empty());
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
   EXPECT_EQ(ReadFileText(path).find("<Key>St</Key>"), std::string::npos);
 }
@@ -72,8 +72,8 @@ TEST_F(FileCommandsTest, SaveAsCancelledLeavesTheCurrentFileAlone) {
   w->Click(M::mnuFileSaveAs);
   EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
   EXPECT_EQ(ReadFileText(path), before);
-  EXPECT_TRUE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_TRUE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), path);
 }
 
 TEST_F(FileCommandsTest, AnEmptyNameShowsTheDialogAgain) {
@@ -123,8 +123,8 @@ TEST_F(FileCommandsTest, NewAnsweredNoDropsTheChangesAndSavesTheEmptyWeb) {
   w->Click(M::mnuFileNew);
   EXPECT_EQ(Questions(), 1);
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_FALSE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_FALSE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), path);
   const std::string text = ReadFileText(path);
   EXPECT_NE(text.find("<Web"), std::string::npos);
   EXPECT_EQ(text.find("<Node>"), std::string::npos);
@@ -137,7 +137,7 @@ TEST_F(FileCommandsTest, OpenWithUnsavedChangesAnsweredYesSavesFirstThenClearsAn
   EXPECT_EQ(Questions(), 1);
   EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save, FileDialogMode::Open}));
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_TRUE(web().WebModified);  // nothing was saved or read
+  EXPECT_TRUE(doc().Modified());  // nothing was saved or read
 }
 
 TEST_F(FileCommandsTest, OpenCancelledWithoutACurrentFileRedrawsTheEmptyWindow) {
@@ -148,7 +148,7 @@ TEST_F(FileCommandsTest, OpenCancelledWithoutACurrentFileRedrawsTheEmptyWindow) 
   EXPECT_EQ(web().NodeTable.Count(), 0u);
   EXPECT_GT(surface.Clears(), before);
   EXPECT_TRUE(surface.Now("DrawCircle").empty());
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   EXPECT_FALSE(selection().FromNode);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
 }
@@ -159,7 +159,7 @@ TEST_F(FileCommandsTest, OpenCancelledWithACurrentFileReadsItAgain) {
   prompts.Answers = {Answer::No};
   w->Click(M::mnuFileOpen);
   EXPECT_EQ(Keys(web().NodeTable), (std::vector<std::string>{"A", "St", "Fn"}));
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
   EXPECT_NE(surface.NodeFillAt(1000, 1000), -1);  // redrawn
 }
@@ -194,7 +194,7 @@ TEST_F(FileCommandsTest, ReadingShowsProgressAndACancelLeavesTheWebEmptyWithoutA
   prompts.CancelAtReport = 0;
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_EQ(web().WebFileName, other);
+  EXPECT_EQ(doc().FileName(), other);
   EXPECT_EQ(frame.Caption, "Tarnel - other.xml");
 }
 
@@ -205,7 +205,7 @@ TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
   prompts.Files = {bad};
   w->Click(M::mnuFileOpen);
   EXPECT_FALSE(prompts.Messages.empty());  // the reader said why
-  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_EQ(doc().FileName(), path);
   EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
   EXPECT_EQ(web().NodeTable.Count(), 0u);
   EXPECT_TRUE(surface.Now("DrawCircle").empty());
@@ -216,7 +216,7 @@ TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
   Session fresh(f, surface, p, locale, dir.Path.string(), "");
   p.Files = {dir.File("missing.xml")};
   fresh.Click(M::mnuFileOpen);
-  EXPECT_EQ(fresh.web().WebFileName, "");
+  EXPECT_EQ(fresh.document().FileName(), "");
   EXPECT_EQ(f.Caption, "Tarnel");
 }
 
@@ -258,7 +258,7 @@ TEST_F(FileCommandsTest, AFailedSaveShowsWhyAndKeepsTheChanges) {
   EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
   EXPECT_EQ(prompts.Messages[0].Title, "");
   EXPECT_FALSE(prompts.Messages[0].Text.empty());
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   // Exit still ends the program.
   prompts.Answers = {Answer::Yes};
   w->Click(M::mnuExit);
@@ -281,7 +281,7 @@ TEST_F(FileCommandsTest, AnalyseModeSavesAModifiedWebWithoutAsking) {
   w->Click(M::mnuModeAnalyse);
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_TRUE(prompts.FileRequests.empty());
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
 }
 
@@ -290,7 +290,7 @@ TEST_F(FileCommandsTest, AnalyseModeWithNoCurrentFileSwitchesAfterACancelledDial
   w->Click(M::mnuModeAnalyse);
   EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
   EXPECT_TRUE(frame.Checked(M::mnuModeAnalyse));
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
 }
 
 TEST_F(FileCommandsTest, OpenInAnalyseModeTakesTheFilesSizeButEditModeRestoresTheRecordedOne) {

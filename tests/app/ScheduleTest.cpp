@@ -42,7 +42,7 @@ class ScheduleTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    Editor& ed = w->editor();
+    Editor& ed = doc().editor();
     const std::vector<std::pair<std::string, float>> tasks = {
         {"A", 3}, {"B", 2}, {"C", 4}, {"D", 1.5f}, {"E", 2}, {"N", -1}, {"U", 1}};
     float x = 1000;
@@ -57,7 +57,6 @@ class ScheduleTest : public AppTest {
                 LinkResult::Added);
     }
     w->RefreshDisplay();
-    web().WebModified = false;
   }
 
   void ChooseSchedule() {
@@ -160,7 +159,7 @@ TEST_F(ScheduleTest, ExportScheduleWritesTheCsvWholeOrSaysWhy) {
             "N,-1,0,-1,10,9,10,10\r\n"
             "U,1,,,,,,\r\n");
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
 
   // The next export starts in that folder; a cancelled dialog writes nothing.
   w->Click(M::mnuFileExportSchedule);
@@ -231,7 +230,7 @@ class ToolTipTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    Editor& ed = w->editor();
+    Editor& ed = doc().editor();
     ASSERT_EQ(ed.InsertNode(2000, 1000, "P", 3), std::nullopt);
     ASSERT_EQ(ed.InsertNode(2000, 3000, "Q", 3), std::nullopt);
     ASSERT_EQ(ed.InsertNode(4000, 2000, "R", 1), std::nullopt);
@@ -247,7 +246,6 @@ class ToolTipTest : public AppTest {
     join("Q", "R");
     join("N", "U");
     w->RefreshDisplay();
-    web().WebModified = false;
     w->Click(M::mnuModeAnalyse);
   }
 };

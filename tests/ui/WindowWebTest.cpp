@@ -76,7 +76,7 @@ TEST_F(WindowWebTest, AChainOfThreeTasksBuiltByMouseIsSavedAndReadBack) {
   prompts.Files.push_back(path);
   Choose(M::mnuFileSave);  // no current file: the Save dialog
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(ShownTitle(), "Tarnel - chain.xml");
 
   Choose(M::mnuFileNew);   // its Save dialog is cancelled: the web is empty, the file stays
@@ -100,7 +100,7 @@ TEST_F(WindowWebTest, AChainOfThreeTasksBuiltByMouseIsSavedAndReadBack) {
   ASSERT_NE(web().LinkTable.Item("2-3"), nullptr);
   EXPECT_EQ(web().LinkTable.Item("1-2")->Length, 2);
   EXPECT_EQ(web().LinkTable.Item("2-3")->Length, 3);
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(web().NodeCounter, 3);
 }
 
