@@ -66,7 +66,8 @@ SaveResult Document::Save(float Height, float Width) {
 ReadOutcome Document::Read(const Progress& progress) {
   ReadOutcome read = ReadWeb(fileName_, editor_, progress);
   web_.DirtyWeb = true;
-  if (read.Ok) history_.Clear(true);  // the web as just opened
+  if (!read.Ok) fileName_.clear();
+  history_.Clear(true);  // the web as just opened, or the empty web
   return read;
 }
 

@@ -84,7 +84,9 @@ class Document {
   // is now is the saved point.
   SaveResult Save(float Height, float Width);
   // Reads the current file into the empty web; when that works, the web as read is the saved
-  // point. A file refused or a reading cancelled leaves the web empty (ReadWeb).
+  // point. A file refused or a reading cancelled leaves the web empty (ReadWeb), without a
+  // current file and not modified: nothing is saved over the file that was current unless the
+  // user names it again.
   ReadOutcome Read(const Progress& progress = {});
 
   // Takes back what the step and the drag under way changed so far (after a command failed):

@@ -268,29 +268,36 @@ void Session::SetEditMenu() {
   editMenu_.SetEditMenu(selection_);
 }
 
-bool Session::SaveWeb(SaveMode Mode) {
+SaveOutcome Session::SaveWeb(SaveMode Mode) {
   if (Mode == SaveMode::As || document_.FileName().empty()) {
-    if (!ChooseWebFile(FileDialogMode::Save) || document_.FileName().empty()) return false;
+    if (!ChooseWebFile(FileDialogMode::Save)) return SaveOutcome::Cancelled;
   }
   const SaveResult result = document_.Save(frame_.Height(), frame_.Width());
   if (!result.Ok) {
     ShowError(prompts_, result.Message);
-    return false;
+    return SaveOutcome::Failed;
   }
-  return true;
+  return SaveOutcome::Written;
 }
 
-void Session::OfferToSave() {
-  if (!document_.Modified()) return;
-  if (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNo) == Answer::Yes) {
-    SaveWeb(SaveMode::ToCurrent);
+bool Session::OfferToSave() {
+  if (!document_.Modified()) return true;
+  switch (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNoCancel)) {
+    case Answer::Yes:
+      // A cancelled Save dialog saves nothing, and the command goes on.
+      return SaveWeb(SaveMode::ToCurrent) != SaveOutcome::Failed;
+    case Answer::No:
+    case Answer::OK:
+      return true;
+    case Answer::Cancel:
+      break;
   }
+  return false;
 }
 
 void Session::OpenWeb() {
-  OfferToSave();
+  if (!OfferToSave()) return;
   ClearWeb();
-  const std::string oldName = document_.FileName();
   ChooseWebFile(FileDialogMode::Open);
   if (document_.FileName().empty()) {
     // The old web is gone: show it gone.
@@ -301,10 +308,8 @@ void Session::OpenWeb() {
       WithProgress("Reading " + FileNameOf(document_.FileName()),
                    [&](const Progress& progress) { return document_.Read(progress); });
   if (!read.Ok) {
-    // A file that can't be read, or whose reading was cancelled, doesn't become the current
-    // file; a cancelled one says nothing.
+    // The web is empty, unnamed and unmodified; a cancelled reading says nothing.
     if (!read.Cancelled) ShowError(prompts_, read.Reason);
-    document_.SetFileName(oldName);
     RefreshDisplay();
     return;
   }
@@ -314,9 +319,10 @@ void Session::OpenWeb() {
 }
 
 void Session::New() {
-  OfferToSave();
+  if (!OfferToSave()) return;
   ClearWeb();
-  SaveWeb(SaveMode::As);
+  // Unnamed when its naming dialog is cancelled: the old file is no longer the web's.
+  if (SaveWeb(SaveMode::As) == SaveOutcome::Cancelled) document_.SetFileName("");
   RefreshDisplay();
 }
 
@@ -358,20 +364,20 @@ void Session::ScheduleView() {
 // ---- shut-down ----
 
 void Session::Exit() {
-  if (!shuttingDown_) {
-    shuttingDown_ = true;
-    OfferToSave();
-  }
-  CloseDown();
+  CloseRequest();
 }
 
-void Session::CloseRequest() {
+bool Session::CloseRequest() {
   // A close request raised by CloseDown itself (after Exit) finds the question asked already.
   if (!shuttingDown_) {
     shuttingDown_ = true;
-    OfferToSave();
+    if (!OfferToSave()) {
+      shuttingDown_ = false;  // the window stays: a later shut-down asks again
+      return false;
+    }
   }
   CloseDown();
+  return true;
 }
 
 void Session::CloseDown() {

@@ -27,9 +27,13 @@ inline constexpr int kMiddleButton = 4;
 
 // The ways SaveWeb is called.
 enum class SaveMode {
-  ToCurrent = 0,  // ask for a name only when no file is current
-  As = 2,         // always ask for a name
+  ToCurrent,  // ask for a name only when no file is current
+  As,         // always ask for a name
 };
+
+// What SaveWeb came to: the web written, the Save dialog cancelled (nothing written), or the
+// writing failed (its box shown).
+enum class SaveOutcome { Written, Cancelled, Failed };
 
 // One window's editing session: the document it shows (the web, its history, its file), the
 // mode and the analysis view, the selection and the action menu's enabled commands, the size
@@ -61,8 +65,10 @@ class Session {
   // once it is shown): the starting size is remembered again, unless a command has remembered
   // one since.
   void FrameArrived();
-  void Resized();       // a change of the window's size that the session did not make: redraws
-  void CloseRequest();  // the Save changes question (once per shut-down), then CloseDown
+  void Resized();  // a change of the window's size that the session did not make: redraws
+  // The Save changes question (once per shut-down), then CloseDown; false when the window is to
+  // stay open (the question was cancelled, or the save it asked for failed).
+  bool CloseRequest();
   void MouseDown(int button, float X, float Y);  // twips in the client area
   void MouseMove(int buttons, float X, float Y);
   void MouseUp(int button, float X, float Y);  // ends a drag: its moves are one step
@@ -75,7 +81,7 @@ class Session {
   // Commands that the menu items run.
   bool ChooseWebFile(FileDialogMode Mode);  // true when a file was chosen
   void ClearWeb();
-  bool SaveWeb(SaveMode Mode);  // true when the web was written
+  SaveOutcome SaveWeb(SaveMode Mode);
   void OpenWeb();
   void AddNode(float X, float Y);
   void EditNode(const NodePtr& Nd);
@@ -151,8 +157,11 @@ class Session {
   };
   template <typename Propose>
   std::optional<ValidEntry> AskForNode(const std::string& title, Propose proposed);
-  // Asks "Save changes" when the web is modified; on Yes saves to the current file.
-  void OfferToSave();
+  // Asks "Save changes" (Yes, No, Cancel) when the web is modified; on Yes saves to the current
+  // file. True when the command that asks may go on: the web was not modified, the answer was
+  // No, or Yes and the web was written or the Save dialog cancelled. False on Cancel and when
+  // the save failed: the window and the web stay as they are.
+  bool OfferToSave();
 
   Frame& frame_;
   Surface& surface_;

@@ -427,8 +427,12 @@ void frmTarnel::RecordFramedStartingSize() {
 }
 
 void frmTarnel::closeEvent(QCloseEvent* event) {
-  app_->CloseRequest();  // never refused
-  event->accept();
+  // Refused when the Save changes question was cancelled or the save it asked for failed.
+  if (app_->CloseRequest()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 }  // namespace tarnel

@@ -209,7 +209,7 @@ TEST_P(ShutdownTest, AsksAtMostOnceAndAlwaysCloses) {
       ++questions;
       EXPECT_EQ(m.Title, "");
       EXPECT_EQ(m.icon, Icon::Question);
-      EXPECT_EQ(m.buttons, Buttons::YesNo);
+      EXPECT_EQ(m.buttons, Buttons::YesNoCancel);
     }
   }
   EXPECT_EQ(questions, c.questions);

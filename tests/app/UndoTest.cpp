@@ -134,6 +134,27 @@ TEST_F(UndoTest, BackAtTheSavedPointTheWebIsNotModified) {
   EXPECT_TRUE(prompts.Messages.empty());
 }
 
+// Positions are saved in the file: a drag that moved a node is a change, so Exit asks, and
+// undoing it back to the saved point makes the web as saved again.
+TEST_F(UndoTest, ADragIsAChangeThatExitAsksAboutUntilItIsUndone) {
+  const NodePtr a = AddTask(1000, 1000, "A");
+  SaveHere();
+  Drag(a, 1000, 1000);  // nowhere: no step, no change
+  EXPECT_FALSE(doc().Modified());
+  Drag(a, 3000, 2000);
+  EXPECT_TRUE(doc().Modified());
+  prompts.Answers = {Answer::Cancel};
+  w->Click(M::mnuExit);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Save changes"});
+  ASSERT_FALSE(w->closedDown());
+  Undo();
+  EXPECT_FALSE(doc().Modified());
+  prompts.Forget();
+  w->Click(M::mnuExit);
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_TRUE(w->closedDown());
+}
+
 TEST_F(UndoTest, NewAndOpenStartAnEmptyHistory) {
   AddTask(1000, 1000, "A");
   prompts.Files.push_back(dir.File("plan.xml"));

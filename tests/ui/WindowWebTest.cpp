@@ -79,8 +79,10 @@ TEST_F(WindowWebTest, AChainOfThreeTasksBuiltByMouseIsSavedAndReadBack) {
   EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(ShownTitle(), "Tarnel - chain.xml");
 
-  Choose(M::mnuFileNew);   // its Save dialog is cancelled: the web is empty, the file stays
-  Choose(M::mnuFileOpen);  // cancelled too: the current file is read again
+  Choose(M::mnuFileNew);  // its Save dialog is cancelled: the web is empty and unnamed
+  EXPECT_EQ(ShownTitle(), "Tarnel");
+  prompts.Files.push_back(path);
+  Choose(M::mnuFileOpen);  // the file stayed as saved
   ASSERT_EQ(prompts.FileRequests.size(), 3u);
   EXPECT_EQ(prompts.FileRequests[2].Title, "Open File");
 

@@ -201,13 +201,32 @@ TEST_F(frmTarnelTest, ClosingAsksTheSaveQuestionOnceAndAlwaysCloses) {
     EXPECT_TRUE(app().closedDown());
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text, "Save changes");
-    EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(web().NodeTable.Count(), 0);
     window->Close();  // harmless once closed
     EXPECT_EQ(prompts.Messages.size(), 1u);
     window.reset();
     prompts.Forget();
   }
+}
+
+TEST_F(frmTarnelTest, ACancelledSaveChangesQuestionKeepsTheWindowOpen) {
+  AddNodeByMouse(2000, 2000, "A", "1");
+  for (const M how : {M::mnuExit, M::mnuFile /* the close button */}) {
+    SCOPED_TRACE(Name(how).toStdString());
+    prompts.Answers.push_back(Answer::Cancel);
+    if (how == M::mnuExit) {
+      Choose(M::mnuExit);
+    } else {
+      EXPECT_FALSE(window->close());
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(app().closedDown());
+    EXPECT_TRUE(web().NodeTable.Item("A"));
+  }
+  // Answered No at last, it closes.
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
 }
 
 TEST_F(frmTarnelTest, PressesReachThePressHandlerInTwipsWithTheirButtons) {
