@@ -32,6 +32,10 @@ std::optional<PictureFormat> FormatOfName(const std::string& path);
 // second dot).
 std::string ExportPath(const std::string& path, PictureFormat filter);
 
+// The path a schedule is written to: the path as chosen when its extension is ".csv" (in any
+// case), otherwise with ".csv" added as ExportPath adds a picture's.
+std::string SchedulePath(const std::string& path);
+
 // What a picture of a Gantt chart that its canvas could not hold whole holds: "The picture holds
 // the first 14398 of the 32765 tasks and all 120 time units of the chart."
 std::string ChartHeldText(const ChartExtent& chart);
