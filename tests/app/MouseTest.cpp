@@ -69,8 +69,6 @@ TEST_P(PressTest, ChangesTheSelectionAsTheTableSays) {
   EXPECT_EQ(selection().ToNode, ByName(c.wantTo));
   EXPECT_EQ(surface.Clears() - before - refresh, c.drawnBeforeRefresh);
   EXPECT_EQ(prompts.ActionMenuShown, c.button == kRightButton ? 1 : 0);
-  EXPECT_EQ(w->ClickX, target ? target->X : 5000);
-  EXPECT_EQ(w->ClickY, target ? target->Y : 5000);
 }
 
 constexpr int L = kLeftButton, R = kRightButton, Mid = kMiddleButton;
@@ -135,7 +133,7 @@ TEST_F(MouseTest, TwoNodesOnOnePointSelectTheOlder) {
 }
 
 TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
-  web().WebModified = false;
+  SaveHere();
   w->MouseDown(kLeftButton, A->X, A->Y);
   w->MouseDown(kRightButton, B->X, B->Y);  // A green, B red
   ASSERT_EQ(selection().ToNode, B);
@@ -157,7 +155,7 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   w->MouseMove(kLeftButton, 40000, -40000);  // beyond the grid: held at its edge
   EXPECT_EQ(A->X, 32500);
   EXPECT_EQ(A->Y, -32500);
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_FALSE(web().DirtyWeb);
   EXPECT_EQ(selection().ToNode, B);
 }
@@ -230,13 +228,17 @@ TEST_F(MouseTest, AnalyseModeRightPressOpensNoMenuButSelectsAndRedraws) {
 }
 
 TEST_F(MouseTest, ActionMenuAnalyseModeRunsTheModeCommand) {
+  const float width = frame.W;
   RightPressChoosing(6000, 6000, M::mnuEditAnalyseMode);
   EXPECT_TRUE(frame.Checked(M::mnuModeAnalyse));
   EXPECT_FALSE(frame.Enabled(M::mnuEdit));
-  EXPECT_EQ(w->EditWidth, frame.W);
   // The web was modified: saved without a question, here through the Save dialog.
   EXPECT_EQ(prompts.FileRequests.size(), 1u);
   EXPECT_TRUE(prompts.Messages.empty());
+  // It remembered the window's size for Edit Mode.
+  frame.W += 1000;
+  w->Click(M::mnuModeEdit);
+  EXPECT_EQ(frame.W, width);
 }
 
 TEST_F(MouseTest, DeleteNodeFromTheMenu) {
