@@ -114,6 +114,14 @@ void BM_HitTest(benchmark::State& state) {
   state.counters["reach_x"] = reach.Right;
 }
 
+// The index as a refresh builds it: every node measured and filed, every link along its line.
+void BM_BuildIndex(benchmark::State& state) {
+  BenchWeb& bw = Random32k();
+  WebIndex index;
+  for (auto _ : state) index.Build(bw.web, ClientSurface());
+}
+
+BENCHMARK(BM_BuildIndex)->Name("BM_BuildIndex/random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollEditWeb)->Name("BM_ScrollEditWeb/random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ScrollCriticalTree)
     ->Name("BM_ScrollCriticalTree/random32k")

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 #include "display/Views.h"
 
@@ -128,23 +129,23 @@ void WebIndex::Build(const Web& web, Surface& s) {
     }
   }
 
-  // Links, into every cell their line crosses: counted along the lines, then filed.
-  linkStarts_.assign(cells + 1, 0);
-  const auto eachLinkCell = [&](auto visit) {
-    for (std::size_t k = 0; k < links_.size(); ++k) {
-      const Node& a = *links_[k]->Nd1;
-      const Node& b = *links_[k]->Nd2;
-      if (!Finite(a) || !Finite(b)) continue;
-      CellsAlong(a.X, a.Y, b.X, b.Y, [&](int64_t c) { visit(c, static_cast<int32_t>(k)); });
-    }
-  };
-  eachLinkCell([&](int64_t c, int32_t) { ++linkStarts_[static_cast<std::size_t>(c) + 1]; });
-  for (std::size_t c = 0; c < cells; ++c) linkStarts_[c + 1] += linkStarts_[c];
-  cellLinks_.resize(static_cast<std::size_t>(linkStarts_[cells]));
-  {
-    std::vector<int32_t> next(linkStarts_.begin(), linkStarts_.end() - 1);
-    eachLinkCell([&](int64_t c, int32_t k) { cellLinks_[static_cast<std::size_t>(next[c]++)] = k; });
+  // Links, into every cell their line crosses: one walk along every line, then filed by cell.
+  std::vector<std::pair<int32_t, int32_t>> crossed;  // (cell, link)
+  crossed.reserve(links_.size() * 8);
+  for (std::size_t k = 0; k < links_.size(); ++k) {
+    const Node& a = *links_[k]->Nd1;
+    const Node& b = *links_[k]->Nd2;
+    if (!Finite(a) || !Finite(b)) continue;
+    CellsAlong(a.X, a.Y, b.X, b.Y, [&](int64_t c) {
+      crossed.emplace_back(static_cast<int32_t>(c), static_cast<int32_t>(k));
+    });
   }
+  linkStarts_.assign(cells + 1, 0);
+  for (const auto& [c, k] : crossed) ++linkStarts_[static_cast<std::size_t>(c) + 1];
+  for (std::size_t c = 0; c < cells; ++c) linkStarts_[c + 1] += linkStarts_[c];
+  cellLinks_.resize(crossed.size());
+  std::vector<int32_t> next(linkStarts_.begin(), linkStarts_.end() - 1);
+  for (const auto& [c, k] : crossed) cellLinks_[static_cast<std::size_t>(next[c]++)] = k;
 }
 
 int32_t WebIndex::Column(double x) const {
@@ -248,14 +249,22 @@ void WebIndex::NodeCandidates(const Rect& r, double growX, double growY,
 
 void WebIndex::NodesIn(const Rect& r, std::vector<const Node*>& out) const {
   out.clear();
+  const auto test = [&](const Entry& e) {
+    const Node& N = *e.Nd;
+    if (Finite(N) && DrawnArea(N, e.Reach).Meets(r)) out.push_back(&N);
+  };
+  if (Covers(r.Grown(std::max(reachX_, reachY_)))) {
+    for (const Entry& e : nodes_) test(e);
+    return;
+  }
   std::vector<int32_t> candidates;
   NodeCandidates(r, reachX_, reachY_, candidates);
-  for (const int32_t k : candidates) {
-    const Entry& e = nodes_[static_cast<std::size_t>(k)];
-    const Node& N = *e.Nd;
-    if (!Finite(N)) continue;
-    if (DrawnArea(N, e.Reach).Meets(r)) out.push_back(&N);
-  }
+  for (const int32_t k : candidates) test(nodes_[static_cast<std::size_t>(k)]);
+}
+
+bool WebIndex::Covers(const Rect& r) const {
+  return !r.Empty() && r.Left <= left_ && r.Top <= top_ && r.Right >= left_ + columns_ * cell_ &&
+         r.Bottom >= top_ + rows_ * cell_;
 }
 
 void WebIndex::NodesNear(double x, double y, double radius, std::vector<NodePtr>& out) const {
@@ -274,6 +283,14 @@ void WebIndex::LinksIn(const Rect& r, double margin, std::vector<const Link*>& o
     query_ = 1;
   }
   std::vector<int32_t> found;
+  if (Covers(grown)) {
+    // Every cell: every link, in order, without the cells' repeats.
+    for (std::size_t k = 0; k < links_.size(); ++k) {
+      const Link& L = *links_[k];
+      if (LineMeets(L.Nd1->X, L.Nd1->Y, L.Nd2->X, L.Nd2->Y, grown)) out.push_back(&L);
+    }
+    return;
+  }
   if (columns_ > 0 && grown.Right >= left_ && grown.Left <= left_ + columns_ * cell_ &&
       grown.Bottom >= top_ && grown.Top <= top_ + rows_ * cell_) {
     const int32_t c0 = Column(grown.Left), c1 = Column(grown.Right);

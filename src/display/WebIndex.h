@@ -57,6 +57,8 @@ class WebIndex {
     NodePtr Nd;
     NodeReach Reach;
   };
+  // Whether r holds every cell of the grid.
+  bool Covers(const Rect& r) const;
   int32_t Column(double x) const;
   int32_t Row(double y) const;
   // The cells a line crosses, each once.
