@@ -191,7 +191,9 @@ void Session::TellFrame() {
 
 void Session::Show(Picture picture) {
   TellFrame();
-  if (picture != Picture::None) Draw(picture);
+  if (picture == Picture::None) return;
+  Draw(picture);
+  TellFrame();  // the refresh may have cleared the selection
 }
 
 void Session::Draw(Picture picture) {
@@ -204,7 +206,7 @@ void Session::Draw(Picture picture) {
         const Refreshed r =
             ::tarnel::RefreshDisplay(surface_, frame_, prompts_, document_.editor(), mode_, view_,
                                      selection_, analysisFailureShown_);
-        if (r.DummiesReplaced) selection_.ClearSelection();
+        if (r.DummiesReplaced) ClearSelection();
         analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
           frame_.ShowSchedule(ScheduleRows(document_.web(), locale_));
@@ -260,6 +262,10 @@ bool Session::ChooseWebFile(FileDialogMode Mode) {
 void Session::ClearWeb() {
   EndDrag();
   document_.Clear();
+  ClearSelection();
+}
+
+void Session::ClearSelection() {
   selection_.ClearSelection();
   SetEditMenu();
 }
@@ -466,7 +472,7 @@ void Session::RunCommand(MenuItem item) {
       DeleteLinkCommand();
       break;
     case MenuItem::mnuEditClearSelection:
-      selection_.ClearSelection();
+      ClearSelection();
       RefreshDisplay();
       break;
     case MenuItem::mnuEditUndo:
@@ -502,20 +508,20 @@ void Session::AddLinkCommand() {
       }
     }
   }
-  selection_.ClearSelection();
+  ClearSelection();
 }
 
 void Session::DeleteNodeCommand() {
   if (!selection_.FromNode) return;
   document_.Edit("Delete Node", [&](Editor& ed) { ed.DeleteNode(selection_.FromNode); });
-  selection_.ClearSelection();
+  ClearSelection();
 }
 
 void Session::DeleteLinkCommand() {
   if (!selection_.FromNode || !selection_.ToNode) return;
   document_.Edit("Delete Link",
                  [&](Editor& ed) { ed.DeleteLink(selection_.FromNode, selection_.ToNode); });
-  selection_.ClearSelection();
+  ClearSelection();
 }
 
 // ---- the mouse ----
@@ -531,8 +537,7 @@ void Session::SelectNode(float X, float Y, Colour RG) {
     if (squared <= kHitRadiusSquared) hit = n;
   });
   if (!hit) {
-    selection_.ClearSelection();
-    SetEditMenu();
+    ClearSelection();
     return;
   }
   if (hit == selection_.FromNode) return;
@@ -574,7 +579,13 @@ void Session::MouseMove(int buttons, float X, float Y) {
 }
 
 void Session::MouseUp(int button, float, float) {
-  if (button == kLeftButton) EndDrag();
+  if (button != kLeftButton || !document_.EndDrag()) return;
+  // In Analyse Mode the drag drew the edit view: the analysed view comes back.
+  if (mode_ == Mode::Analyse) {
+    RefreshDisplay();
+  } else {
+    Show(Picture::None);
+  }
 }
 
 void Session::EndDrag() {
@@ -592,8 +603,7 @@ void Session::RedoStep() {
 }
 
 void Session::ShowHistoryStep() {
-  selection_.ClearSelection();
-  SetEditMenu();
+  ClearSelection();
   RefreshDisplay();
 }
 

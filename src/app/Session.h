@@ -138,6 +138,8 @@ class Session {
   void ShowHistoryStep();
   // Ends a drag: its moves, if they took the node anywhere, are one step.
   void EndDrag();
+  // Empties the selection and brings the action menu in line with it (SetEditMenu).
+  void ClearSelection();
   // Remembers the window's outer size as the one that Edit Mode and Critical Path restore.
   void RememberEditSize();
   // Runs work(progress) as the command's long work (the prompts' LongWork with this label):
