@@ -1,6 +1,7 @@
 #include "app/Refresh.h"
 
 #include <cassert>
+#include <optional>
 
 #include "display/Views.h"
 #include "model/Grid.h"
@@ -46,11 +47,17 @@ Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Edito
     return out;
   }
 
-  out.Result = AnalyseWeb(web);
+  std::optional<TimesLimit> untimed;
+  out.Result = AnalyseWeb(web, &untimed);
   if (out.Result != AnalysisResult::Done) {
     // Once: Analyse Mode resizes the window, and every resize and press refreshes.
     if (!failureShown) ShowError(prompts, AnalysisMessage(out.Result));
     return out;
+  }
+  // The table shows every task, and says once why none has times.
+  if (view == AnalysisView::Schedule && untimed) {
+    if (!failureShown) ShowError(prompts, TimesMessage(*untimed));
+    out.Untimed = true;
   }
   switch (view) {
     case AnalysisView::CriticalPath:

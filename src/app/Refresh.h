@@ -15,6 +15,9 @@ namespace tarnel {
 struct Refreshed {
   AnalysisResult Result = AnalysisResult::Done;
   bool DummiesReplaced = false;
+  // The Schedule view's analysis was Done but gave no times (their message was shown, or was
+  // shown before).
+  bool Untimed = false;
 };
 
 // Redraws the whole window for the mode and the view: clears the surface, draws the grid in
@@ -25,7 +28,9 @@ struct Refreshed {
 // the Gantt chart (the Schedule view draws nothing on the surface: its table is the frame's).
 // When the analysis stops on a limit no view is drawn, and its message is shown (critical icon,
 // the application's title) unless failureShown says that the refresh before showed it already
-// (that refresh's Result was not Done) and this one did not rebuild "St" and "Fn".
+// (that refresh's Result was not Done) and this one did not rebuild "St" and "Fn". So is the
+// message of the Schedule view's times when no task has any (TimesMessage; the refresh before
+// was Untimed).
 Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
                          AnalysisView view, const Selection& selection, bool failureShown);
 

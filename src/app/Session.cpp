@@ -200,7 +200,7 @@ void Session::Draw(Picture picture) {
             ::tarnel::RefreshDisplay(surface_, frame_, prompts_, document_.editor(), mode_, view_,
                                      selection_, analysisFailureShown_);
         if (r.DummiesReplaced) ClearSelection();
-        analysisFailureShown_ = r.Result != AnalysisResult::Done;
+        analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
           frame_.ShowSchedule(ScheduleRows(document_.web(), locale_));
         } else {

@@ -192,8 +192,9 @@ class Session {
   float clickY_ = 0;
   bool started_ = false;      // resizes draw
   bool settingSize_ = false;  // the session sets the window's size: its resizes draw nothing
-  // A refresh has shown why the analysis stopped, and none has drawn a view or rebuilt "St"
-  // and "Fn" since: the refreshes of resizes and presses do not show the same box again.
+  // A refresh has shown why the analysis stopped (or why the Schedule has no times), and none
+  // has drawn a view or rebuilt "St" and "Fn" since: the refreshes of resizes and presses do
+  // not show the same box again.
   bool analysisFailureShown_ = false;
   // A picture ran out of memory and said so, and none has been drawn since.
   bool memoryFailureShown_ = false;

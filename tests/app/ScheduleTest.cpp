@@ -222,6 +222,37 @@ TEST_F(ScheduleTest, ExportScheduleAddsCsvToANameWithADotAndAsksBeforeReplacing)
   EXPECT_EQ(ReadFileText(dir.File("site.v1.csv")).rfind("Key,Length,", 0), 0u);
 }
 
+// A = 20000 -> C = 5 and B = -20000: the critical path is drawn, but B's late start would be
+// 40005, so no task has times; the Schedule says why, once.
+using UntimedScheduleTest = AppTest;
+TEST_F(UntimedScheduleTest, TheScheduleSaysOnceWhyNoTaskHasTimes) {
+  const NodePtr a = AddTask(1000, 1000, "A", "20000");
+  AddTask(2000, 1000, "B", "-20000");
+  const NodePtr c = AddTask(3000, 1000, "C", "5");
+  LinkTasks(a, c);
+  prompts.Files.push_back(dir.File("plan.xml"));  // Analyse Mode saves the web
+  w->Click(M::mnuModeAnalyse);
+  EXPECT_TRUE(prompts.Messages.empty()) << "the critical path view has what it needs";
+  EXPECT_EQ(w->ShownView(), PictureView::CriticalTree);
+
+  const std::string why = "The schedule has no times: the late start of task B would be over 32767";
+  w->Click(M::mnuAnalyseSchedule);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{why});
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
+  EXPECT_EQ(prompts.Messages[0].Title, "");
+  ASSERT_TRUE(frame.Schedule);
+  ASSERT_EQ(frame.Schedule->size(), 3u);
+  for (const ScheduleRow& row : *frame.Schedule) EXPECT_FALSE(row.Times) << row.Key;
+  w->Resized();
+  w->MouseDown(kLeftButton, 500, 500);
+  EXPECT_EQ(prompts.Messages.size(), 1u) << "once";
+
+  // Another view that draws, then the Schedule again: said again.
+  w->Click(M::mnuAnalyseGantt);
+  w->Click(M::mnuAnalyseSchedule);
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{why, why}));
+}
+
 // RFC 4180: fields with a comma, a double quote, a line break or a blank at either end are
 // quoted, with their quotes doubled; lengths with "." whatever the locale.
 TEST(ScheduleTextTest, CsvQuotesWhereAKeyNeedsItAndWritesPlainNumbers) {
