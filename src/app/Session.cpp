@@ -367,6 +367,8 @@ void Session::Exit() {
 }
 
 bool Session::CloseRequest() {
+  // The web is in use until the long work under way ends (its dialog's Cancel ends it).
+  if (busy_) return false;
   // A close request raised by CloseDown itself (after Exit) finds the question asked already.
   if (!shuttingDown_) {
     shuttingDown_ = true;

@@ -12,10 +12,10 @@
 #include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
-#include "display/ViewPicture.h"
 #include "app/Schedule.h"
 #include "app/Selection.h"
 #include "display/Surface.h"
+#include "display/ViewPicture.h"
 #include "model/Progress.h"
 
 namespace tarnel {
@@ -67,7 +67,8 @@ class Session {
   void FrameArrived();
   void Resized();  // a change of the window's size that the session did not make: redraws
   // The Save changes question (once per shut-down), then CloseDown; false when the window is to
-  // stay open (the question was cancelled, or the save it asked for failed).
+  // stay open (the question was cancelled, or the save it asked for failed, or a command's long
+  // work runs: it asks nothing then).
   bool CloseRequest();
   void MouseDown(int button, float X, float Y);  // twips in the client area
   void MouseMove(int buttons, float X, float Y);
@@ -144,7 +145,8 @@ class Session {
   // Remembers the window's outer size as the one that Edit Mode and Critical Path restore.
   void RememberEditSize();
   // Runs work(progress) as the command's long work (the prompts' LongWork with this label):
-  // while it lasts a resize is not drawn but waits for the command's end.
+  // while it lasts a resize is not drawn but waits for the command's end, and the window is
+  // not closed.
   template <typename Work>
   auto WithProgress(const std::string& label, Work work);
   void DeleteNodeCommand();
@@ -207,12 +209,13 @@ class Session {
 
 template <typename Work>
 auto Session::WithProgress(const std::string& label, Work work) {
-  const std::unique_ptr<LongWork> progress = prompts_.StartLongWork(label);
+  // Busy until the long work has ended: its end may let the window system's events through.
   struct Busy {
     bool& flag;
     explicit Busy(bool& f) : flag(f) { flag = true; }
     ~Busy() { flag = false; }
   } busy(busy_);
+  const std::unique_ptr<LongWork> progress = prompts_.StartLongWork(label);
   return work(Progress([&](double done) { return progress->Report(done); }));
 }
 
