@@ -41,6 +41,13 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuSep6",
       "mnuEditUndo",
       "mnuEditRedo",
+      "mnuView",
+      "mnuViewZoomIn",
+      "mnuViewZoomOut",
+      "mnuViewActualSize",
+      "mnuViewFitWeb",
+      "mnuSep7",
+      "mnuViewFindTask",
   };
   return kNames[static_cast<int>(item)];
 }

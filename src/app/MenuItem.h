@@ -45,9 +45,17 @@ enum class MenuItem {
   mnuSep6,
   mnuEditUndo,
   mnuEditRedo,
+  // The View menu, between Analysis and Help.
+  mnuView,
+  mnuViewZoomIn,
+  mnuViewZoomOut,
+  mnuViewActualSize,
+  mnuViewFitWeb,
+  mnuSep7,
+  mnuViewFindTask,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuEditRedo) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuViewFindTask) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 

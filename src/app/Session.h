@@ -15,6 +15,7 @@
 #include "app/Prompts.h"
 #include "app/Schedule.h"
 #include "app/Selection.h"
+#include "app/Viewport.h"
 #include "display/Surface.h"
 #include "model/Progress.h"
 
@@ -73,6 +74,18 @@ class Session {
   void MouseMove(int buttons, float X, float Y);
   void MouseUp(int button, float X, float Y);  // ends a drag: its moves are one step
   void Click(MenuItem item);                   // every menu command, the action menu's included
+  // The wheel over the client area at (X, Y): angle deltas as the window reports them (120 a
+  // notch; dy positive away from the user, dx positive to the left). It scrolls up and down,
+  // left and right with shift or a horizontal wheel, and zooms about the pointer with control.
+  void Wheel(int dx, int dy, bool control, bool shift, float X, float Y);
+  // A middle-button drag moved the pointer by (dx, dy) client twips: the canvas follows it.
+  void Pan(float dx, float dy);
+  // The scroll bars were moved: the view starts this far (client twips) from the canvas's
+  // top-left corner.
+  void ScrollTo(float x, float y);
+  // A double click on the Schedule row of this task: the critical path view, scrolled so that
+  // the task's node stands in the middle of the client area, the node outlined.
+  void ShowTaskInCriticalPath(const std::string& key);
 
   void RefreshDisplay();
   // Releases the web and closes the window; a second call does nothing.
@@ -94,6 +107,8 @@ class Session {
   const Document& document() const { return document_; }
   Selection& selection() { return selection_; }
   const EditMenu& editMenu() const { return editMenu_; }
+  // How the window's view is scrolled and zoomed, and what the last refresh found.
+  const Viewport& viewport() const { return port_; }
   Mode mode() const { return mode_; }
   AnalysisView view() const { return view_; }
   bool closedDown() const { return closedDown_; }
@@ -110,8 +125,18 @@ class Session {
 
  private:
   // What a Show draws: nothing (the frame is told its state only), the whole window, or the
-  // edit view at once with the selection's colours or with the dragged node alone in green.
-  enum class Picture { None, Refresh, Selection, Drag };
+  // edit view at once with the selection's colours or with the dragged node alone in green,
+  // or the view on show again as the last refresh left it, scrolled or zoomed since.
+  enum class Picture { None, Refresh, Selection, Drag, View };
+  // The viewport's index of the web as it stands, built anew when the web changed since.
+  const WebIndex& Index();
+  // Whether the Gantt chart is on show (its scroll is its own).
+  bool ShowsGantt() const { return ShownView() == PictureView::Gantt; }
+  // Whether the edit view or the critical path view is on show (they zoom).
+  bool ShowsNodes() const;
+  void FindTask();
+  // During a drag, a pointer near an edge of the client area scrolls the canvas that way.
+  void ScrollAtEdge(float X, float Y);
   void Show(Picture picture);
   void TellFrame();
   // Draws the picture; running out of memory clears the view and says so once.
@@ -177,6 +202,8 @@ class Session {
   AnalysisView view_ = AnalysisView::CriticalPath;
   Selection selection_;
   EditMenu editMenu_;
+  Viewport port_;
+  NodePtr outlined_;  // the node that the critical path view rings
   ExportDefaults exportDefaults_;
   float editHeight_ = 0;  // the outer size that Edit Mode and Critical Path restore
   float editWidth_ = 0;

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringList>
+#include <QVBoxLayout>
 
 #include "ui/QtText.h"
 #include "ui/frmAddNode.h"
@@ -241,6 +248,44 @@ class QtLongWork : public LongWork {
 
 std::unique_ptr<LongWork> QtPrompts::StartLongWork(const std::string& label) {
   return std::make_unique<QtLongWork>(owner_, QString::fromStdString(label));
+}
+
+std::optional<std::string> QtPrompts::FindTask(const std::vector<std::string>& keys) {
+  BeforeModal();
+  QDialog dialog(owner_);
+  dialog.setObjectName("frmFindTask");
+  dialog.setWindowTitle("Find Task");
+  dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* label = new QLabel("Key:", &dialog);
+  auto* box = new QComboBox(&dialog);
+  box->setObjectName("Key");
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setMaxVisibleItems(20);
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(keys.size()));
+  for (const std::string& key : keys) list.append(ToQString(key));
+  box->addItems(list);
+  box->setCurrentIndex(-1);
+  box->setEditText(QString());
+  // Keys are compared exactly: the box completes them as typed, letter case included.
+  if (QCompleter* completer = box->completer()) {
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setFilterMode(Qt::MatchStartsWith);
+  }
+  label->setBuddy(box);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(label);
+  layout->addWidget(box);
+  layout->addWidget(buttons);
+  box->setMinimumWidth(240);
+  box->setFocus();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return box->currentText().toStdString();
 }
 
 std::optional<MenuItem> QtPrompts::ActionMenu() {
