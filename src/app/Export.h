@@ -15,8 +15,8 @@ namespace tarnel {
 // The File menu's "Export Picture..." and "Print..." (Session::ExportPicture and
 // Session::PrintPicture) draw the view the window shows now whole (ViewPicture), as a PNG, SVG
 // or PDF file or on a printer; "Export Schedule..." (Session::ExportSchedule) writes the
-// schedule as a CSV file. None changes the web, its file name, WebModified, the caption or the
-// selection. These are their parts.
+// schedule as a CSV file. None changes the web, its file name, whether it is modified, the
+// caption or the selection. These are their parts.
 
 // The picture of the view that the window shows, as the plan: the edit view as if nothing
 // were selected (the selection's colours are the window's, not the plan's); the schedule's
@@ -31,6 +31,10 @@ std::optional<PictureFormat> FormatOfName(const std::string& path);
 // otherwise with the filter's extension added (a name that ends in "." takes it without a
 // second dot).
 std::string ExportPath(const std::string& path, PictureFormat filter);
+
+// The path a schedule is written to: the path as chosen when its extension is ".csv" (in any
+// case), otherwise with ".csv" added as ExportPath adds a picture's.
+std::string SchedulePath(const std::string& path);
 
 // What a picture of a Gantt chart that its canvas could not hold whole holds: "The picture holds
 // the first 14398 of the 32765 tasks and all 120 time units of the chart."

@@ -13,8 +13,8 @@ namespace tarnel {
 inline constexpr const char* kAppTitle = "Tarnel";
 
 enum class Icon { None, Critical, Question };
-enum class Buttons { OK, YesNo };
-enum class Answer { OK, Yes, No };
+enum class Buttons { OK, YesNo, YesNoCancel };
+enum class Answer { OK, Yes, No, Cancel };
 enum class FileDialogMode { Open = 1, Save = 2 };
 
 // What the node dialog returned.
@@ -49,7 +49,8 @@ class Prompts {
   virtual ~Prompts() = default;
 
   // A modal message box. An empty title means the application's title, "Tarnel". Closing a
-  // Yes/No box without choosing answers No.
+  // Yes/No box without choosing answers No; closing a Yes/No/Cancel box (Escape included)
+  // answers Cancel. Yes is the default button of both.
   virtual Answer Message(const std::string& text, const std::string& title, Icon icon,
                          Buttons buttons) = 0;
 

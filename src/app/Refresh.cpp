@@ -1,36 +1,31 @@
 #include "app/Refresh.h"
 
 #include <cassert>
+#include <optional>
 
 #include "display/Views.h"
 #include "model/Grid.h"
 
 namespace tarnel {
 
-AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed,
-                              Mode mode, AnalysisView view, Selection& selection,
-                              bool& failureShown) {
+Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
+                         AnalysisView view, const Selection& selection, bool failureShown) {
   Web& web = ed.web();
+  Refreshed out;
 
   s.Clear();
   // Shows the grid over an empty web; the edit view draws it again over a full one.
   if (mode == Mode::Edit) {
     DrawGrid(s, frame.Width(), frame.Height(), 500, 500, 0, 0);
   }
-  if (web.NodeTable.Count() == 0) {
-    failureShown = false;
-    return AnalysisResult::Done;
-  }
+  if (web.NodeTable.Count() == 0) return out;
 
   if (web.DirtyWeb) {
-    if (ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()))) {
-      selection.ClearSelection();
-    }
+    out.DummiesReplaced = ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
     failureShown = false;  // a changed web may fail anew
   }
 
   if (mode == Mode::Edit) {
-    failureShown = false;
     // "St" and "Fn" follow the window's size.
     const HomePositions home = ComputeHomePositions(frame.Width(), frame.Height());
     const NodePtr start = web.StartNode();
@@ -44,18 +39,26 @@ AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, 
       finish->X = home.Finish.X;
       finish->Y = home.Finish.Y;
     }
-    DrawEditWeb(s, frame.Width(), frame.Height(), web, selection.FromNode, selection.ToNode);
-    return AnalysisResult::Done;
+    if (out.DummiesReplaced) {
+      DrawEditWeb(s, frame.Width(), frame.Height(), web, nullptr, nullptr);
+    } else {
+      DrawEditWeb(s, frame.Width(), frame.Height(), web, selection.FromNode, selection.ToNode);
+    }
+    return out;
   }
 
-  const AnalysisResult result = AnalyseWeb(web);
-  if (result != AnalysisResult::Done) {
+  std::optional<TimesLimit> untimed;
+  out.Result = AnalyseWeb(web, &untimed);
+  if (out.Result != AnalysisResult::Done) {
     // Once: Analyse Mode resizes the window, and every resize and press refreshes.
-    if (!failureShown) ShowError(prompts, AnalysisMessage(result));
-    failureShown = true;
-    return result;
+    if (!failureShown) ShowError(prompts, AnalysisMessage(out.Result));
+    return out;
   }
-  failureShown = false;
+  // The table shows every task, and says once why none has times.
+  if (view == AnalysisView::Schedule && untimed) {
+    if (!failureShown) ShowError(prompts, TimesMessage(*untimed));
+    out.Untimed = true;
+  }
   switch (view) {
     case AnalysisView::CriticalPath:
       DrawCriticalTree(s, web);
@@ -66,7 +69,7 @@ AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, 
     case AnalysisView::Schedule:
       break;  // a table of the frame's, not a picture
   }
-  return result;
+  return out;
 }
 
 }  // namespace tarnel

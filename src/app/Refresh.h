@@ -10,18 +10,28 @@
 
 namespace tarnel {
 
+// What a refresh came to: the analysis result (Done in Edit Mode and for an empty web), and
+// whether the rebuild replaced old "St" and "Fn", which leaves the selection to be cleared.
+struct Refreshed {
+  AnalysisResult Result = AnalysisResult::Done;
+  bool DummiesReplaced = false;
+  // The Schedule view's analysis was Done but gave no times (their message was shown, or was
+  // shown before).
+  bool Untimed = false;
+};
+
 // Redraws the whole window for the mode and the view: clears the surface, draws the grid in
 // Edit Mode, and, when NodeTable is not empty, rebuilds "St" and "Fn" at the frame's home
-// positions while DirtyWeb is set (clearing the selection when old ones went), then in Edit Mode
-// puts them back at their home positions and draws the edit view; in Analyse Mode runs the
-// analysis and draws the critical path view or the Gantt chart (the Schedule view draws nothing
-// on the surface: its table is the frame's). When the analysis stops on a limit no view is
-// drawn, and its message is shown (critical icon, the application's title) unless failureShown
-// says that an earlier refresh showed it already and none has since drawn a view, been in Edit
-// Mode or rebuilt "St" and "Fn". Returns the analysis result (Done in Edit Mode and for an
-// empty web).
-AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed,
-                              Mode mode, AnalysisView view, Selection& selection,
-                              bool& failureShown);
+// positions while DirtyWeb is set, then in Edit Mode puts them back at their home positions and
+// draws the edit view with the selection's colours (none when old "St" and "Fn" went, which
+// clears the selection); in Analyse Mode runs the analysis and draws the critical path view or
+// the Gantt chart (the Schedule view draws nothing on the surface: its table is the frame's).
+// When the analysis stops on a limit no view is drawn, and its message is shown (critical icon,
+// the application's title) unless failureShown says that the refresh before showed it already
+// (that refresh's Result was not Done) and this one did not rebuild "St" and "Fn". So is the
+// message of the Schedule view's times when no task has any (TimesMessage; the refresh before
+// was Untimed).
+Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
+                         AnalysisView view, const Selection& selection, bool failureShown);
 
 }  // namespace tarnel

@@ -3,12 +3,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "app/CommandWork.h"
 #include "app/Refresh.h"
 #include "display/Views.h"
 #include "files/Paths.h"
@@ -90,8 +90,7 @@ Session::Session(Frame& frame, Surface& surface, Prompts& prompts, const NumberL
       locale_(locale),
       pictures_(pictures),
       programFolder_(std::move(programFolder)),
-      documentsFolder_(std::move(documentsFolder)),
-      editor_(web_) {}
+      documentsFolder_(std::move(documentsFolder)) {}
 
 void Session::Start() {
   started_ = true;
@@ -100,8 +99,23 @@ void Session::Start() {
 }
 
 void Session::Load() {
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
+  RememberEditSize();
+  editSizeFromLoad_ = true;
+}
+
+void Session::FrameArrived() {
+  if (editSizeFromLoad_) Load();
+}
+
+void Session::RememberEditSize() {
+  editHeight_ = frame_.Height();
+  editWidth_ = frame_.Width();
+  editSizeFromLoad_ = false;
+}
+
+std::string Session::Caption() const {
+  const std::string& file = document_.FileName();
+  return file.empty() ? std::string(kAppTitle) : kCaptionPrefix + FileNameOf(file);
 }
 
 void Session::Resized() {
@@ -127,8 +141,9 @@ PictureView Session::ShownView() const {
   if (mode_ == Mode::Edit) return PictureView::Edit;
   // The table shows every task, with or without times; for an empty web it is empty.
   if (view_ == AnalysisView::Schedule) return PictureView::Schedule;
-  if (web_.NodeTable.Count() == 0 || analysisFailureShown_ || !web_.StartNode() ||
-      !web_.FinishNode()) {
+  const Web& web = document_.web();
+  if (web.NodeTable.Count() == 0 || analysisFailureShown_ || !web.StartNode() ||
+      !web.FinishNode()) {
     return PictureView::Cleared;
   }
   return view_ == AnalysisView::Gantt ? PictureView::Gantt : PictureView::CriticalTree;
@@ -137,19 +152,21 @@ PictureView Session::ShownView() const {
 std::string Session::ToolTipAt(float X, float Y) const {
   if (ShownView() != PictureView::CriticalTree) return {};
   // The circle drawn last is on top.
+  const Web& web = document_.web();
   NodePtr hit;
-  web_.NodeTable.ForEach([&](const NodePtr& n) {
+  web.NodeTable.ForEach([&](const NodePtr& n) {
     const double dx = n->X - X;
     const double dy = n->Y - Y;
     if (dx * dx + dy * dy <= kHitRadiusSquared) hit = n;
   });
-  return hit ? NodeTip(web_, *hit) : std::string();
+  return hit ? NodeTip(web, *hit) : std::string();
 }
 
 // ---- the one way to the picture ----
 
 void Session::TellFrame() {
-  frame_.SetCaption(caption_);
+  frame_.SetCaption(Caption());
+  const History& history = document_.history();
   const bool edit = mode_ == Mode::Edit;
   frame_.SetChecked(MenuItem::mnuModeEdit, edit);
   frame_.SetChecked(MenuItem::mnuModeAnalyse, !edit);
@@ -165,16 +182,18 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEditAddLink, editMenu_.AddLink);
   frame_.SetEnabled(MenuItem::mnuEditDeleteLink, editMenu_.DeleteLink);
   frame_.SetItemCaption(MenuItem::mnuEditUndo,
-                        history_.CanUndo() ? "Undo " + history_.UndoName() : "Undo");
+                        history.CanUndo() ? "Undo " + history.UndoName() : "Undo");
   frame_.SetItemCaption(MenuItem::mnuEditRedo,
-                        history_.CanRedo() ? "Redo " + history_.RedoName() : "Redo");
-  frame_.SetEnabled(MenuItem::mnuEditUndo, history_.CanUndo());
-  frame_.SetEnabled(MenuItem::mnuEditRedo, history_.CanRedo());
+                        history.CanRedo() ? "Redo " + history.RedoName() : "Redo");
+  frame_.SetEnabled(MenuItem::mnuEditUndo, history.CanUndo());
+  frame_.SetEnabled(MenuItem::mnuEditRedo, history.CanRedo());
 }
 
 void Session::Show(Picture picture) {
   TellFrame();
-  if (picture != Picture::None) Draw(picture);
+  if (picture == Picture::None) return;
+  Draw(picture);
+  TellFrame();  // the refresh may have cleared the selection
 }
 
 void Session::Draw(Picture picture) {
@@ -182,22 +201,26 @@ void Session::Draw(Picture picture) {
     switch (picture) {
       case Picture::None:
         return;
-      case Picture::Refresh:
+      case Picture::Refresh: {
         resizedWhileBusy_ = false;  // the resize is drawn now
-        ::tarnel::RefreshDisplay(surface_, frame_, prompts_, editor_, mode_, view_, selection_,
-                                 analysisFailureShown_);
+        const Refreshed r =
+            ::tarnel::RefreshDisplay(surface_, frame_, prompts_, document_.editor(), mode_, view_,
+                                     selection_, analysisFailureShown_);
+        if (r.DummiesReplaced) ClearSelection();
+        analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
-          frame_.ShowSchedule(ScheduleRows(web_, locale_));
+          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_));
         } else {
           frame_.ShowPicture();
         }
         break;
+      }
       case Picture::Selection:
-        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, selection_.FromNode,
+        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), document_.web(), selection_.FromNode,
                     selection_.ToNode);
         break;
       case Picture::Drag:
-        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, selection_.FromNode,
+        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), document_.web(), selection_.FromNode,
                     selection_.FromNode);
         break;
     }
@@ -231,113 +254,108 @@ bool Session::ChooseWebFile(FileDialogMode Mode) {
     name = prompts_.ChooseFile(Mode, DialogFolder(), kFileNamePattern, title);
     if (!name) return false;
   } while (name->empty());
-  caption_ = kCaptionPrefix + FileNameOf(*name);
-  web_.WebFileName = *name;
+  document_.SetFileName(*name);
   Show(Picture::None);  // the caption changes at once, before anything is written or read
   return true;
 }
 
 void Session::ClearWeb() {
   EndDrag();
-  web_.Clear();
-  web_.NodeCounter = 0;
+  document_.Clear();
+  ClearSelection();
+}
+
+void Session::ClearSelection() {
   selection_.ClearSelection();
   SetEditMenu();
-  // A new web starts a history of its own; an unmodified empty web is where it can come back.
-  history_.Clear(!web_.WebModified);
 }
 
 void Session::SetEditMenu() {
   editMenu_.SetEditMenu(selection_);
 }
 
-bool Session::SaveWeb(SaveMode Mode) {
-  if (Mode == SaveMode::As || web_.WebFileName.empty()) {
-    if (!ChooseWebFile(FileDialogMode::Save) || web_.WebFileName.empty()) return false;
+SaveOutcome Session::SaveWeb(SaveMode Mode) {
+  if (Mode == SaveMode::As || document_.FileName().empty()) {
+    if (!ChooseWebFile(FileDialogMode::Save)) return SaveOutcome::Cancelled;
   }
-  const SaveResult result = WriteWeb(web_, frame_.Height(), frame_.Width(), web_.WebFileName);
+  const SaveResult result = document_.Save(frame_.Height(), frame_.Width());
   if (!result.Ok) {
     ShowError(prompts_, result.Message);
-    return false;
+    return SaveOutcome::Failed;
   }
-  web_.WebModified = false;
-  history_.MarkSaved();
-  return true;
+  return SaveOutcome::Written;
 }
 
-void Session::OfferToSave() {
-  if (!web_.WebModified) return;
-  if (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNo) == Answer::Yes) {
-    SaveWeb(SaveMode::ToCurrent);
+bool Session::OfferToSave() {
+  if (!document_.Modified()) return true;
+  switch (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNoCancel)) {
+    case Answer::Yes:
+      // A cancelled Save dialog saves nothing, and the command goes on.
+      return SaveWeb(SaveMode::ToCurrent) != SaveOutcome::Failed;
+    case Answer::No:
+    case Answer::OK:
+      return true;
+    case Answer::Cancel:
+      break;
   }
+  return false;
 }
 
 void Session::OpenWeb() {
-  OfferToSave();
+  if (!OfferToSave()) return;
   ClearWeb();
-  const std::string oldName = web_.WebFileName;
-  const std::string oldCaption = caption_;
   ChooseWebFile(FileDialogMode::Open);
-  if (web_.WebFileName.empty()) {
+  if (document_.FileName().empty()) {
     // The old web is gone: show it gone.
     RefreshDisplay();
     return;
   }
-  ReadOutcome read;
-  {
-    CommandWork work(prompts_, busy_, "Reading " + FileNameOf(web_.WebFileName));
-    read = ReadWeb(web_.WebFileName, editor_, work.Reporter());
-  }
-  web_.DirtyWeb = true;
+  const ReadOutcome read =
+      WithProgress("Reading " + FileNameOf(document_.FileName()),
+                   [&](const Progress& progress) { return document_.Read(progress); });
   if (!read.Ok) {
-    // A file that can't be read, or whose reading was cancelled, doesn't become the current
-    // file; a cancelled one says nothing.
+    // The web is empty, unnamed and unmodified; a cancelled reading says nothing.
     if (!read.Cancelled) ShowError(prompts_, read.Reason);
-    web_.WebFileName = oldName;
-    caption_ = oldCaption;
     RefreshDisplay();
     return;
   }
   ShowSkipped(prompts_, read.Skipped);
   SetWindowSize(read.Height, read.Width);
   RefreshDisplay();
-  web_.WebModified = false;
-  history_.MarkSaved();  // the web as just opened
 }
 
 void Session::New() {
-  OfferToSave();
+  if (!OfferToSave()) return;
   ClearWeb();
-  SaveWeb(SaveMode::As);
+  // Unnamed when its naming dialog is cancelled: the old file is no longer the web's.
+  if (SaveWeb(SaveMode::As) == SaveOutcome::Cancelled) document_.SetFileName("");
   RefreshDisplay();
 }
 
 // ---- modes and views ----
 
 void Session::AnalyseMode() {
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
-  if (web_.WebModified) SaveWeb(SaveMode::ToCurrent);
+  RememberEditSize();
+  if (document_.Modified()) SaveWeb(SaveMode::ToCurrent);
   mode_ = Mode::Analyse;
   RefreshDisplay();
 }
 
 void Session::EditMode() {
-  SetWindowSize(EditHeight, EditWidth);
+  SetWindowSize(editHeight_, editWidth_);
   mode_ = Mode::Edit;
   RefreshDisplay();
 }
 
 void Session::CriticalPathView() {
-  SetWindowSize(EditHeight, EditWidth);
+  SetWindowSize(editHeight_, editWidth_);
   view_ = AnalysisView::CriticalPath;
   RefreshDisplay();
 }
 
 void Session::GanttView() {
   view_ = AnalysisView::Gantt;
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
+  RememberEditSize();
   RefreshDisplay();
 }
 
@@ -345,39 +363,35 @@ void Session::GanttView() {
 // that Critical Path and Edit Mode restore.
 void Session::ScheduleView() {
   view_ = AnalysisView::Schedule;
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
+  RememberEditSize();
   RefreshDisplay();
 }
 
 // ---- shut-down ----
 
 void Session::Exit() {
-  if (!shuttingDown_) {
-    shuttingDown_ = true;
-    OfferToSave();
-  }
-  web_.WebModified = false;
-  CloseDown();
+  CloseRequest();
 }
 
-void Session::CloseRequest() {
+bool Session::CloseRequest() {
   // A close request raised by CloseDown itself (after Exit) finds the question asked already.
   if (!shuttingDown_) {
     shuttingDown_ = true;
-    OfferToSave();
+    if (!OfferToSave()) {
+      shuttingDown_ = false;  // the window stays: a later shut-down asks again
+      return false;
+    }
   }
   CloseDown();
+  return true;
 }
 
 void Session::CloseDown() {
   if (closedDown_) return;
   closedDown_ = true;
   shuttingDown_ = true;
-  drag_.reset();
-  history_.Clear(false);
   selection_.ClearSelection();
-  web_.Clear();
+  document_.Close();
   frame_.Close();
 }
 
@@ -443,7 +457,7 @@ void Session::RunCommand(MenuItem item) {
       prompts_.Message(kHelpAnalysisText, "", Icon::Question, Buttons::OK);
       break;
     case MenuItem::mnuEditAddNode:
-      AddNode(ClickX, ClickY);
+      AddNode(clickX_, clickY_);
       break;
     case MenuItem::mnuEditEditNode:
       EditNode(selection_.FromNode);
@@ -458,7 +472,7 @@ void Session::RunCommand(MenuItem item) {
       DeleteLinkCommand();
       break;
     case MenuItem::mnuEditClearSelection:
-      selection_.ClearSelection();
+      ClearSelection();
       RefreshDisplay();
       break;
     case MenuItem::mnuEditUndo:
@@ -484,41 +498,37 @@ void Session::RunCommand(MenuItem item) {
 }
 
 void Session::AddLinkCommand() {
-  BeginStep();
   if (const NodePtr from = selection_.FromNode) {
     const NodePtr to = selection_.ToNode;
-    const LinkResult r = editor_.AddLink(from, to, LinkLengthOf(from->Length));
+    const LinkResult r = document_.Edit(
+        "Add Link", [&](Editor& ed) { return ed.AddLink(from, to, LinkLengthOf(from->Length)); });
     if (to) {
       if (const std::optional<Refusal> refusal = LinkRefusal(r, *from, *to)) {
         ShowError(prompts_, *refusal);
       }
     }
   }
-  EndStep("Add Link");
-  selection_.ClearSelection();
+  ClearSelection();
 }
 
 void Session::DeleteNodeCommand() {
   if (!selection_.FromNode) return;
-  BeginStep();
-  editor_.DeleteNode(selection_.FromNode);
-  EndStep("Delete Node");
-  selection_.ClearSelection();
+  document_.Edit("Delete Node", [&](Editor& ed) { ed.DeleteNode(selection_.FromNode); });
+  ClearSelection();
 }
 
 void Session::DeleteLinkCommand() {
   if (!selection_.FromNode || !selection_.ToNode) return;
-  BeginStep();
-  editor_.DeleteLink(selection_.FromNode, selection_.ToNode);
-  EndStep("Delete Link");
-  selection_.ClearSelection();
+  document_.Edit("Delete Link",
+                 [&](Editor& ed) { ed.DeleteLink(selection_.FromNode, selection_.ToNode); });
+  ClearSelection();
 }
 
 // ---- the mouse ----
 
 void Session::SelectNode(float X, float Y, Colour RG) {
   NodePtr hit;
-  web_.NodeTable.ForEach([&](const NodePtr& n) {
+  document_.web().NodeTable.ForEach([&](const NodePtr& n) {
     if (hit || IsReservedKey(n->Key)) return;
     const float dx = n->X - X;
     const float dy = n->Y - Y;
@@ -527,8 +537,7 @@ void Session::SelectNode(float X, float Y, Colour RG) {
     if (squared <= kHitRadiusSquared) hit = n;
   });
   if (!hit) {
-    selection_.ClearSelection();
-    SetEditMenu();
+    ClearSelection();
     return;
   }
   if (hit == selection_.FromNode) return;
@@ -544,8 +553,8 @@ void Session::SelectNode(float X, float Y, Colour RG) {
 void Session::MouseDown(int button, float X, float Y) {
   EndDrag();
   SnapToGrid(X, Y);
-  ClickX = X;
-  ClickY = Y;
+  clickX_ = X;
+  clickY_ = Y;
   if (button == kRightButton) {
     if (selection_.FromNode) SelectNode(X, Y, kRed);
     // The action menu is disabled in Analyse Mode: no pop-up there.
@@ -565,59 +574,37 @@ void Session::MouseMove(int buttons, float X, float Y) {
   SnapToGrid(X, Y);
   const NodePtr nd = selection_.FromNode;
   if (nd->X == X && nd->Y == Y) return;
-  if (!drag_) drag_.emplace();
-  editor_.Record(&*drag_);
-  editor_.MoveNode(nd, X, Y);
-  editor_.Record(nullptr);
+  document_.Drag(nd, X, Y);
   Show(Picture::Drag);
 }
 
 void Session::MouseUp(int button, float, float) {
-  if (button == kLeftButton) EndDrag();
+  if (button != kLeftButton || !document_.EndDrag()) return;
+  // In Analyse Mode the drag drew the edit view: the analysed view comes back.
+  if (mode_ == Mode::Analyse) {
+    RefreshDisplay();
+  } else {
+    Show(Picture::None);
+  }
 }
 
 void Session::EndDrag() {
-  if (!drag_) return;
-  if (!drag_->Empty()) history_.Add(std::move(*drag_), "Move Node");
-  drag_.reset();
-  Show(Picture::None);
+  if (document_.EndDrag()) Show(Picture::None);
 }
 
 // ---- undo and redo ----
 
-void Session::BeginStep() {
-  EndDrag();
-  pending_ = EditStep();
-  editor_.Record(&pending_);
-}
-
-void Session::EndStep(const char* name) {
-  editor_.Record(nullptr);
-  if (!pending_.Empty()) history_.Add(std::move(pending_), name);
-  pending_ = EditStep();
-}
-
 void Session::UndoStep() {
-  if (!history_.CanUndo()) return;
-  Undo(web_, history_.ToUndo());
-  history_.Undone();
-  ShowHistoryStep();
+  if (document_.Undo()) ShowHistoryStep();
 }
 
 void Session::RedoStep() {
-  if (!history_.CanRedo()) return;
-  Redo(web_, history_.ToRedo());
-  history_.Redone();
-  ShowHistoryStep();
+  if (document_.Redo()) ShowHistoryStep();
 }
 
 void Session::ShowHistoryStep() {
-  selection_.ClearSelection();
-  SetEditMenu();
+  ClearSelection();
   RefreshDisplay();
-  // Back at the saved point the web is as its file holds it, the rebuild of "St" and "Fn"
-  // aside; anywhere else it is not.
-  web_.WebModified = !history_.AtSavedPoint();
 }
 
 // ---- the node dialog ----
@@ -647,22 +634,20 @@ std::optional<Session::ValidEntry> Session::AskForNode(const std::string& title,
 }
 
 void Session::AddNode(float X, float Y) {
-  if (editor_.PositionTaken(X, Y)) return;
+  if (document_.editor().PositionTaken(X, Y)) return;
   // The step begins before the dialogs: undone, it takes NodeCounter back to its value before
   // them too. A cancelled dialog or a refused key makes no step.
-  BeginStep();
-  // Every dialog proposes the next number; at its top the counter stays, and its number is
-  // proposed again.
-  const std::optional<ValidEntry> entry = AskForNode("Add New Node", [this] {
-    return std::pair(std::to_string(web_.StepNodeCounter()), std::string("1"));
-  });
-  if (entry) {
-    if (const std::optional<Refusal> refusal =
-            editor_.InsertNode(X, Y, entry->Key, entry->Length)) {
+  document_.Edit("Add Node", [&](Editor& ed) {
+    // Every dialog proposes the next number; at its top the counter stays, and its number is
+    // proposed again.
+    const std::optional<ValidEntry> entry = AskForNode("Add New Node", [this] {
+      return std::pair(std::to_string(document_.NextKeyNumber()), std::string("1"));
+    });
+    if (!entry) return;
+    if (const std::optional<Refusal> refusal = ed.InsertNode(X, Y, entry->Key, entry->Length)) {
       ShowError(prompts_, *refusal);
     }
-  }
-  EndStep("Add Node");
+  });
 }
 
 void Session::EditNode(const NodePtr& Nd) {
@@ -677,9 +662,8 @@ void Session::EditNode(const NodePtr& Nd) {
   if (!entry) return;
   // A length left as shown keeps its exact value: the text shows at most seven digits.
   const float length = entry->LengthText == shownLength ? nd->Length : entry->Length;
-  BeginStep();
-  const std::optional<Refusal> refusal = editor_.UpdateNode(nd, entry->Key, length);
-  EndStep("Edit Node");
+  const std::optional<Refusal> refusal = document_.Edit(
+      "Edit Node", [&](Editor& ed) { return ed.UpdateNode(nd, entry->Key, length); });
   if (refusal) ShowError(prompts_, *refusal);
 }
 

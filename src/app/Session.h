@@ -1,12 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "app/Document.h"
 #include "app/Export.h"
 #include "app/Frame.h"
-#include "app/History.h"
 #include "app/MenuItem.h"
 #include "app/Mode.h"
 #include "app/NumberLocale.h"
@@ -15,8 +16,7 @@
 #include "app/Schedule.h"
 #include "app/Selection.h"
 #include "display/Surface.h"
-#include "model/Editor.h"
-#include "model/Web.h"
+#include "model/Progress.h"
 
 namespace tarnel {
 
@@ -27,15 +27,20 @@ inline constexpr int kMiddleButton = 4;
 
 // The ways SaveWeb is called.
 enum class SaveMode {
-  ToCurrent = 0,  // ask for a name only when no file is current
-  As = 2,         // always ask for a name
+  ToCurrent,  // ask for a name only when no file is current
+  As,         // always ask for a name
 };
 
-// One window's editing session: the web and its editor, the mode and the analysis view, the
-// selection and the action menu's enabled commands, the size the edit view keeps, the current
-// file and caption, and what the last pictures had to say. Commands change it; then it shows
-// itself in one place (Show): it tells the frame the caption, the ticks and the enabled states,
-// and draws the picture the command calls for. The frame is told, never asked.
+// What SaveWeb came to: the web written, the Save dialog cancelled (nothing written), or the
+// writing failed (its box shown).
+enum class SaveOutcome { Written, Cancelled, Failed };
+
+// One window's editing session: the document it shows (the web, its history, its file), the
+// mode and the analysis view, the selection and the action menu's enabled commands, the size
+// the edit view keeps, the point of the last press, the long work under way, and what the last
+// pictures had to say. Commands change it; then it shows itself in one place (Show): it tells
+// the frame the caption, the ticks and the enabled states, and draws the picture the command
+// calls for. The frame is told, never asked.
 //
 // The Qt window (frmTarnel) owns one, implements Frame, Surface, Prompts and NumberLocale for
 // it, and turns its events into the calls below. Every reference given to the constructor must
@@ -55,9 +60,15 @@ class Session {
   void Start();
 
   // Events.
-  void Load();          // remembers the starting size
-  void Resized();       // a change of the window's size that the session did not make: redraws
-  void CloseRequest();  // the Save changes question (once per shut-down), then CloseDown
+  void Load();  // remembers the starting size
+  // The window's frame came after Load (some window systems put it around the window only
+  // once it is shown): the starting size is remembered again, unless a command has remembered
+  // one since.
+  void FrameArrived();
+  void Resized();  // a change of the window's size that the session did not make: redraws
+  // The Save changes question (once per shut-down), then CloseDown; false when the window is to
+  // stay open (the question was cancelled, or the save it asked for failed).
+  bool CloseRequest();
   void MouseDown(int button, float X, float Y);  // twips in the client area
   void MouseMove(int buttons, float X, float Y);
   void MouseUp(int button, float X, float Y);  // ends a drag: its moves are one step
@@ -70,7 +81,7 @@ class Session {
   // Commands that the menu items run.
   bool ChooseWebFile(FileDialogMode Mode);  // true when a file was chosen
   void ClearWeb();
-  bool SaveWeb(SaveMode Mode);  // true when the web was written
+  SaveOutcome SaveWeb(SaveMode Mode);
   void OpenWeb();
   void AddNode(float X, float Y);
   void EditNode(const NodePtr& Nd);
@@ -79,15 +90,15 @@ class Session {
   // Enables the action menu's node and link commands for the number of selected nodes.
   void SetEditMenu();
 
-  Web& web() { return web_; }
-  Editor& editor() { return editor_; }
+  Document& document() { return document_; }
+  const Document& document() const { return document_; }
   Selection& selection() { return selection_; }
   const EditMenu& editMenu() const { return editMenu_; }
-  const History& history() const { return history_; }
   Mode mode() const { return mode_; }
   AnalysisView view() const { return view_; }
   bool closedDown() const { return closedDown_; }
-  const std::string& Caption() const { return caption_; }
+  // "Tarnel" while the web has no file, else "Tarnel - " and the file's name.
+  std::string Caption() const;
   // The folder the file dialog opens in: the program's, or the documents folder when the
   // program's folder can't be written.
   std::string DialogFolder() const;
@@ -96,11 +107,6 @@ class Session {
   // The tool-tip for the pointer resting at (X, Y), twips in the client area: in the critical
   // path view, that of the node whose circle is on top there (NodeTip); empty elsewhere.
   std::string ToolTipAt(float X, float Y) const;
-
-  float EditHeight = 0;
-  float EditWidth = 0;
-  float ClickX = 0;
-  float ClickY = 0;
 
  private:
   // What a Show draws: nothing (the frame is told its state only), the whole window, or the
@@ -130,12 +136,16 @@ class Session {
   void RedoStep();
   // After either: no selection, the web shown, modified unless back at the saved point.
   void ShowHistoryStep();
-  // The commands that change the web record what they change into a step of the history:
-  // BeginStep before, EndStep(name) after, whether they changed anything or not.
-  void BeginStep();
-  void EndStep(const char* name);
   // Ends a drag: its moves, if they took the node anywhere, are one step.
   void EndDrag();
+  // Empties the selection and brings the action menu in line with it (SetEditMenu).
+  void ClearSelection();
+  // Remembers the window's outer size as the one that Edit Mode and Critical Path restore.
+  void RememberEditSize();
+  // Runs work(progress) as the command's long work (the prompts' LongWork with this label):
+  // while it lasts a resize is not drawn but waits for the command's end.
+  template <typename Work>
+  auto WithProgress(const std::string& label, Work work);
   void DeleteNodeCommand();
   void DeleteLinkCommand();
   // Gives the window an outer size; the resizes that this causes draw nothing.
@@ -149,8 +159,11 @@ class Session {
   };
   template <typename Propose>
   std::optional<ValidEntry> AskForNode(const std::string& title, Propose proposed);
-  // Asks "Save changes" when the web is modified; on Yes saves to the current file.
-  void OfferToSave();
+  // Asks "Save changes" (Yes, No, Cancel) when the web is modified; on Yes saves to the current
+  // file. True when the command that asks may go on: the web was not modified, the answer was
+  // No, or Yes and the web was written or the Save dialog cancelled. False on Cancel and when
+  // the save failed: the window and the web stay as they are.
+  bool OfferToSave();
 
   Frame& frame_;
   Surface& surface_;
@@ -159,30 +172,42 @@ class Session {
   PictureOutput* pictures_;
   std::string programFolder_;
   std::string documentsFolder_;
-  Web web_;
-  Editor editor_;
+  Document document_;
   Mode mode_ = Mode::Edit;
   AnalysisView view_ = AnalysisView::CriticalPath;
   Selection selection_;
   EditMenu editMenu_;
-  std::string caption_ = kAppTitle;
   ExportDefaults exportDefaults_;
-  History history_;
-  EditStep pending_;              // what the command under way changes
-  std::optional<EditStep> drag_;  // the moves of the drag under way
-  bool started_ = false;          // resizes draw
-  bool settingSize_ = false;      // the session sets the window's size: its resizes draw nothing
-  // A refresh has shown why the analysis stopped, and none has drawn a view or rebuilt "St"
-  // and "Fn" since: the refreshes of resizes and presses do not show the same box again.
+  float editHeight_ = 0;  // the outer size that Edit Mode and Critical Path restore
+  float editWidth_ = 0;
+  bool editSizeFromLoad_ = false;  // as Load remembered it: no command has remembered one since
+  float clickX_ = 0;               // the last press, snapped to the grid
+  float clickY_ = 0;
+  bool started_ = false;      // resizes draw
+  bool settingSize_ = false;  // the session sets the window's size: its resizes draw nothing
+  // A refresh has shown why the analysis stopped (or why the Schedule has no times), and none
+  // has drawn a view or rebuilt "St" and "Fn" since: the refreshes of resizes and presses do
+  // not show the same box again.
   bool analysisFailureShown_ = false;
   // A picture ran out of memory and said so, and none has been drawn since.
   bool memoryFailureShown_ = false;
-  // A command's long work runs (CommandWork); a resize meanwhile is drawn at the command's end.
+  // A command's long work runs (WithProgress); a resize meanwhile is drawn at the command's end.
   bool busy_ = false;
   bool resizedWhileBusy_ = false;
   bool shuttingDown_ = false;  // the Save changes question of this shut-down has been asked
   bool closedDown_ = false;
 };
+
+template <typename Work>
+auto Session::WithProgress(const std::string& label, Work work) {
+  const std::unique_ptr<LongWork> progress = prompts_.StartLongWork(label);
+  struct Busy {
+    bool& flag;
+    explicit Busy(bool& f) : flag(f) { flag = true; }
+    ~Busy() { flag = false; }
+  } busy(busy_);
+  return work(Progress([&](double done) { return progress->Report(done); }));
+}
 
 // The message the node dialog's commands show for an entry they can't take.
 inline constexpr const char* kNodeEntryText = "Please enter a Key and a numeric Length";

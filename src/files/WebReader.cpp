@@ -263,11 +263,9 @@ template <typename Name, typename F>
 ReadOutcome Guarded(Editor& ed, Name name, F read) {
   Web& web = ed.web();
   assert(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0);
-  const bool modified = web.WebModified;
   const auto empty = [&] {
     web.Clear();
     web.NodeCounter = 0;
-    web.WebModified = modified;
   };
   try {
     return read();

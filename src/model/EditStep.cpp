@@ -27,14 +27,12 @@ void SetValues(Node& n, const EditStep::NodeValues& v) {
   n.Terminator = v.Terminator;
 }
 
-// Takes "St" and "Fn" out with their links, as the rebuild does, WebModified aside. What is
+// Takes "St" and "Fn" out with their links, as the rebuild does. What is
 // left are the tasks and task links, so a place among them is a place in the tables.
 void TakeOutDummyNodes(Web& web) {
-  const bool modified = web.WebModified;
   Editor ed(web);
   if (const NodePtr st = web.StartNode()) ed.DeleteNode(st);
   if (const NodePtr fn = web.FinishNode()) ed.DeleteNode(fn);
-  web.WebModified = modified;
 }
 
 // "St" and "Fn" in a web without tasks: no links, and the next rebuild puts new ones at their
@@ -97,7 +95,8 @@ void PutBack(Web& web, const std::vector<EditStep::PlacedNode>& nodes,
   }
   // The web comes back to a state it had, so the links close no loop.
   for (const EditStep::PlacedNode& p : nodes) web.Order.AddNode(p.Nd.get());
-  for (const EditStep::PlacedLink& p : links) web.Order.AddLink(p.Link->Nd1.get(), p.Link->Nd2.get());
+  for (const EditStep::PlacedLink& p : links)
+    web.Order.AddLink(p.Link->Nd1.get(), p.Link->Nd2.get());
 }
 
 void Rekey(Web& web, const NodePtr& Nd, const std::string& Key) {

@@ -68,10 +68,14 @@ Answer QtPrompts::Message(const std::string& text, const std::string& title, Ico
   }
   QPushButton* yes = box.addButton(QMessageBox::Yes);
   QPushButton* no = box.addButton(QMessageBox::No);
+  QPushButton* cancel =
+      buttons == Buttons::YesNoCancel ? box.addButton(QMessageBox::Cancel) : nullptr;
   box.setDefaultButton(yes);
-  box.setEscapeButton(no);  // Esc or closing the box answers No
+  // Esc or closing the box answers Cancel where the box has it, else No.
+  box.setEscapeButton(cancel != nullptr ? cancel : no);
   box.exec();
-  return box.clickedButton() == yes ? Answer::Yes : Answer::No;
+  if (box.clickedButton() == yes) return Answer::Yes;
+  return box.clickedButton() == no ? Answer::No : Answer::Cancel;
 }
 
 std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,

@@ -405,8 +405,7 @@ void frmTarnel::showEvent(QShowEvent* event) {
   if (!loaded_) {
     loaded_ = true;
     app_->Load();
-    unframedStart_ = StartingSize{frameGeometry().size() - geometry().size(), geometry().size(),
-                                  app_->EditWidth, app_->EditHeight};
+    unframedStart_ = StartingSize{frameGeometry().size() - geometry().size(), geometry().size()};
   }
 }
 
@@ -421,17 +420,19 @@ void frmTarnel::RecordFramedStartingSize() {
   if (!unframedStart_ || frameGeometry().size() - geometry().size() == unframedStart_->frame) {
     return;
   }
-  // Only while the window still has its starting size and no command has recorded another.
-  if (geometry().size() == unframedStart_->client && app_->EditWidth == unframedStart_->Width &&
-      app_->EditHeight == unframedStart_->Height) {
-    app_->Load();
-  }
+  // Only while the window still has its starting size (the session keeps a size that a command
+  // has recorded since).
+  if (geometry().size() == unframedStart_->client) app_->FrameArrived();
   unframedStart_.reset();
 }
 
 void frmTarnel::closeEvent(QCloseEvent* event) {
-  app_->CloseRequest();  // never refused
-  event->accept();
+  // Refused when the Save changes question was cancelled or the save it asked for failed.
+  if (app_->CloseRequest()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 }  // namespace tarnel

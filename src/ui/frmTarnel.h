@@ -122,8 +122,6 @@ class frmTarnel : public QMainWindow, public Frame {
   struct StartingSize {
     QSize frame;  // frame size less client size when it was recorded
     QSize client;
-    float Width;  // what Load recorded
-    float Height;
   };
   std::optional<StartingSize> unframedStart_;  // until the frame has come
 };

@@ -66,8 +66,8 @@ TEST_F(ExportTest, WritesThePictureInTheFormatOfTheNameOrOfTheChosenFilter) {
     EXPECT_EQ(ReadFileText(dir.File(k.written)), "picture");
   }
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_TRUE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, "");
+  EXPECT_TRUE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), "");
   EXPECT_EQ(frame.Caption, "Tarnel");
   EXPECT_EQ(w->Caption(), "Tarnel");
 }
@@ -79,7 +79,7 @@ TEST_F(ExportTest, DialogStartsInTheWebFilesFolderWithItsName) {
   EXPECT_EQ(prompts.ExportRequests[0].FileName, "");
   EXPECT_EQ(prompts.ExportRequests[0].Title, "Export Picture");
 
-  web().WebFileName = dir.File("plans/site.v1.xml");
+  doc().SetFileName(dir.File("plans/site.v1.xml"));
   w->Click(M::mnuFileExport);
   ASSERT_EQ(prompts.ExportRequests.size(), 2u);
   EXPECT_EQ(prompts.ExportRequests[1].InitialFolder, dir.File("plans"));
@@ -127,7 +127,7 @@ TEST_F(ExportTest, TheDialogRemembersTheLastFolderAndFilterWithinTheRun) {
   std::filesystem::create_directory(dir.File("shots"));
   ExportAs("shots/one", PictureFormat::Svg);
   w->Click(M::mnuFileExport);
-  web().WebFileName = dir.File("plans/site.xml");
+  doc().SetFileName(dir.File("plans/site.xml"));
   w->Click(M::mnuFileExport);
   ASSERT_EQ(prompts.ExportRequests.size(), 4u);
   EXPECT_EQ(prompts.ExportRequests[0].InitialFolder, w->DialogFolder());
@@ -164,7 +164,7 @@ TEST_F(ExportTest, PrintingToAFileSavesItWholeOrKeepsTheOldOne) {
     EXPECT_EQ(ReadFileText(dir.File("kept.pdf")), "old");
   }
 
-  web().WebFileName = dir.File("plans/site.v1.xml");
+  doc().SetFileName(dir.File("plans/site.v1.xml"));
   w->Click(M::mnuFilePrint);
   EXPECT_EQ(pictures.PrintRequests.back().Name, "site.v1");
   EXPECT_EQ(pictures.PrintRequests.back().Folder, dir.File("plans"));
@@ -244,7 +244,7 @@ TEST_F(ExportTest, CancelledDialogsDoNothing) {
   pictures.PrintResults.push_back(PrintResult::Cancelled());
   w->Click(M::mnuFilePrint);
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   EXPECT_EQ(frame.Caption, "Tarnel");
 }
 
@@ -300,8 +300,8 @@ TEST_F(ExportTest, ThePictureIsTheViewTheWindowShowsWithoutTheSelection) {
 }
 
 TEST_F(ExportTest, AStoppedAnalysisExportsTheClearedSurfaceWithoutASecondBox) {
-  ASSERT_EQ(w->editor().UpdateNode(a, "A", 30000), std::nullopt);
-  ASSERT_EQ(w->editor().UpdateNode(b, "B", 30000), std::nullopt);
+  ASSERT_EQ(doc().editor().UpdateNode(a, "A", 30000), std::nullopt);
+  ASSERT_EQ(doc().editor().UpdateNode(b, "B", 30000), std::nullopt);
   web().DirtyWeb = true;
   w->Click(M::mnuModeAnalyse);
   ASSERT_EQ(prompts.Texts(),

@@ -42,7 +42,7 @@ class ScheduleTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    Editor& ed = w->editor();
+    Editor& ed = doc().editor();
     const std::vector<std::pair<std::string, float>> tasks = {
         {"A", 3}, {"B", 2}, {"C", 4}, {"D", 1.5f}, {"E", 2}, {"N", -1}, {"U", 1}};
     float x = 1000;
@@ -57,7 +57,6 @@ class ScheduleTest : public AppTest {
                 LinkResult::Added);
     }
     w->RefreshDisplay();
-    web().WebModified = false;
   }
 
   void ChooseSchedule() {
@@ -160,7 +159,7 @@ TEST_F(ScheduleTest, ExportScheduleWritesTheCsvWholeOrSaysWhy) {
             "N,-1,0,-1,10,9,10,10\r\n"
             "U,1,,,,,,\r\n");
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
 
   // The next export starts in that folder; a cancelled dialog writes nothing.
   w->Click(M::mnuFileExportSchedule);
@@ -181,6 +180,77 @@ TEST_F(ScheduleTest, ExportScheduleWritesTheCsvWholeOrSaysWhy) {
   prompts.ScheduleFiles.push_back(path);
   w->Click(M::mnuFileExportSchedule);
   EXPECT_EQ(prompts.ScheduleRequests.size(), 3u);
+}
+
+// As Export Picture: a name whose extension is not ".csv" takes it, and where that names a file
+// the question comes before it is replaced.
+TEST_F(ScheduleTest, ExportScheduleAddsCsvToANameWithADotAndAsksBeforeReplacing) {
+  ChooseSchedule();
+  const auto exportAs = [&](const std::string& name) {
+    prompts.ScheduleFiles.push_back(dir.File(name));
+    w->Click(M::mnuFileExportSchedule);
+  };
+  struct Case {
+    const char* typed;
+    const char* written;
+  };
+  for (const Case& k : {Case{"plan.v2", "plan.v2.csv"}, Case{"plan", "plan.csv"},
+                        Case{"draft.", "draft.csv"}, Case{"upper.CSV", "upper.CSV"}}) {
+    SCOPED_TRACE(k.typed);
+    exportAs(k.typed);
+    EXPECT_EQ(ReadFileText(dir.File(k.written)).rfind("Key,Length,", 0), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("plan.v2")));
+  EXPECT_TRUE(prompts.Messages.empty());
+
+  // No: the dialog opens again, in the same folder with the name as typed; cancelled there.
+  WriteFileText(dir.File("site.v1.csv"), "old");
+  prompts.Answers.push_back(Answer::No);
+  exportAs("site.v1");
+  ASSERT_EQ(prompts.Messages.size(), 1u);
+  EXPECT_EQ(prompts.Messages[0].Text, "site.v1.csv already exists.\nDo you want to replace it?");
+  EXPECT_EQ(prompts.Messages[0].Title, "Export Schedule");
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::Question);
+  EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNo);
+  ASSERT_GE(prompts.ScheduleRequests.size(), 2u);
+  EXPECT_EQ(prompts.ScheduleRequests.back().InitialFolder, dir.Path.string());
+  EXPECT_EQ(prompts.ScheduleRequests.back().FileName, "site.v1");
+  EXPECT_EQ(ReadFileText(dir.File("site.v1.csv")), "old");
+  // Yes: replaced.
+  prompts.Answers.push_back(Answer::Yes);
+  exportAs("site.v1");
+  EXPECT_EQ(ReadFileText(dir.File("site.v1.csv")).rfind("Key,Length,", 0), 0u);
+}
+
+// A = 20000 -> C = 5 and B = -20000: the critical path is drawn, but B's late start would be
+// 40005, so no task has times; the Schedule says why, once.
+using UntimedScheduleTest = AppTest;
+TEST_F(UntimedScheduleTest, TheScheduleSaysOnceWhyNoTaskHasTimes) {
+  const NodePtr a = AddTask(1000, 1000, "A", "20000");
+  AddTask(2000, 1000, "B", "-20000");
+  const NodePtr c = AddTask(3000, 1000, "C", "5");
+  LinkTasks(a, c);
+  prompts.Files.push_back(dir.File("plan.xml"));  // Analyse Mode saves the web
+  w->Click(M::mnuModeAnalyse);
+  EXPECT_TRUE(prompts.Messages.empty()) << "the critical path view has what it needs";
+  EXPECT_EQ(w->ShownView(), PictureView::CriticalTree);
+
+  const std::string why = "The schedule has no times: the late start of task B would be over 32767";
+  w->Click(M::mnuAnalyseSchedule);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{why});
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
+  EXPECT_EQ(prompts.Messages[0].Title, "");
+  ASSERT_TRUE(frame.Schedule);
+  ASSERT_EQ(frame.Schedule->size(), 3u);
+  for (const ScheduleRow& row : *frame.Schedule) EXPECT_FALSE(row.Times) << row.Key;
+  w->Resized();
+  w->MouseDown(kLeftButton, 500, 500);
+  EXPECT_EQ(prompts.Messages.size(), 1u) << "once";
+
+  // Another view that draws, then the Schedule again: said again.
+  w->Click(M::mnuAnalyseGantt);
+  w->Click(M::mnuAnalyseSchedule);
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{why, why}));
 }
 
 // RFC 4180: fields with a comma, a double quote, a line break or a blank at either end are
@@ -231,7 +301,7 @@ class ToolTipTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    Editor& ed = w->editor();
+    Editor& ed = doc().editor();
     ASSERT_EQ(ed.InsertNode(2000, 1000, "P", 3), std::nullopt);
     ASSERT_EQ(ed.InsertNode(2000, 3000, "Q", 3), std::nullopt);
     ASSERT_EQ(ed.InsertNode(4000, 2000, "R", 1), std::nullopt);
@@ -247,7 +317,6 @@ class ToolTipTest : public AppTest {
     join("Q", "R");
     join("N", "U");
     w->RefreshDisplay();
-    web().WebModified = false;
     w->Click(M::mnuModeAnalyse);
   }
 };

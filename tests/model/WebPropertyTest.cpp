@@ -170,7 +170,6 @@ class RandomEditing {
     EXPECT_EQ(refusal_->Text, text);
   }
   void ExpectChanged(bool changed) {
-    EXPECT_EQ(web_.WebModified, changed);
     EXPECT_EQ(web_.DirtyWeb, changed);
     if (changed) {
       EXPECT_EQ(refusal_, std::nullopt);
@@ -201,7 +200,7 @@ class RandomEditing {
     for (const SkippedEntry& e : read.Skipped) ADD_FAILURE() << e.Message.Text;
     EXPECT_EQ(Stored(again), Stored(web_));
   }
-  void Unmark() { web_.WebModified = web_.DirtyWeb = false; }
+  void Unmark() { web_.DirtyWeb = false; }
 
   bool Reaches(const Node* from, const Node* to) const {
     std::set<const Node*> seen{from};
@@ -318,7 +317,7 @@ class RandomEditing {
       ed_.MoveNode(nd, static_cast<float>(Pick(6) * 500), static_cast<float>(Pick(3) * 500));
     }
     if (Pick(4) == 0) ed_.MoveNode(nd, from.X, from.Y);
-    EXPECT_FALSE(web_.WebModified || web_.DirtyWeb);
+    EXPECT_FALSE(web_.DirtyWeb);
     return "move " + nd->Key;
   }
 
@@ -544,7 +543,7 @@ class RandomEditing {
     for (const LinkPtr& l : web_.LinkTable.Items()) {
       EXPECT_FALSE((l->Nd1 == a && l->Nd2 == b) || (l->Nd1 == b && l->Nd2 == a)) << l->Key;
     }
-    EXPECT_TRUE(web_.WebModified && web_.DirtyWeb);
+    EXPECT_TRUE(web_.DirtyWeb);
     return "delete link " + a->Key + " " + b->Key;
   }
 
@@ -558,7 +557,7 @@ class RandomEditing {
     EXPECT_EQ(web_.NodeTable.Count(), count - 1);
     EXPECT_FALSE(web_.NodeTable.Exists(nd->Key));
     for (const LinkPtr& l : web_.LinkTable.Items()) EXPECT_TRUE(l->Nd1 != nd && l->Nd2 != nd);
-    EXPECT_TRUE(web_.WebModified && web_.DirtyWeb);
+    EXPECT_TRUE(web_.DirtyWeb);
     return "delete node " + nd->Key;
   }
 

@@ -83,6 +83,14 @@ TEST_F(QtPromptsTest, MessageBoxesShowTextTitleIconAndButtons) {
        "Tarnel",
        QMessageBox::Question,
        {QMessageBox::Yes, QMessageBox::No}},
+      {"Save changes",
+       "",
+       Icon::Question,
+       Buttons::YesNoCancel,
+       "Save changes",
+       "Tarnel",
+       QMessageBox::Question,
+       {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
       {"Node <b>A</b> exists",
        "Own title",
        Icon::Critical,
@@ -130,6 +138,25 @@ TEST_F(QtPromptsTest, YesNoAnswersNoWhenTheBoxIsClosedOrEscaped) {
   for (const auto& way : ways) {
     WhenOpen<QMessageBox>(way);
     EXPECT_EQ(prompts.Message("Save changes", "", Icon::Question, Buttons::YesNo), Answer::No);
+  }
+}
+
+// The Save changes question: Yes is the default (Return), Escape or closing the box cancels.
+TEST_F(QtPromptsTest, YesNoCancelAnswersYesOnReturnAndCancelWhenClosedOrEscaped) {
+  struct Way {
+    std::function<void(QMessageBox*)> Do;
+    Answer Expected;
+  };
+  const std::vector<Way> ways = {
+      {[](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, Answer::Yes},
+      {[](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, Answer::No},
+      {[](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, Answer::Cancel},
+      {[](QMessageBox* b) { b->close(); }, Answer::Cancel},
+  };
+  for (const Way& way : ways) {
+    WhenOpen<QMessageBox>(way.Do);
+    EXPECT_EQ(prompts.Message("Save changes", "", Icon::Question, Buttons::YesNoCancel),
+              way.Expected);
   }
 }
 

@@ -38,7 +38,7 @@ class ScheduleViewTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    Editor& ed = app().editor();
+    Editor& ed = doc().editor();
     const std::vector<std::pair<std::string, float>> tasks = {{"1", 3}, {"2", 2},  {"10", 4},
                                                               {"9", 1}, {"N", -1}, {"U", 1}};
     float x = 1000;
@@ -54,7 +54,6 @@ class ScheduleViewTest : public WindowFixture {
     }
     web().DirtyWeb = true;
     app().RefreshDisplay();
-    web().WebModified = false;
     Choose(M::mnuModeAnalyse);
   }
 

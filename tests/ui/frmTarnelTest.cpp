@@ -188,8 +188,9 @@ TEST_F(frmTarnelTest, ClosingAsksTheSaveQuestionOnceAndAlwaysCloses) {
   for (const M how : {M::mnuExit, M::mnuFile /* the close button */}) {
     SCOPED_TRACE(Name(how).toStdString());
     if (!window) SetUp();
-    app().editor().InsertNode(2000, 2000, "A", 1);
-    ASSERT_TRUE(web().WebModified);
+    AddNodeByMouse(2000, 2000, "A", "1");
+    ASSERT_TRUE(doc().Modified());
+    prompts.Forget();
     prompts.Answers.push_back(Answer::No);
     if (how == M::mnuExit) {
       Choose(M::mnuExit);
@@ -200,7 +201,7 @@ TEST_F(frmTarnelTest, ClosingAsksTheSaveQuestionOnceAndAlwaysCloses) {
     EXPECT_TRUE(app().closedDown());
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text, "Save changes");
-    EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(web().NodeTable.Count(), 0);
     window->Close();  // harmless once closed
     EXPECT_EQ(prompts.Messages.size(), 1u);
@@ -209,15 +210,32 @@ TEST_F(frmTarnelTest, ClosingAsksTheSaveQuestionOnceAndAlwaysCloses) {
   }
 }
 
+TEST_F(frmTarnelTest, ACancelledSaveChangesQuestionKeepsTheWindowOpen) {
+  AddNodeByMouse(2000, 2000, "A", "1");
+  for (const M how : {M::mnuExit, M::mnuFile /* the close button */}) {
+    SCOPED_TRACE(Name(how).toStdString());
+    prompts.Answers.push_back(Answer::Cancel);
+    if (how == M::mnuExit) {
+      Choose(M::mnuExit);
+    } else {
+      EXPECT_FALSE(window->close());
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(app().closedDown());
+    EXPECT_TRUE(web().NodeTable.Item("A"));
+  }
+  // Answered No at last, it closes.
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(frmTarnelTest, PressesReachThePressHandlerInTwipsWithTheirButtons) {
-  app().editor().InsertNode(2000, 1500, "A", 1);
-  app().editor().InsertNode(4000, 1500, "B", 1);
+  doc().editor().InsertNode(2000, 1500, "A", 1);
+  doc().editor().InsertNode(4000, 1500, "B", 1);
 
   // Anywhere in A's grid cell selects it with the left button.
   Press(Qt::LeftButton, 2000 + 200, 1500 - 200);
   EXPECT_EQ(app().selection().FromNode, web().NodeTable.Item("A"));
-  EXPECT_FLOAT_EQ(app().ClickX, 2000);
-  EXPECT_FLOAT_EQ(app().ClickY, 1500);
 
   // The right button marks the second node, then opens the (scripted) action menu.
   Press(Qt::RightButton, 4000, 1500);
@@ -243,11 +261,11 @@ TEST_F(frmTarnelTest, PressesReachThePressHandlerInTwipsWithTheirButtons) {
 }
 
 TEST_F(frmTarnelTest, DragMovesTheGreenNodeOncePerGridStepWithTheLeftButtonAlone) {
-  app().editor().InsertNode(2000, 1500, "A", 1);
+  doc().editor().InsertNode(2000, 1500, "A", 1);
   const NodePtr a = web().NodeTable.Item("A");
   QTest::mousePress(&client(), Qt::LeftButton, {}, At(2000, 1500));
   ASSERT_EQ(app().selection().FromNode, a);
-  web().WebModified = false;
+  ASSERT_FALSE(doc().Modified());
 
   const QImage before = client().surface().Image();
   Move(Qt::LeftButton, 2000 + 200, 1500);  // same grid cell: nothing moves or draws
@@ -264,8 +282,9 @@ TEST_F(frmTarnelTest, DragMovesTheGreenNodeOncePerGridStepWithTheLeftButtonAlone
   Move(Qt::LeftButton | Qt::RightButton, 4000, 2000);  // two buttons: no drag
   Move(Qt::MiddleButton, 4000, 2000);
   EXPECT_FLOAT_EQ(a->X, 3000);
+  EXPECT_FALSE(doc().Modified()) << "the drag is under way";
   QTest::mouseRelease(&client(), Qt::LeftButton, {}, At(3000, 2000));
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_TRUE(doc().Modified()) << "the drag that moved the node is a change";
 }
 
 }  // namespace
