@@ -32,8 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   if (!r.Ok) {
     Require(r.Reason.starts_with("Cannot import fuzz.csv: ") && r.LeftOut.empty());
-    Require(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 && web.NodeCounter == 0 &&
-            !web.WebModified);
+    Require(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 && web.NodeCounter == 0);
     return 0;
   }
   Require(r.Reason.empty());

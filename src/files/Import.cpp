@@ -458,11 +458,9 @@ template <typename Name, typename F>
 ImportOutcome Guarded(Editor& ed, Name name, F import) {
   Web& web = ed.web();
   assert(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0);
-  const bool modified = web.WebModified;
   const auto empty = [&] {
     web.Clear();
     web.NodeCounter = 0;
-    web.WebModified = modified;
   };
   try {
     return import();

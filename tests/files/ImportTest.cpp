@@ -127,13 +127,11 @@ TEST_F(ImportTest, FilesThatAreNoPlanOrBrokenAreRefusedWholeAndLeaveTheWebEmpty)
       {ms + task + "</Task>\xFF</Tasks></Project>", "the bytes at line 1 are not valid UTF-8"},
   };
   for (const auto& [text, reason] : cases) {
-    web.WebModified = true;
     const ImportOutcome r = Import(text);
     EXPECT_FALSE(r.Ok) << text;
     EXPECT_EQ(r.Reason, "Cannot import plan.xml: " + reason) << text;
     EXPECT_EQ(web.NodeTable.Count(), 0u) << text;
     EXPECT_EQ(web.LinkTable.Count(), 0u) << text;
-    EXPECT_TRUE(web.WebModified) << text;
   }
 }
 
@@ -268,11 +266,9 @@ TEST_F(ImportTest, ProgressHearsTheImportAndCanStopIt) {
   EXPECT_TRUE(std::is_sorted(heard.begin(), heard.end()));
   EXPECT_EQ(heard.back(), 1);
   for (const double stop : {0.1, 0.5, 0.9}) {
-    web.WebModified = false;
     const ImportOutcome c = Import(text, [&](double done) { return done < stop; });
     EXPECT_TRUE(c.Cancelled && !c.Ok && c.Reason.empty()) << stop;
     EXPECT_EQ(web.NodeTable.Count(), 0u) << stop;
-    EXPECT_FALSE(web.WebModified) << stop;
   }
 }
 
