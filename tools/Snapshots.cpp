@@ -56,7 +56,7 @@ class SnapshotPrompts final : public Prompts {
     std::fprintf(stderr, "message: %s\n", text.c_str());
     return Answer::OK;
   }
-  std::optional<std::string> ChooseFile(FileDialogMode, const std::string&, const std::string&,
+  std::optional<std::string> ChooseFile(FileDialogMode, const std::string&,
                                         const std::string&) override {
     return std::nullopt;
   }

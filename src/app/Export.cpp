@@ -1,7 +1,5 @@
 #include "app/Export.h"
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cctype>
 #include <memory>
@@ -51,11 +49,6 @@ std::string StemOf(const std::string& path) {
   return name;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
-}
-
 // The extension of the file's name, from its last dot, in lower case; "" when it has none.
 std::string ExtensionOfName(const std::string& path) {
   const std::string name = FileNameOf(path);
@@ -85,7 +78,7 @@ std::optional<std::string> ChooseExportTarget(Prompts& prompts, const char* titl
     const std::optional<std::string> chosen = choose(folder, name);
     if (!chosen || chosen->empty()) return std::nullopt;
     std::string path = target(*chosen);
-    if (path == *chosen || !Exists(path) ||
+    if (path == *chosen || !PathExists(path) ||
         prompts.Message(FileNameOf(path) + " already exists.\nDo you want to replace it?", title,
                         Icon::Question, Buttons::YesNo) == Answer::Yes) {
       return path;

@@ -43,11 +43,4 @@ std::string ChartHeldText(const ChartExtent& chart);
 // the schedule."
 std::string TableHeldText(const ChartExtent& table);
 
-// What the Export Picture and Export Schedule dialogs keep from one use to the next within a
-// run (nothing is stored on disk): the folder chosen last in either, and the picture filter.
-struct ExportDefaults {
-  std::string Folder;  // empty until a picture or a schedule has been exported
-  PictureFormat Filter = PictureFormat::Png;
-};
-
 }  // namespace tarnel

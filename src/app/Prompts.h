@@ -6,7 +6,7 @@
 
 #include "app/MenuItem.h"
 #include "app/PictureOutput.h"
-#include "model/Editor.h"
+#include "model/Refusal.h"
 
 namespace tarnel {
 
@@ -15,7 +15,7 @@ inline constexpr const char* kAppTitle = "Tarnel";
 enum class Icon { None, Critical, Question };
 enum class Buttons { OK, YesNo, YesNoCancel };
 enum class Answer { OK, Yes, No, Cancel };
-enum class FileDialogMode { Open = 1, Save = 2 };
+enum class FileDialogMode { Open, Save };
 
 // What the node dialog returned.
 struct NodeEntry {
@@ -54,10 +54,11 @@ class Prompts {
   virtual Answer Message(const std::string& text, const std::string& title, Icon icon,
                          Buttons buttons) = 0;
 
-  // The Open or Save dialog; the full path of the chosen file, or nullopt when cancelled.
+  // The Open or Save dialog for web files (the filter "*.xml", a name typed without an
+  // extension takes ".xml"), proposing no name; the full path of the chosen file, or nullopt
+  // when cancelled.
   virtual std::optional<std::string> ChooseFile(FileDialogMode mode,
                                                 const std::string& initialFolder,
-                                                const std::string& fileName,
                                                 const std::string& title) = 0;
 
   // The Export Picture dialog: a Save dialog with the three picture filters, filter chosen at

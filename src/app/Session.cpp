@@ -1,7 +1,5 @@
 #include "app/Session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -62,7 +60,6 @@ const char* const kHelpAnalysisText =
 namespace {
 constexpr const char* kSaveChangesText = "Save changes";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
-constexpr const char* kFileNamePattern = "*.xml";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
 
 // The skipped entries' messages: the first few, then one that counts the rest.
@@ -76,10 +73,6 @@ void ShowSkipped(Prompts& prompts, const std::vector<SkippedEntry>& skipped) {
   const std::size_t rest = skipped.size() - kShownSkips;
   ShowError(prompts, rest == 1 ? std::string("1 more entry of the file was skipped")
                                : std::to_string(rest) + " more entries of the file were skipped");
-}
-
-bool FolderWritable(const std::string& folder) {
-  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 }  // namespace
 Session::Session(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
@@ -251,7 +244,7 @@ bool Session::ChooseWebFile(FileDialogMode Mode) {
   const std::string title = Mode == FileDialogMode::Open ? "Open File" : "Save File";
   std::optional<std::string> name;
   do {
-    name = prompts_.ChooseFile(Mode, DialogFolder(), kFileNamePattern, title);
+    name = prompts_.ChooseFile(Mode, DialogFolder(), title);
     if (!name) return false;
   } while (name->empty());
   document_.SetFileName(*name);
@@ -481,16 +474,10 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuEditRedo:
       RedoStep();
       break;
-    // Menus and separators run nothing.
+    // The menus themselves run nothing.
     case MenuItem::mnuFile:
-    case MenuItem::mnuSep1:
-    case MenuItem::mnuSep5:
-    case MenuItem::mnuSep2:
     case MenuItem::mnuMode:
     case MenuItem::mnuEdit:
-    case MenuItem::mnuSep3:
-    case MenuItem::mnuSep4:
-    case MenuItem::mnuSep6:
     case MenuItem::mnuAnalyse:
     case MenuItem::mnuHelp:
       break;
@@ -526,7 +513,7 @@ void Session::DeleteLinkCommand() {
 
 // ---- the mouse ----
 
-void Session::SelectNode(float X, float Y, Colour RG) {
+void Session::SelectNode(float X, float Y, SelectionEnd end) {
   NodePtr hit;
   document_.web().NodeTable.ForEach([&](const NodePtr& n) {
     if (hit || IsReservedKey(n->Key)) return;
@@ -541,7 +528,7 @@ void Session::SelectNode(float X, float Y, Colour RG) {
     return;
   }
   if (hit == selection_.FromNode) return;
-  if (RG == kGreen) {
+  if (end == SelectionEnd::FromNode) {
     selection_.FromNode = hit;
   } else {
     selection_.ToNode = hit;
@@ -556,14 +543,14 @@ void Session::MouseDown(int button, float X, float Y) {
   clickX_ = X;
   clickY_ = Y;
   if (button == kRightButton) {
-    if (selection_.FromNode) SelectNode(X, Y, kRed);
+    if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
     // The action menu is disabled in Analyse Mode: no pop-up there.
     if (mode_ == Mode::Edit) {
       TellFrame();  // the pop-up offers what the menu holds now
       if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
     }
   } else {
-    SelectNode(X, Y, kGreen);
+    SelectNode(X, Y, SelectionEnd::FromNode);
   }
   if (closedDown_) return;
   RefreshDisplay();

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/Document.h"
-#include "app/Export.h"
 #include "app/Frame.h"
 #include "app/MenuItem.h"
 #include "app/Mode.h"
 #include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
+#include "display/ViewPicture.h"
 #include "app/Schedule.h"
 #include "app/Selection.h"
 #include "display/Surface.h"
@@ -85,8 +85,9 @@ class Session {
   void OpenWeb();
   void AddNode(float X, float Y);
   void EditNode(const NodePtr& Nd);
-  // RG kGreen selects FromNode, any other colour ToNode.
-  void SelectNode(float X, float Y, Colour RG);
+  // The node hit at (X, Y) becomes this end of the selection (unless it is FromNode already);
+  // no node hit clears the selection.
+  void SelectNode(float X, float Y, SelectionEnd end);
   // Enables the action menu's node and link commands for the number of selected nodes.
   void SetEditMenu();
 
@@ -177,6 +178,12 @@ class Session {
   AnalysisView view_ = AnalysisView::CriticalPath;
   Selection selection_;
   EditMenu editMenu_;
+  // What the Export Picture and Export Schedule dialogs keep from one use to the next within a
+  // run (nothing is stored on disk): the folder chosen last in either, and the picture filter.
+  struct ExportDefaults {
+    std::string Folder;  // empty until a picture or a schedule has been exported
+    PictureFormat Filter = PictureFormat::Png;
+  };
   ExportDefaults exportDefaults_;
   float editHeight_ = 0;  // the outer size that Edit Mode and Critical Path restore
   float editWidth_ = 0;

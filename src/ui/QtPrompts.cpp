@@ -80,7 +80,6 @@ Answer QtPrompts::Message(const std::string& text, const std::string& title, Ico
 
 std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
                                                  const std::string& initialFolder,
-                                                 const std::string& fileName,
                                                  const std::string& title) {
   BeforeModal();
   QFileDialog dlg(owner_, QString::fromStdString(title));
@@ -95,11 +94,6 @@ std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
     dlg.setFileMode(QFileDialog::AnyFile);
   }
   dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
-  // A pattern such as "*.xml" is the filter already; only a real name is proposed.
-  const QString name = QFile::decodeName(fileName.c_str());
-  if (!name.isEmpty() && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
-    dlg.selectFile(name);
-  }
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty()) return std::string();

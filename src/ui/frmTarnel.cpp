@@ -218,10 +218,9 @@ QAction* frmTarnel::AddItem(QMenu* menu, MenuItem item, const char* caption, boo
   return action;
 }
 
-QAction* frmTarnel::AddSeparator(QMenu* menu, MenuItem item) {
+QAction* frmTarnel::AddSeparator(QMenu* menu, const char* name) {
   QAction* action = menu->addSeparator();
-  action->setObjectName(ToQString(MenuItemName(item)));
-  actions_[static_cast<int>(item)] = action;
+  action->setObjectName(name);
   return action;
 }
 
@@ -232,14 +231,14 @@ void frmTarnel::BuildMenus() {
   QMenu* file = AddMenu(M::mnuFile, "File");
   AddItem(file, M::mnuFileNew, "New");
   AddItem(file, M::mnuFileOpen, "Open...");
-  AddSeparator(file, M::mnuSep1);
+  AddSeparator(file, "mnuSep1");
   AddItem(file, M::mnuFileSave, "Save");
   AddItem(file, M::mnuFileSaveAs, "Save As...");
-  AddSeparator(file, M::mnuSep5);
+  AddSeparator(file, "mnuSep5");
   AddItem(file, M::mnuFileExport, "Export Picture...");
   AddItem(file, M::mnuFileExportSchedule, "Export Schedule...")->setEnabled(false);
   AddItem(file, M::mnuFilePrint, "Print...");
-  AddSeparator(file, M::mnuSep2);
+  AddSeparator(file, "mnuSep2");
   AddItem(file, M::mnuExit, "Exit");
   bar->addMenu(file);
 
@@ -253,13 +252,13 @@ void frmTarnel::BuildMenus() {
   AddItem(edit, M::mnuEditAddNode, "Add Node");
   AddItem(edit, M::mnuEditEditNode, "Edit Node");
   AddItem(edit, M::mnuEditDeleteNode, "Delete Node");
-  AddSeparator(edit, M::mnuSep3);
+  AddSeparator(edit, "mnuSep3");
   AddItem(edit, M::mnuEditAddLink, "Add Link");
   AddItem(edit, M::mnuEditDeleteLink, "Delete Link");
-  AddSeparator(edit, M::mnuSep4);
+  AddSeparator(edit, "mnuSep4");
   AddItem(edit, M::mnuEditClearSelection, "Clear Selection");
   AddItem(edit, M::mnuEditAnalyseMode, "Analyse Mode");
-  AddSeparator(edit, M::mnuSep6);
+  AddSeparator(edit, "mnuSep6");
   AddItem(edit, M::mnuEditUndo, "Undo");
   AddItem(edit, M::mnuEditRedo, "Redo");
 

@@ -103,7 +103,7 @@ class frmTarnel : public QMainWindow, public Frame {
   void BuildMenus();
   QMenu* AddMenu(MenuItem item, const char* caption);
   QAction* AddItem(QMenu* menu, MenuItem item, const char* caption, bool checkable = false);
-  QAction* AddSeparator(QMenu* menu, MenuItem item);
+  QAction* AddSeparator(QMenu* menu, const char* name);
   // Sets the outer size in pixels, restoring a maximised or minimised window first and
   // keeping the window inside the screen's available area.
   void SetOuterSize(int width, int height);

@@ -20,9 +20,8 @@ Answer FakePrompts::Message(const std::string& text, const std::string& title, I
 
 std::optional<std::string> FakePrompts::ChooseFile(FileDialogMode mode,
                                                    const std::string& initialFolder,
-                                                   const std::string& fileName,
                                                    const std::string& title) {
-  FileRequests.push_back({mode, initialFolder, fileName, title});
+  FileRequests.push_back({mode, initialFolder, "", title});
   if (Files.empty()) return std::nullopt;
   auto f = Files.front();
   Files.pop_front();

@@ -70,7 +70,6 @@ class FakePrompts : public Prompts {
   Answer Message(const std::string& text, const std::string& title, Icon icon,
                  Buttons buttons) override;
   std::optional<std::string> ChooseFile(FileDialogMode mode, const std::string& initialFolder,
-                                        const std::string& fileName,
                                         const std::string& title) override;
   std::optional<ExportChoice> ChooseExportFile(const std::string& initialFolder,
                                                const std::string& fileName,
