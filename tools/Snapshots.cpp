@@ -68,6 +68,13 @@ class SnapshotPrompts final : public Prompts {
                                                 const std::string&) override {
     return std::nullopt;
   }
+  std::optional<std::string> ChooseImportFile(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ProjectChoice> ChooseProjectFile(const std::string&, const std::string&,
+                                                 const std::string&, ProjectFormat) override {
+    return std::nullopt;
+  }
   NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {
     return NodeEntry{"", "", true};
   }

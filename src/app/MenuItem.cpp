@@ -35,6 +35,9 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuAnalyseSchedule",
       "mnuEditUndo",
       "mnuEditRedo",
+      "mnuFileImport",
+      "mnuFileExportProject",
+      "mnuModeArrangeWeb",
   };
   return kNames[static_cast<int>(item)];
 }

@@ -39,9 +39,12 @@ enum class MenuItem {
   mnuAnalyseSchedule,
   mnuEditUndo,
   mnuEditRedo,
+  mnuFileImport,
+  mnuFileExportProject,
+  mnuModeArrangeWeb,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuEditRedo) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuModeArrangeWeb) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 

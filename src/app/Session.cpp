@@ -10,8 +10,10 @@
 #include "app/Refresh.h"
 #include "display/Views.h"
 #include "files/Paths.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 #include "model/Grid.h"
+#include "model/Layout.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -59,6 +61,8 @@ const char* const kHelpAnalysisText =
 
 namespace {
 constexpr const char* kSaveChangesText = "Save changes";
+constexpr const char* kImportTitle = "Import";
+constexpr const char* kArrangeWebStep = "Arrange Web";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
 
@@ -169,6 +173,7 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEdit, edit);
   frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
   frame_.SetEnabled(MenuItem::mnuFileExportSchedule, !edit);
+  frame_.SetEnabled(MenuItem::mnuModeArrangeWeb, edit);
   frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
   frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
@@ -317,6 +322,37 @@ void Session::OpenWeb() {
   RefreshDisplay();
 }
 
+// As Open: the Save changes question first; then the plan chosen replaces the web, which has
+// no file then (a Save asks where to put it) and a history of its own. A cancelled dialog
+// leaves the web as it was. What the import left out is told in one box, over the web drawn.
+void Session::ImportWeb() {
+  if (!OfferToSave()) return;
+  const std::optional<std::string> path = prompts_.ChooseImportFile(DialogFolder(), kImportTitle);
+  if (!path || path->empty()) return;
+  ClearWeb();
+  const ImportOutcome imported =
+      WithProgress("Importing " + FileNameOf(*path),
+                   [&](const Progress& progress) { return document_.Import(*path, progress); });
+  if (!imported.Ok) {
+    // The web is empty, unnamed and unmodified; a cancelled import says nothing.
+    if (!imported.Cancelled) ShowError(prompts_, imported.Reason);
+    RefreshDisplay();
+    return;
+  }
+  RefreshDisplay();
+  if (!imported.LeftOut.empty()) prompts_.Message(imported.LeftOut, "", Icon::None, Buttons::OK);
+}
+
+// Every task on a grid point in columns by rank (ArrangeWeb), as one step.
+void Session::ArrangeWebCommand() {
+  if (mode_ != Mode::Edit) return;
+  const std::vector<Placement> places = ArrangeWeb(document_.web());
+  document_.Edit(kArrangeWebStep, [&](Editor& ed) {
+    for (const Placement& p : places) ed.MoveNode(p.Nd, p.At.X, p.At.Y);
+  });
+  RefreshDisplay();
+}
+
 void Session::New() {
   if (!OfferToSave()) return;
   ClearWeb();
@@ -423,6 +459,15 @@ void Session::RunCommand(MenuItem item) {
       break;
     case MenuItem::mnuFileExportSchedule:
       ExportSchedule();
+      break;
+    case MenuItem::mnuFileImport:
+      ImportWeb();
+      break;
+    case MenuItem::mnuFileExportProject:
+      ExportProjectFile();
+      break;
+    case MenuItem::mnuModeArrangeWeb:
+      ArrangeWebCommand();
       break;
     case MenuItem::mnuExit:
       Exit();

@@ -131,6 +131,9 @@ class Session {
   void ExportPicture();  // in Export.cpp
   void PrintPicture();
   void ExportSchedule();
+  void ExportProjectFile();  // in Export.cpp
+  void ImportWeb();
+  void ArrangeWebCommand();
   void AddLinkCommand();
   // Undo and Redo: the web as it was before the last step done, or after the next one undone.
   void UndoStep();
@@ -183,6 +186,7 @@ class Session {
   struct ExportDefaults {
     std::string Folder;  // empty until a picture or a schedule has been exported
     PictureFormat Filter = PictureFormat::Png;
+    ProjectFormat Project = ProjectFormat::MsProjectXml;  // the Export Project filter
   };
   ExportDefaults exportDefaults_;
   float editHeight_ = 0;  // the outer size that Edit Mode and Critical Path restore

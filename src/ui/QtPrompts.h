@@ -28,6 +28,12 @@ class QtPrompts : public Prompts {
                                                const std::string& fileName,
                                                const std::string& title,
                                                PictureFormat filter) override;
+  std::optional<std::string> ChooseImportFile(const std::string& initialFolder,
+                                              const std::string& title) override;
+  std::optional<ProjectChoice> ChooseProjectFile(const std::string& initialFolder,
+                                                 const std::string& fileName,
+                                                 const std::string& title,
+                                                 ProjectFormat filter) override;
   std::optional<std::string> ChooseScheduleFile(const std::string& initialFolder,
                                                 const std::string& fileName,
                                                 const std::string& title) override;

@@ -231,12 +231,14 @@ void frmTarnel::BuildMenus() {
   QMenu* file = AddMenu(M::mnuFile, "File");
   AddItem(file, M::mnuFileNew, "New");
   AddItem(file, M::mnuFileOpen, "Open...");
+  AddItem(file, M::mnuFileImport, "Import...");
   AddSeparator(file, "mnuSep1");
   AddItem(file, M::mnuFileSave, "Save");
   AddItem(file, M::mnuFileSaveAs, "Save As...");
   AddSeparator(file, "mnuSep5");
   AddItem(file, M::mnuFileExport, "Export Picture...");
   AddItem(file, M::mnuFileExportSchedule, "Export Schedule...")->setEnabled(false);
+  AddItem(file, M::mnuFileExportProject, "Export Project...");
   AddItem(file, M::mnuFilePrint, "Print...");
   AddSeparator(file, "mnuSep2");
   AddItem(file, M::mnuExit, "Exit");
@@ -245,6 +247,7 @@ void frmTarnel::BuildMenus() {
   QMenu* mode = AddMenu(M::mnuMode, "Mode");
   AddItem(mode, M::mnuModeAnalyse, "Analyse Mode", true);
   AddItem(mode, M::mnuModeEdit, "Edit Mode", true)->setChecked(true);
+  AddItem(mode, M::mnuModeArrangeWeb, "Arrange Web");
   bar->addMenu(mode);
 
   // The action menu: only ever a pop-up at the pointer, never in the menu bar.

@@ -49,6 +49,27 @@ std::optional<std::string> FakePrompts::ChooseScheduleFile(const std::string& in
   return f;
 }
 
+std::optional<std::string> FakePrompts::ChooseImportFile(const std::string& initialFolder,
+                                                         const std::string& title) {
+  ImportRequests.push_back({FileDialogMode::Open, initialFolder, "", title});
+  if (ImportFiles.empty()) return std::nullopt;
+  auto f = ImportFiles.front();
+  ImportFiles.pop_front();
+  return f;
+}
+
+std::optional<ProjectChoice> FakePrompts::ChooseProjectFile(const std::string& initialFolder,
+                                                            const std::string& fileName,
+                                                            const std::string& title,
+                                                            ProjectFormat filter) {
+  ProjectRequests.push_back({initialFolder, fileName, title});
+  ProjectFilters.push_back(filter);
+  if (ProjectFiles.empty()) return std::nullopt;
+  auto f = ProjectFiles.front();
+  ProjectFiles.pop_front();
+  return f;
+}
+
 NodeEntry FakePrompts::NodeDialog(const std::string& title, const std::string& key,
                                   const std::string& length) {
   NodeRequests.push_back({title, key, length});
