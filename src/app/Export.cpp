@@ -7,6 +7,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/ScheduleRows.h"
 #include "app/Session.h"
 #include "files/Paths.h"
 #include "files/WebFile.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "app/MenuItem.h"
-#include "display/Schedule.h"
+#include "display/SchedulePages.h"
 
 namespace tarnel {
 

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/NodeTip.h"
 #include "app/Refresh.h"
+#include "app/ScheduleRows.h"
 #include "display/Views.h"
 #include "files/Paths.h"
 #include "files/WebFile.h"

@@ -13,7 +13,6 @@
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
 #include "display/ViewPicture.h"
-#include "app/Schedule.h"
 #include "app/Selection.h"
 #include "display/Surface.h"
 #include "model/Progress.h"

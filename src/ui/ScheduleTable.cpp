@@ -11,7 +11,7 @@
 #include <QKeyEvent>
 #include <QPainter>
 
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "ui/QtColours.h"
 #include "ui/QtText.h"
 

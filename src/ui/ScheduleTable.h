@@ -8,7 +8,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "display/Schedule.h"
+#include "display/SchedulePages.h"
 
 namespace tarnel {
 

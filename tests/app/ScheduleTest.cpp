@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/Schedule.h"
+#include "app/NodeTip.h"
+#include "app/ScheduleRows.h"
 #include "support/FailingAllocations.h"
 
 namespace tarnel::test {

@@ -14,7 +14,7 @@
 #include <QToolTip>
 
 #include "WindowFixture.h"
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "support/PlainNumberLocale.h"
 #include "support/WebWorld.h"
 #include "ui/QtPictureOutput.h"

@@ -4,14 +4,14 @@
 #include <vector>
 
 #include "app/NumberLocale.h"
-#include "display/Schedule.h"
+#include "display/SchedulePages.h"
 #include "model/Node.h"
 #include "model/Web.h"
 
 namespace tarnel {
 
-// The Schedule view, the File menu's "Export Schedule..." and the critical path view's
-// tool-tips: what they show of the analysed web.
+// The rows of the Schedule view and of the File menu's "Export Schedule...": what they show of
+// the analysed web.
 
 // True for a node that the critical path passes: "St", and every node whose longest path
 // arrives along a critical link.
@@ -33,11 +33,5 @@ std::string ScheduleCsv(const std::vector<ScheduleRow>& rows);
 // then a line per row, each ending in a line feed; lengths as shown, an empty field for a time
 // the analysis did not give; quoted as in the CSV where a field holds a tab.
 std::string ScheduleTabText(const std::vector<ScheduleRow>& rows);
-
-// The tool-tip of a node in the critical path view: its key, its six times one a line, and
-// whether it is on the critical path, on another longest path (critical, with a total float of
-// 0, but not the path the tree marks) or not critical; for a node the analysis did not reach,
-// its key and that.
-std::string NodeTip(const Web& web, const Node& Nd);
 
 }  // namespace tarnel

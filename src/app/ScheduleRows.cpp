@@ -1,4 +1,4 @@
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 
 #include <string_view>
 
@@ -7,11 +7,6 @@
 namespace tarnel {
 
 namespace {
-
-constexpr const char* kOnCriticalPath = "On the critical path";
-constexpr const char* kOnAnotherLongestPath = "Critical: on another longest path";
-constexpr const char* kNotCritical = "Not critical";
-constexpr const char* kNotReached = "Not reached from St";
 
 // How a text form writes its fields and lines.
 struct TextForm {
@@ -94,25 +89,4 @@ std::string ScheduleCsv(const std::vector<ScheduleRow>& rows) {
 std::string ScheduleTabText(const std::vector<ScheduleRow>& rows) {
   return Text(rows, TextForm{'\t', "\n", false});
 }
-
-std::string NodeTip(const Web& web, const Node& Nd) {
-  std::string tip = Nd.Key;
-  if (!Nd.Times) return tip + "\n" + kNotReached;
-  const ScheduleRow row{Nd.Key, Nd.Length, {}, Nd.Times, false};
-  for (int c = static_cast<int>(ScheduleColumn::EarlyStart);
-       c <= static_cast<int>(ScheduleColumn::FreeFloat); ++c) {
-    tip += std::string("\n") + kScheduleTitles[c] + ": " +
-           CellText(row, static_cast<ScheduleColumn>(c));
-  }
-  tip += '\n';
-  if (OnCriticalPath(web, Nd)) {
-    tip += kOnCriticalPath;
-  } else if (Nd.Times->TotalFloat == 0) {
-    tip += kOnAnotherLongestPath;
-  } else {
-    tip += kNotCritical;
-  }
-  return tip;
-}
-
 }  // namespace tarnel
