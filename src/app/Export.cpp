@@ -103,9 +103,9 @@ void ShowHeld(Prompts& prompts, PictureView view, const ChartExtent& held) {
 }  // namespace
 
 ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web,
-                         const NumberLocale& locale) {
+                         std::vector<ScheduleRow> rows) {
   const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
-  if (view == PictureView::Schedule) return ViewPicture(web, ScheduleRows(web, locale), window);
+  if (view == PictureView::Schedule) return ViewPicture(web, std::move(rows), window);
   return ViewPicture(web, view, window);
 }
 
@@ -171,7 +171,8 @@ void Session::ExportPicture() {
   const MadePicture made =
       WithProgress("Exporting " + FileNameOf(path), [&](const Progress& progress) {
         return pictures_->Make(*FormatOfName(path),
-                               ShownPicture(frame_, view, document_.web(), locale_), progress);
+                               ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                               progress);
       });
   if (made.Cancelled) return;
   if (!made.Ok) {
@@ -194,8 +195,8 @@ void Session::PrintPicture() {
       document_.FileName().empty() ? std::string(kAppTitle) : StemOf(document_.FileName());
   const PictureView view = ShownView();
   const PrintResult printed = WithProgress("Printing " + name, [&](const Progress& progress) {
-    return pictures_->Print(ShownPicture(frame_, view, document_.web(), locale_), name,
-                            webFolder.empty() ? DialogFolder() : webFolder, progress);
+    return pictures_->Print(ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                            name, webFolder.empty() ? DialogFolder() : webFolder, progress);
   });
   if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
     ShowHeld(prompts_, view, printed.Chart);
@@ -236,7 +237,7 @@ void Session::ExportSchedule() {
   exportDefaults_.Folder = FolderOf(*path);
   std::string text;
   try {
-    text = ScheduleCsv(ScheduleRows(document_.web(), locale_));
+    text = ScheduleCsv(InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_));
   } catch (const std::bad_alloc&) {
     ShowExportFailure(prompts_, *path, "not enough memory");
     return;

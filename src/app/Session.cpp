@@ -204,7 +204,7 @@ void Session::Draw(Picture picture) {
         if (r.DummiesReplaced) ClearSelection();
         analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
-          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_));
+          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
         } else {
           frame_.ShowPicture();
         }
@@ -234,6 +234,16 @@ void Session::Draw(Picture picture) {
 
 void Session::RefreshDisplay() {
   Show(Picture::Refresh);
+}
+
+std::vector<ScheduleRow> Session::ShownScheduleRows(PictureView view) const {
+  if (view != PictureView::Schedule) return {};
+  return InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+}
+
+void Session::SortSchedule(const ScheduleOrder& order) {
+  scheduleOrder_ = order;
+  if (ShowsSchedule()) frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
 }
 
 // ---- the File commands ----
