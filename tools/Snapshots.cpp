@@ -45,7 +45,7 @@ class SnapshotFrame final : public Frame {
   void SetChecked(MenuItem, bool) override {}
   void SetEnabled(MenuItem, bool) override {}
   void ShowPicture() override {}
-  void ShowSchedule(std::vector<ScheduleRow>) override {}
+  void ShowSchedule(std::vector<ScheduleRow>, const ScheduleOrder&) override {}
   void Close() override {}
 };
 

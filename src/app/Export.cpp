@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "app/ScheduleRows.h"
 #include "app/Session.h"
 #include "analysis/Analysis.h"
 #include "files/Paths.h"
@@ -106,9 +107,9 @@ void ShowHeld(Prompts& prompts, PictureView view, const ChartExtent& held) {
 }  // namespace
 
 ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web,
-                         const NumberLocale& locale) {
+                         std::vector<ScheduleRow> rows) {
   const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
-  if (view == PictureView::Schedule) return ViewPicture(web, ScheduleRows(web, locale), window);
+  if (view == PictureView::Schedule) return ViewPicture(web, std::move(rows), window);
   return ViewPicture(web, view, window);
 }
 
@@ -187,7 +188,8 @@ void Session::ExportPicture() {
   const MadePicture made =
       WithProgress("Exporting " + FileNameOf(path), [&](const Progress& progress) {
         return pictures_->Make(*FormatOfName(path),
-                               ShownPicture(frame_, view, document_.web(), locale_), progress);
+                               ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                               progress);
       });
   if (made.Cancelled) return;
   if (!made.Ok) {
@@ -210,8 +212,8 @@ void Session::PrintPicture() {
       document_.FileName().empty() ? std::string(kAppTitle) : StemOf(document_.FileName());
   const PictureView view = ShownView();
   const PrintResult printed = WithProgress("Printing " + name, [&](const Progress& progress) {
-    return pictures_->Print(ShownPicture(frame_, view, document_.web(), locale_), name,
-                            webFolder.empty() ? DialogFolder() : webFolder, progress);
+    return pictures_->Print(ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                            name, webFolder.empty() ? DialogFolder() : webFolder, progress);
   });
   if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
     ShowHeld(prompts_, view, printed.Chart);
@@ -252,7 +254,8 @@ void Session::ExportSchedule() {
   exportDefaults_.Folder = FolderOf(*path);
   std::string text;
   try {
-    text = ScheduleCsv(ScheduleRows(document_.web(), locale_), document_.web());
+    text = ScheduleCsv(InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_),
+                       document_.web());
   } catch (const std::bad_alloc&) {
     ShowExportFailure(prompts_, *path, "not enough memory");
     return;

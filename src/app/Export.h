@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Frame.h"
 #include "app/NumberLocale.h"
@@ -21,9 +22,9 @@ namespace tarnel {
 
 // The picture of the view that the window shows, as the plan: the edit view as if nothing
 // were selected (the selection's colours are the window's, not the plan's); the schedule's
-// table with its rows as the window shows them first, in NodeTable's order.
+// table with these rows, in the order the table shows them.
 ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web,
-                         const NumberLocale& locale);
+                         std::vector<ScheduleRow> rows);
 
 // The format that a file name's extension names (".png", ".svg", ".pdf", in any case).
 std::optional<PictureFormat> FormatOfName(const std::string& path);

@@ -7,7 +7,9 @@
 #include <utility>
 #include <vector>
 
+#include "app/NodeTip.h"
 #include "app/Refresh.h"
+#include "app/ScheduleRows.h"
 #include "display/Views.h"
 #include "files/Paths.h"
 #include "files/ProjectFile.h"
@@ -207,7 +209,7 @@ void Session::Draw(Picture picture) {
         if (r.DummiesReplaced) ClearSelection();
         analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
-          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_));
+          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
         } else {
           frame_.ShowPicture();
         }
@@ -237,6 +239,16 @@ void Session::Draw(Picture picture) {
 
 void Session::RefreshDisplay() {
   Show(Picture::Refresh);
+}
+
+std::vector<ScheduleRow> Session::ShownScheduleRows(PictureView view) const {
+  if (view != PictureView::Schedule) return {};
+  return InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+}
+
+void Session::SortSchedule(const ScheduleOrder& order) {
+  scheduleOrder_ = order;
+  if (ShowsSchedule()) frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
 }
 
 // ---- the File commands ----

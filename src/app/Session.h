@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Document.h"
 #include "app/Frame.h"
@@ -12,10 +13,10 @@
 #include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
-#include "display/ViewPicture.h"
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "app/Selection.h"
 #include "display/Surface.h"
+#include "display/ViewPicture.h"
 #include "model/Progress.h"
 
 namespace tarnel {
@@ -73,6 +74,9 @@ class Session {
   void MouseMove(int buttons, float X, float Y);
   void MouseUp(int button, float X, float Y);  // ends a drag: its moves are one step
   void Click(MenuItem item);                   // every menu command, the action menu's included
+  // A click on a header of the Schedule's table: its rows in this order from now on, in the
+  // table and in what Print, Export Picture and Export Schedule give.
+  void SortSchedule(const ScheduleOrder& order);
 
   void RefreshDisplay();
   // Releases the web and closes the window; a second call does nothing.
@@ -128,6 +132,9 @@ class Session {
   void ScheduleView();
   // Whether the window shows the Schedule view's table.
   bool ShowsSchedule() const { return mode_ == Mode::Analyse && view_ == AnalysisView::Schedule; }
+  // The rows of the Schedule's table in the order it shows them, for a picture of this view
+  // (none for the other views).
+  std::vector<ScheduleRow> ShownScheduleRows(PictureView view) const;
   void ExportPicture();  // in Export.cpp
   void PrintPicture();
   void ExportSchedule();
@@ -189,7 +196,8 @@ class Session {
     ProjectFormat Project = ProjectFormat::MsProjectXml;  // the Export Project filter
   };
   ExportDefaults exportDefaults_;
-  float editHeight_ = 0;  // the outer size that Edit Mode and Critical Path restore
+  ScheduleOrder scheduleOrder_;  // NodeTable's until a header is clicked
+  float editHeight_ = 0;         // the outer size that Edit Mode and Critical Path restore
   float editWidth_ = 0;
   bool editSizeFromLoad_ = false;  // as Load remembered it: no command has remembered one since
   float clickX_ = 0;               // the last press, snapped to the grid

@@ -42,6 +42,10 @@ int TwipsToPixels(double twips, double dpi) {
 
 ClientArea::ClientArea(QWidget* parent) : QWidget(parent), schedule_(new ScheduleTable(this)) {
   setObjectName("ClientArea");
+  // The order of the table's rows is the session's: a click on a header asks it.
+  schedule_->Model().SetSortRequest([this](const ScheduleOrder& order) {
+    if (app_ != nullptr) app_->SortSchedule(order);
+  });
   setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers the whole area
   schedule_->hide();
 }
@@ -50,8 +54,8 @@ void ClientArea::ShowPicture() {
   if (!schedule_->isHidden()) schedule_->hide();
 }
 
-void ClientArea::ShowSchedule(std::vector<ScheduleRow> rows) {
-  schedule_->SetRows(std::move(rows));
+void ClientArea::ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  schedule_->SetRows(std::move(rows), order);
   if (schedule_->isHidden()) {
     schedule_->setGeometry(rect());
     schedule_->show();
@@ -392,8 +396,8 @@ void frmTarnel::ShowPicture() {
   client_->ShowPicture();
 }
 
-void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows) {
-  client_->ShowSchedule(std::move(rows));
+void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  client_->ShowSchedule(std::move(rows), order);
 }
 
 void frmTarnel::Close() {

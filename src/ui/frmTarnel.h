@@ -40,7 +40,7 @@ class ClientArea : public QWidget {
   QPointF ToPixels(QPointF twips) const;
 
   void ShowPicture();
-  void ShowSchedule(std::vector<ScheduleRow> rows);
+  void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order);
   ScheduleTable& schedule() { return *schedule_; }
 
  protected:
@@ -91,7 +91,7 @@ class frmTarnel : public QMainWindow, public Frame {
   void SetChecked(MenuItem item, bool checked) override;
   void SetEnabled(MenuItem item, bool enabled) override;
   void ShowPicture() override;
-  void ShowSchedule(std::vector<ScheduleRow> rows) override;
+  void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) override;
   void Close() override;
 
  protected:

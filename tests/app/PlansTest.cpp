@@ -13,7 +13,7 @@
 #include "AppFixture.h"
 #include "analysis/Analysis.h"
 #include "app/Export.h"
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "files/ProjectFile.h"
 #include "model/Numbers.h"
 #include "support/WebWorld.h"

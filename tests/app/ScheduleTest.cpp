@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/Schedule.h"
+#include "app/NodeTip.h"
+#include "app/ScheduleRows.h"
 #include "support/FailingAllocations.h"
 
 namespace tarnel::test {
@@ -374,6 +375,48 @@ TEST_F(ScheduleTest, ExportPictureAndPrintGiveTheWholeTable) {
     EXPECT_EQ(keys, (std::vector<std::string>{"Key", "A", "B", "C", "D", "E", "N", "U"}));
   }
   EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// The order of the table's rows is the session's: the table is told it with the rows, and
+// Print, Export Picture and Export Schedule give the rows in it.
+TEST_F(ScheduleTest, TheTablesOrderIsTheOrderOfWhatIsPrintedAndExported) {
+  ChooseSchedule();
+  const ScheduleOrder byFloat{ScheduleColumn::TotalFloat, true};
+  w->SortSchedule(byFloat);
+  EXPECT_EQ(frame.Order, byFloat);
+  const std::vector<std::string> shown = {"N", "D", "B", "A", "C", "E", "U"};  // U has no times
+  std::vector<std::string> keys;
+  for (const ScheduleRow& r : InScheduleOrder(*frame.Schedule, frame.Order)) keys.push_back(r.Key);
+  EXPECT_EQ(keys, shown);
+
+  prompts.ExportFiles.push_back(ExportChoice{dir.File("plan.png"), PictureFormat::Png});
+  w->Click(M::mnuFileExport);
+  w->Click(M::mnuFilePrint);
+  ASSERT_EQ(pictures.Pictures.size(), 2u);
+  for (const FakePictureOutput::Drawn& d : pictures.Pictures) {
+    std::vector<std::string> drawn;
+    for (const SurfaceCall& c : d.Calls) {
+      if (c.Op == "PrintText" && c.Args[0] == 60 && c.Text != "Key") drawn.push_back(c.Text);
+    }
+    EXPECT_EQ(drawn, shown);
+  }
+  const std::string path = dir.File("plan.csv");
+  prompts.ScheduleFiles.push_back(path);
+  w->Click(M::mnuFileExportSchedule);
+  std::vector<std::string> written;
+  std::string text = ReadFileText(path);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos && at + 2 < text.size();
+       at = text.find("\r\n", at + 2)) {
+    written.push_back(text.substr(at + 2, text.find(',', at) - at - 2));
+  }
+  EXPECT_EQ(written, shown);
+
+  // The order stays through a refresh and another view, until the next click.
+  w->Click(M::mnuAnalyseGantt);
+  ChooseSchedule();
+  EXPECT_EQ(frame.Order, byFloat);
+  w->SortSchedule({});
+  EXPECT_EQ(frame.Order, ScheduleOrder{});
 }
 
 TEST_F(ScheduleTest, ARefreshThatRunsOutOfMemoryShowsTheClearedPictureAndSaysWhy) {

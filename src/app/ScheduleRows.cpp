@@ -1,7 +1,11 @@
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 
+#include <algorithm>
+#include <numeric>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 #include "files/Csv.h"
 #include "model/Numbers.h"
@@ -9,11 +13,6 @@
 namespace tarnel {
 
 namespace {
-
-constexpr const char* kOnCriticalPath = "On the critical path";
-constexpr const char* kOnAnotherLongestPath = "Critical: on another longest path";
-constexpr const char* kNotCritical = "Not critical";
-constexpr const char* kNotReached = "Not reached from St";
 
 // How a text form writes its fields and lines.
 struct TextForm {
@@ -93,6 +92,48 @@ std::string Text(const std::vector<ScheduleRow>& rows, const TextForm& form) {
   return out;
 }
 
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// The run of digits at the start of s, without its leading zeros.
+std::string_view DigitsAt(std::string_view s, std::size_t& length) {
+  length = 0;
+  while (length < s.size() && IsDigit(s[length])) ++length;
+  std::string_view run = s.substr(0, length);
+  while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
+  return run;
+}
+
+// How two rows compare in a column: below 0 when a comes first in ascending order.
+int Compare(const ScheduleRow& a, const ScheduleRow& b, ScheduleColumn column) {
+  switch (column) {
+    case ScheduleColumn::Key:
+      return NaturalLess(a.Key, b.Key) ? -1 : NaturalLess(b.Key, a.Key) ? 1 : 0;
+    case ScheduleColumn::Length:
+      return a.Length < b.Length ? -1 : b.Length < a.Length ? 1 : 0;
+    case ScheduleColumn::Bar:
+      if (const int c = Compare(a, b, ScheduleColumn::EarlyStart); c != 0) return c;
+      return Compare(a, b, ScheduleColumn::EarlyFinish);
+    default: {
+      const std::optional<int16_t> x = TimeOf(a, column);
+      const std::optional<int16_t> y = TimeOf(b, column);
+      return x && y ? (*x < *y ? -1 : *y < *x ? 1 : 0) : 0;
+    }
+  }
+}
+
+// Whether the row has the value that the column sorts by; rows without it come last.
+bool HasValue(const ScheduleRow& r, ScheduleColumn column) {
+  switch (column) {
+    case ScheduleColumn::Key:
+    case ScheduleColumn::Length:
+      return true;
+    default:
+      return r.Times.has_value();
+  }
+}
+
 }  // namespace
 
 bool OnCriticalPath(const Web& web, const Node& Nd) {
@@ -110,6 +151,60 @@ std::vector<ScheduleRow> ScheduleRows(const Web& web, const NumberLocale& locale
                                OnCriticalPath(web, *n)});
   });
   return rows;
+}
+
+std::vector<int32_t> ScheduleRowOrder(const std::vector<ScheduleRow>& rows,
+                                      const ScheduleOrder& order) {
+  std::vector<int32_t> places(rows.size());
+  std::iota(places.begin(), places.end(), 0);
+  if (!order.Column) return places;
+  const ScheduleColumn column = *order.Column;
+  std::stable_sort(places.begin(), places.end(), [&](int32_t i, int32_t j) {
+    const ScheduleRow& a = rows[static_cast<std::size_t>(i)];
+    const ScheduleRow& b = rows[static_cast<std::size_t>(j)];
+    const bool x = HasValue(a, column);
+    const bool y = HasValue(b, column);
+    if (x != y) return x;
+    const int c = Compare(a, b, column);
+    return order.Descending ? c > 0 : c < 0;
+  });
+  return places;
+}
+
+std::vector<ScheduleRow> InScheduleOrder(std::vector<ScheduleRow> rows,
+                                         const ScheduleOrder& order) {
+  if (!order.Column) return rows;
+  std::vector<ScheduleRow> out;
+  out.reserve(rows.size());
+  for (const int32_t place : ScheduleRowOrder(rows, order)) {
+    out.push_back(std::move(rows[static_cast<std::size_t>(place)]));
+  }
+  return out;
+}
+
+bool NaturalLess(std::string_view a, std::string_view b) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  while (i < a.size() && j < b.size()) {
+    if (IsDigit(a[i]) && IsDigit(b[j])) {
+      std::size_t na = 0;
+      std::size_t nb = 0;
+      const std::string_view x = DigitsAt(a.substr(i), na);
+      const std::string_view y = DigitsAt(b.substr(j), nb);
+      if (x.size() != y.size()) return x.size() < y.size();
+      if (x != y) return x < y;
+      i += na;
+      j += nb;
+      continue;
+    }
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[j]);
+    if (x != y) return x < y;
+    ++i;
+    ++j;
+  }
+  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
+  return a < b;
 }
 
 std::string ScheduleCsv(const std::vector<ScheduleRow>& rows, const Web& web) {
@@ -130,25 +225,4 @@ std::string ScheduleCsv(const std::vector<ScheduleRow>& rows, const Web& web) {
 std::string ScheduleTabText(const std::vector<ScheduleRow>& rows) {
   return Text(rows, TextForm{'\t', "\n", false});
 }
-
-std::string NodeTip(const Web& web, const Node& Nd) {
-  std::string tip = Nd.Key;
-  if (!Nd.Times) return tip + "\n" + kNotReached;
-  const ScheduleRow row{Nd.Key, Nd.Length, {}, Nd.Times, false};
-  for (int c = static_cast<int>(ScheduleColumn::EarlyStart);
-       c <= static_cast<int>(ScheduleColumn::FreeFloat); ++c) {
-    tip += std::string("\n") + kScheduleTitles[c] + ": " +
-           CellText(row, static_cast<ScheduleColumn>(c));
-  }
-  tip += '\n';
-  if (OnCriticalPath(web, Nd)) {
-    tip += kOnCriticalPath;
-  } else if (Nd.Times->TotalFloat == 0) {
-    tip += kOnAnotherLongestPath;
-  } else {
-    tip += kNotCritical;
-  }
-  return tip;
-}
-
 }  // namespace tarnel
