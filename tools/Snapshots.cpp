@@ -46,7 +46,7 @@ class SnapshotFrame final : public Frame {
   void SetEnabled(MenuItem, bool) override {}
   void ShowPicture() override {}
   void SetScrollBars(const ScrollBars&) override {}
-  void ShowSchedule(std::vector<ScheduleRow>) override {}
+  void ShowSchedule(std::vector<ScheduleRow>, const ScheduleOrder&) override {}
   void Close() override {}
 };
 
@@ -57,7 +57,7 @@ class SnapshotPrompts final : public Prompts {
     std::fprintf(stderr, "message: %s\n", text.c_str());
     return Answer::OK;
   }
-  std::optional<std::string> ChooseFile(FileDialogMode, const std::string&, const std::string&,
+  std::optional<std::string> ChooseFile(FileDialogMode, const std::string&,
                                         const std::string&) override {
     return std::nullopt;
   }
@@ -67,6 +67,13 @@ class SnapshotPrompts final : public Prompts {
   }
   std::optional<std::string> ChooseScheduleFile(const std::string&, const std::string&,
                                                 const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<std::string> ChooseImportFile(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ProjectChoice> ChooseProjectFile(const std::string&, const std::string&,
+                                                 const std::string&, ProjectFormat) override {
     return std::nullopt;
   }
   NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {

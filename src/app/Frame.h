@@ -4,7 +4,8 @@
 #include <vector>
 
 #include "app/MenuItem.h"
-#include "display/Schedule.h"
+#include "app/ScheduleRows.h"
+#include "display/SchedulePages.h"
 
 namespace tarnel {
 
@@ -49,11 +50,12 @@ class Frame {
   virtual void SetEnabled(MenuItem item, bool enabled) = 0;
 
   // What the client area shows: the drawing surface's picture (as the window starts), or the
-  // Schedule view's table with these rows in their order, which it keeps until it is told again.
+  // Schedule view's table with these rows (in NodeTable's order) shown in this order, which it
+  // keeps until it is told again.
   virtual void ShowPicture() = 0;
   // The client area's scroll bars, over the picture.
   virtual void SetScrollBars(const ScrollBars& bars) = 0;
-  virtual void ShowSchedule(std::vector<ScheduleRow> rows) = 0;
+  virtual void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) = 0;
 
   // Closes the window (the program ends when it has closed). Closing a window that is already
   // closed or closing does nothing.

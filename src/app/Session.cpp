@@ -1,7 +1,5 @@
 #include "app/Session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -10,11 +8,15 @@
 #include <utility>
 #include <vector>
 
+#include "app/NodeTip.h"
 #include "app/Refresh.h"
+#include "app/ScheduleRows.h"
 #include "display/Views.h"
 #include "files/Paths.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 #include "model/Grid.h"
+#include "model/Layout.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -62,8 +64,9 @@ const char* const kHelpAnalysisText =
 
 namespace {
 constexpr const char* kSaveChangesText = "Save changes";
+constexpr const char* kImportTitle = "Import";
+constexpr const char* kArrangeWebStep = "Arrange Web";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
-constexpr const char* kFileNamePattern = "*.xml";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
 // Zoom in and out by this factor a step (a notch of the wheel with control, a zoom key).
 constexpr double kZoomStep = 1.25;
@@ -84,10 +87,6 @@ void ShowSkipped(Prompts& prompts, const std::vector<SkippedEntry>& skipped) {
   const std::size_t rest = skipped.size() - kShownSkips;
   ShowError(prompts, rest == 1 ? std::string("1 more entry of the file was skipped")
                                : std::to_string(rest) + " more entries of the file were skipped");
-}
-
-bool FolderWritable(const std::string& folder) {
-  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 }  // namespace
 Session::Session(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
@@ -200,6 +199,7 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEdit, edit);
   frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
   frame_.SetEnabled(MenuItem::mnuFileExportSchedule, !edit);
+  frame_.SetEnabled(MenuItem::mnuModeArrangeWeb, edit);
   frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
   frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
@@ -240,7 +240,7 @@ void Session::Draw(Picture picture) {
         if (r.DummiesReplaced) ClearSelection();
         analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
-          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_));
+          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
         } else {
           frame_.ShowPicture();
         }
@@ -292,6 +292,16 @@ void Session::RefreshDisplay() {
   Show(Picture::Refresh);
 }
 
+std::vector<ScheduleRow> Session::ShownScheduleRows(PictureView view) const {
+  if (view != PictureView::Schedule) return {};
+  return InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+}
+
+void Session::SortSchedule(const ScheduleOrder& order) {
+  scheduleOrder_ = order;
+  if (ShowsSchedule()) frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+}
+
 // ---- the File commands ----
 
 std::string Session::DialogFolder() const {
@@ -302,7 +312,7 @@ bool Session::ChooseWebFile(FileDialogMode Mode) {
   const std::string title = Mode == FileDialogMode::Open ? "Open File" : "Save File";
   std::optional<std::string> name;
   do {
-    name = prompts_.ChooseFile(Mode, DialogFolder(), kFileNamePattern, title);
+    name = prompts_.ChooseFile(Mode, DialogFolder(), title);
     if (!name) return false;
   } while (name->empty());
   document_.SetFileName(*name);
@@ -375,6 +385,37 @@ void Session::OpenWeb() {
   }
   ShowSkipped(prompts_, read.Skipped);
   SetWindowSize(read.Height, read.Width);
+  RefreshDisplay();
+}
+
+// As Open: the Save changes question first; then the plan chosen replaces the web, which has
+// no file then (a Save asks where to put it) and a history of its own. A cancelled dialog
+// leaves the web as it was. What the import left out is told in one box, over the web drawn.
+void Session::ImportWeb() {
+  if (!OfferToSave()) return;
+  const std::optional<std::string> path = prompts_.ChooseImportFile(DialogFolder(), kImportTitle);
+  if (!path || path->empty()) return;
+  ClearWeb();
+  const ImportOutcome imported =
+      WithProgress("Importing " + FileNameOf(*path),
+                   [&](const Progress& progress) { return document_.Import(*path, progress); });
+  if (!imported.Ok) {
+    // The web is empty, unnamed and unmodified; a cancelled import says nothing.
+    if (!imported.Cancelled) ShowError(prompts_, imported.Reason);
+    RefreshDisplay();
+    return;
+  }
+  RefreshDisplay();
+  if (!imported.LeftOut.empty()) prompts_.Message(imported.LeftOut, "", Icon::None, Buttons::OK);
+}
+
+// Every task on a grid point in columns by rank (ArrangeWeb), as one step.
+void Session::ArrangeWebCommand() {
+  if (mode_ != Mode::Edit) return;
+  const std::vector<Placement> places = ArrangeWeb(document_.web());
+  document_.Edit(kArrangeWebStep, [&](Editor& ed) {
+    for (const Placement& p : places) ed.MoveNode(p.Nd, p.At.X, p.At.Y);
+  });
   RefreshDisplay();
 }
 
@@ -487,6 +528,15 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuFileExportSchedule:
       ExportSchedule();
       break;
+    case MenuItem::mnuFileImport:
+      ImportWeb();
+      break;
+    case MenuItem::mnuFileExportProject:
+      ExportProjectFile();
+      break;
+    case MenuItem::mnuModeArrangeWeb:
+      ArrangeWebCommand();
+      break;
     case MenuItem::mnuExit:
       Exit();
       break;
@@ -537,20 +587,13 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuEditRedo:
       RedoStep();
       break;
-    // Menus and separators run nothing.
+    // The menus themselves run nothing.
     case MenuItem::mnuFile:
-    case MenuItem::mnuSep1:
-    case MenuItem::mnuSep5:
-    case MenuItem::mnuSep2:
     case MenuItem::mnuMode:
     case MenuItem::mnuEdit:
-    case MenuItem::mnuSep3:
-    case MenuItem::mnuSep4:
-    case MenuItem::mnuSep6:
     case MenuItem::mnuAnalyse:
     case MenuItem::mnuHelp:
     case MenuItem::mnuView:
-    case MenuItem::mnuSep7:
       break;
     case MenuItem::mnuViewZoomIn:
     case MenuItem::mnuViewZoomOut:
@@ -689,14 +732,14 @@ void Session::DeleteLinkCommand() {
 
 // ---- the mouse ----
 
-void Session::SelectNode(float X, float Y, Colour RG) {
+void Session::SelectNode(float X, float Y, SelectionEnd end) {
   const NodePtr hit = PressedNode(Index(), X, Y);
   if (!hit) {
     ClearSelection();
     return;
   }
   if (hit == selection_.FromNode) return;
-  if (RG == kGreen) {
+  if (end == SelectionEnd::FromNode) {
     selection_.FromNode = hit;
   } else {
     selection_.ToNode = hit;
@@ -716,14 +759,14 @@ void Session::MouseDown(int button, float X, float Y) {
   clickX_ = X;
   clickY_ = Y;
   if (button == kRightButton) {
-    if (selection_.FromNode) SelectNode(X, Y, kRed);
+    if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
     // The action menu is disabled in Analyse Mode: no pop-up there.
     if (mode_ == Mode::Edit) {
       TellFrame();  // the pop-up offers what the menu holds now
       if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
     }
   } else {
-    SelectNode(X, Y, kGreen);
+    SelectNode(X, Y, SelectionEnd::FromNode);
   }
   if (closedDown_) return;
   RefreshDisplay();

@@ -4,19 +4,20 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Document.h"
-#include "app/Export.h"
 #include "app/Frame.h"
 #include "app/MenuItem.h"
 #include "app/Mode.h"
 #include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "app/Selection.h"
 #include "app/Viewport.h"
 #include "display/Surface.h"
+#include "display/ViewPicture.h"
 #include "model/Progress.h"
 
 namespace tarnel {
@@ -86,6 +87,9 @@ class Session {
   // A double click on the Schedule row of this task: the critical path view, scrolled so that
   // the task's node stands in the middle of the client area, the node outlined.
   void ShowTaskInCriticalPath(const std::string& key);
+  // A click on a header of the Schedule's table: its rows in this order from now on, in the
+  // table and in what Print, Export Picture and Export Schedule give.
+  void SortSchedule(const ScheduleOrder& order);
 
   void RefreshDisplay();
   // Releases the web and closes the window; a second call does nothing.
@@ -98,8 +102,9 @@ class Session {
   void OpenWeb();
   void AddNode(float X, float Y);
   void EditNode(const NodePtr& Nd);
-  // RG kGreen selects FromNode, any other colour ToNode.
-  void SelectNode(float X, float Y, Colour RG);
+  // The node hit at (X, Y) becomes this end of the selection (unless it is FromNode already);
+  // no node hit clears the selection.
+  void SelectNode(float X, float Y, SelectionEnd end);
   // Enables the action menu's node and link commands for the number of selected nodes.
   void SetEditMenu();
 
@@ -152,9 +157,15 @@ class Session {
   void ScheduleView();
   // Whether the window shows the Schedule view's table.
   bool ShowsSchedule() const { return mode_ == Mode::Analyse && view_ == AnalysisView::Schedule; }
+  // The rows of the Schedule's table in the order it shows them, for a picture of this view
+  // (none for the other views).
+  std::vector<ScheduleRow> ShownScheduleRows(PictureView view) const;
   void ExportPicture();  // in Export.cpp
   void PrintPicture();
   void ExportSchedule();
+  void ExportProjectFile();  // in Export.cpp
+  void ImportWeb();
+  void ArrangeWebCommand();
   void AddLinkCommand();
   // Undo and Redo: the web as it was before the last step done, or after the next one undone.
   void UndoStep();
@@ -204,8 +215,16 @@ class Session {
   EditMenu editMenu_;
   Viewport port_;
   NodePtr outlined_;  // the node that the critical path view rings
+  // What the Export Picture and Export Schedule dialogs keep from one use to the next within a
+  // run (nothing is stored on disk): the folder chosen last in either, and the picture filter.
+  struct ExportDefaults {
+    std::string Folder;  // empty until a picture or a schedule has been exported
+    PictureFormat Filter = PictureFormat::Png;
+    ProjectFormat Project = ProjectFormat::MsProjectXml;  // the Export Project filter
+  };
   ExportDefaults exportDefaults_;
-  float editHeight_ = 0;  // the outer size that Edit Mode and Critical Path restore
+  ScheduleOrder scheduleOrder_;  // NodeTable's until a header is clicked
+  float editHeight_ = 0;         // the outer size that Edit Mode and Critical Path restore
   float editWidth_ = 0;
   bool editSizeFromLoad_ = false;  // as Load remembered it: no command has remembered one since
   float clickX_ = 0;               // the last press, snapped to the grid

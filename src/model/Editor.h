@@ -7,18 +7,11 @@
 
 #include "model/EditStep.h"
 #include "model/Grid.h"
+#include "model/Refusal.h"
 #include "model/Text.h"
 #include "model/Web.h"
 
 namespace tarnel {
-
-// Why an editing operation changed nothing, ready to tell the user: the text of a critical
-// message box and its title ("" for the application's title).
-struct Refusal {
-  std::string Text;
-  std::string Title;
-  friend bool operator==(const Refusal&, const Refusal&) = default;
-};
 
 // What AddLink did.
 enum class LinkResult {

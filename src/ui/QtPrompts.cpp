@@ -87,7 +87,6 @@ Answer QtPrompts::Message(const std::string& text, const std::string& title, Ico
 
 std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
                                                  const std::string& initialFolder,
-                                                 const std::string& fileName,
                                                  const std::string& title) {
   BeforeModal();
   QFileDialog dlg(owner_, QString::fromStdString(title));
@@ -102,11 +101,6 @@ std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
     dlg.setFileMode(QFileDialog::AnyFile);
   }
   dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
-  // A pattern such as "*.xml" is the filter already; only a real name is proposed.
-  const QString name = QFile::decodeName(fileName.c_str());
-  if (!name.isEmpty() && !name.contains(QLatin1Char('*')) && !name.contains(QLatin1Char('?'))) {
-    dlg.selectFile(name);
-  }
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty()) return std::string();
@@ -177,6 +171,68 @@ std::optional<std::string> QtPrompts::ChooseScheduleFile(const std::string& init
   const QStringList chosen = dlg.selectedFiles();
   if (chosen.isEmpty()) return std::string();
   return QFile::encodeName(chosen.front()).toStdString();
+}
+
+std::optional<std::string> QtPrompts::ChooseImportFile(const std::string& initialFolder,
+                                                       const std::string& title) {
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgImport");
+  dlg.setNameFilters({QStringLiteral("Plans (*.xml *.planner *.csv)"),
+                      QStringLiteral("MS Project XML (*.xml)"),
+                      QStringLiteral("GNOME Planner (*.planner)"), QStringLiteral("CSV file (*.csv)"),
+                      QStringLiteral("All files (*)")});
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return std::string();
+  return QFile::encodeName(chosen.front()).toStdString();
+}
+
+std::optional<ProjectChoice> QtPrompts::ChooseProjectFile(const std::string& initialFolder,
+                                                          const std::string& fileName,
+                                                          const std::string& title,
+                                                          ProjectFormat filter) {
+  struct Filter {
+    const char* Name;
+    const char* Suffix;
+    ProjectFormat Format;
+  };
+  static constexpr Filter kFilters[] = {
+      {"MS Project XML (*.xml)", "xml", ProjectFormat::MsProjectXml},
+      {"GNOME Planner (*.planner)", "planner", ProjectFormat::PlannerXml},
+  };
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgProject");
+  QStringList names;
+  for (const Filter& f : kFilters) names << QString::fromLatin1(f.Name);
+  dlg.setNameFilters(names);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
+    for (const Filter& f : kFilters) {
+      if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  });
+  for (const Filter& f : kFilters) {
+    if (f.Format == filter) {
+      dlg.selectNameFilter(QString::fromLatin1(f.Name));
+      dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  }
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  ProjectChoice choice;
+  const QStringList chosen = dlg.selectedFiles();
+  if (!chosen.isEmpty()) choice.Path = QFile::encodeName(chosen.front()).toStdString();
+  for (const Filter& f : kFilters) {
+    if (dlg.selectedNameFilter() == QLatin1String(f.Name)) choice.Filter = f.Format;
+  }
+  return choice;
 }
 
 NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key,

@@ -52,6 +52,10 @@ ClientArea::ClientArea(QWidget* parent)
       vertical_(new QScrollBar(Qt::Vertical, this)),
       repeatDrag_(new QTimer(this)) {
   setObjectName("ClientArea");
+  // The order of the table's rows is the session's: a click on a header asks it.
+  schedule_->Model().SetSortRequest([this](const ScheduleOrder& order) {
+    if (app_ != nullptr) app_->SortSchedule(order);
+  });
   setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers the whole area
   schedule_->hide();
   horizontal_->setObjectName("HorizontalScrollBar");
@@ -133,8 +137,8 @@ void ClientArea::ShowPicture() {
   if (!schedule_->isHidden()) schedule_->hide();
 }
 
-void ClientArea::ShowSchedule(std::vector<ScheduleRow> rows) {
-  schedule_->SetRows(std::move(rows));
+void ClientArea::ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  schedule_->SetRows(std::move(rows), order);
   if (schedule_->isHidden()) {
     schedule_->setGeometry(rect());
     schedule_->show();
@@ -337,10 +341,9 @@ QAction* frmTarnel::AddItem(QMenu* menu, MenuItem item, const char* caption, boo
   return action;
 }
 
-QAction* frmTarnel::AddSeparator(QMenu* menu, MenuItem item) {
+QAction* frmTarnel::AddSeparator(QMenu* menu, const char* name) {
   QAction* action = menu->addSeparator();
-  action->setObjectName(ToQString(MenuItemName(item)));
-  actions_[static_cast<int>(item)] = action;
+  action->setObjectName(name);
   return action;
 }
 
@@ -351,20 +354,23 @@ void frmTarnel::BuildMenus() {
   QMenu* file = AddMenu(M::mnuFile, "File");
   AddItem(file, M::mnuFileNew, "New");
   AddItem(file, M::mnuFileOpen, "Open...");
-  AddSeparator(file, M::mnuSep1);
+  AddItem(file, M::mnuFileImport, "Import...");
+  AddSeparator(file, "mnuSep1");
   AddItem(file, M::mnuFileSave, "Save");
   AddItem(file, M::mnuFileSaveAs, "Save As...");
-  AddSeparator(file, M::mnuSep5);
+  AddSeparator(file, "mnuSep5");
   AddItem(file, M::mnuFileExport, "Export Picture...");
   AddItem(file, M::mnuFileExportSchedule, "Export Schedule...")->setEnabled(false);
+  AddItem(file, M::mnuFileExportProject, "Export Project...");
   AddItem(file, M::mnuFilePrint, "Print...");
-  AddSeparator(file, M::mnuSep2);
+  AddSeparator(file, "mnuSep2");
   AddItem(file, M::mnuExit, "Exit");
   bar->addMenu(file);
 
   QMenu* mode = AddMenu(M::mnuMode, "Mode");
   AddItem(mode, M::mnuModeAnalyse, "Analyse Mode", true);
   AddItem(mode, M::mnuModeEdit, "Edit Mode", true)->setChecked(true);
+  AddItem(mode, M::mnuModeArrangeWeb, "Arrange Web");
   bar->addMenu(mode);
 
   // The action menu: only ever a pop-up at the pointer, never in the menu bar.
@@ -372,13 +378,13 @@ void frmTarnel::BuildMenus() {
   AddItem(edit, M::mnuEditAddNode, "Add Node");
   AddItem(edit, M::mnuEditEditNode, "Edit Node");
   AddItem(edit, M::mnuEditDeleteNode, "Delete Node");
-  AddSeparator(edit, M::mnuSep3);
+  AddSeparator(edit, "mnuSep3");
   AddItem(edit, M::mnuEditAddLink, "Add Link");
   AddItem(edit, M::mnuEditDeleteLink, "Delete Link");
-  AddSeparator(edit, M::mnuSep4);
+  AddSeparator(edit, "mnuSep4");
   AddItem(edit, M::mnuEditClearSelection, "Clear Selection");
   AddItem(edit, M::mnuEditAnalyseMode, "Analyse Mode");
-  AddSeparator(edit, M::mnuSep6);
+  AddSeparator(edit, "mnuSep6");
   AddItem(edit, M::mnuEditUndo, "Undo");
   AddItem(edit, M::mnuEditRedo, "Redo");
 
@@ -394,7 +400,7 @@ void frmTarnel::BuildMenus() {
   AddItem(view, M::mnuViewZoomOut, "Zoom Out");
   AddItem(view, M::mnuViewActualSize, "Actual Size");
   AddItem(view, M::mnuViewFitWeb, "Fit Web");
-  AddSeparator(view, M::mnuSep7);
+  AddSeparator(view, "mnuSep7");
   AddItem(view, M::mnuViewFindTask, "Find Task...");
   bar->addMenu(view);
 
@@ -527,8 +533,8 @@ void frmTarnel::SetScrollBars(const ScrollBars& bars) {
   client_->SetScrollBars(bars);
 }
 
-void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows) {
-  client_->ShowSchedule(std::move(rows));
+void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  client_->ShowSchedule(std::move(rows), order);
 }
 
 void frmTarnel::Close() {

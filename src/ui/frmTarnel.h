@@ -42,7 +42,7 @@ class ClientArea : public QWidget {
   QPointF ToPixels(QPointF twips) const;
 
   void ShowPicture();
-  void ShowSchedule(std::vector<ScheduleRow> rows);
+  void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order);
   ScheduleTable& schedule() { return *schedule_; }
   // The scroll bars over the picture, along its right and bottom edges, shown where there is
   // more to see than the client area holds.
@@ -115,7 +115,7 @@ class frmTarnel : public QMainWindow, public Frame {
   void SetEnabled(MenuItem item, bool enabled) override;
   void ShowPicture() override;
   void SetScrollBars(const ScrollBars& bars) override;
-  void ShowSchedule(std::vector<ScheduleRow> rows) override;
+  void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) override;
   void Close() override;
 
  protected:
@@ -127,7 +127,7 @@ class frmTarnel : public QMainWindow, public Frame {
   void BuildMenus();
   QMenu* AddMenu(MenuItem item, const char* caption);
   QAction* AddItem(QMenu* menu, MenuItem item, const char* caption, bool checkable = false);
-  QAction* AddSeparator(QMenu* menu, MenuItem item);
+  QAction* AddSeparator(QMenu* menu, const char* name);
   // Sets the outer size in pixels, restoring a maximised or minimised window first and
   // keeping the window inside the screen's available area.
   void SetOuterSize(int width, int height);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "app/Export.h"
 
 namespace tarnel::test {
 namespace {

@@ -44,7 +44,6 @@ TEST_F(FileCommandsTest, SaveWithoutACurrentFileAsksForOneAndACancelWritesNothin
   const auto& r = prompts.FileRequests[0];
   EXPECT_EQ(r.Mode, FileDialogMode::Save);
   EXPECT_EQ(r.Title, "Save File");
-  EXPECT_EQ(r.FileName, "*.xml");
   EXPECT_EQ(r.InitialFolder, dir.Path.string());
   EXPECT_TRUE(doc().Modified());
   EXPECT_EQ(doc().FileName(), "");

@@ -20,9 +20,8 @@ Answer FakePrompts::Message(const std::string& text, const std::string& title, I
 
 std::optional<std::string> FakePrompts::ChooseFile(FileDialogMode mode,
                                                    const std::string& initialFolder,
-                                                   const std::string& fileName,
                                                    const std::string& title) {
-  FileRequests.push_back({mode, initialFolder, fileName, title});
+  FileRequests.push_back({mode, initialFolder, "", title});
   if (Files.empty()) return std::nullopt;
   auto f = Files.front();
   Files.pop_front();
@@ -47,6 +46,27 @@ std::optional<std::string> FakePrompts::ChooseScheduleFile(const std::string& in
   if (ScheduleFiles.empty()) return std::nullopt;
   auto f = ScheduleFiles.front();
   ScheduleFiles.pop_front();
+  return f;
+}
+
+std::optional<std::string> FakePrompts::ChooseImportFile(const std::string& initialFolder,
+                                                         const std::string& title) {
+  ImportRequests.push_back({FileDialogMode::Open, initialFolder, "", title});
+  if (ImportFiles.empty()) return std::nullopt;
+  auto f = ImportFiles.front();
+  ImportFiles.pop_front();
+  return f;
+}
+
+std::optional<ProjectChoice> FakePrompts::ChooseProjectFile(const std::string& initialFolder,
+                                                            const std::string& fileName,
+                                                            const std::string& title,
+                                                            ProjectFormat filter) {
+  ProjectRequests.push_back({initialFolder, fileName, title});
+  ProjectFilters.push_back(filter);
+  if (ProjectFiles.empty()) return std::nullopt;
+  auto f = ProjectFiles.front();
+  ProjectFiles.pop_front();
   return f;
 }
 

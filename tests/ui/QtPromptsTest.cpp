@@ -175,7 +175,7 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
     QTest::keyClick(name, Qt::Key_Return);
   });
   const auto saved =
-      prompts.ChooseFile(FileDialogMode::Save, dir.path().toStdString(), "*.xml", "Save File");
+      prompts.ChooseFile(FileDialogMode::Save, dir.path().toStdString(), "Save File");
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, dir.filePath("plan.xml").toStdString());  // the default suffix
 
@@ -186,7 +186,7 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
     d->reject();
   });
   EXPECT_EQ(
-      prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "*.xml", "Open File"),
+      prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "Open File"),
       std::nullopt);
 
   // The dialogs remember nothing: the configuration folder stays empty.

@@ -46,47 +46,50 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
 
   // Each menu's items in order: name, caption ("-" for a separator), tick, enabled.
   struct Row {
-    M item;
+    const char* name;
     const char* caption;
     bool ticked;
     bool enabled;
   };
   const std::vector<std::pair<M, std::vector<Row>>> menus = {
       {M::mnuFile,
-       {{M::mnuFileNew, "New", false, true},
-        {M::mnuFileOpen, "Open...", false, true},
-        {M::mnuSep1, "-", false, true},
-        {M::mnuFileSave, "Save", false, true},
-        {M::mnuFileSaveAs, "Save As...", false, true},
-        {M::mnuSep5, "-", false, true},
-        {M::mnuFileExport, "Export Picture...", false, true},
-        {M::mnuFileExportSchedule, "Export Schedule...", false, false},
-        {M::mnuFilePrint, "Print...", false, true},
-        {M::mnuSep2, "-", false, true},
-        {M::mnuExit, "Exit", false, true}}},
+       {{"mnuFileNew", "New", false, true},
+        {"mnuFileOpen", "Open...", false, true},
+        {"mnuFileImport", "Import...", false, true},
+        {"mnuSep1", "-", false, true},
+        {"mnuFileSave", "Save", false, true},
+        {"mnuFileSaveAs", "Save As...", false, true},
+        {"mnuSep5", "-", false, true},
+        {"mnuFileExport", "Export Picture...", false, true},
+        {"mnuFileExportSchedule", "Export Schedule...", false, false},
+        {"mnuFileExportProject", "Export Project...", false, true},
+        {"mnuFilePrint", "Print...", false, true},
+        {"mnuSep2", "-", false, true},
+        {"mnuExit", "Exit", false, true}}},
       {M::mnuMode,
-       {{M::mnuModeAnalyse, "Analyse Mode", false, true},
-        {M::mnuModeEdit, "Edit Mode", true, true}}},
+       {{"mnuModeAnalyse", "Analyse Mode", false, true},
+        {"mnuModeEdit", "Edit Mode", true, true},
+        {"mnuModeArrangeWeb", "Arrange Web", false, true}}},
       {M::mnuEdit,
-       {{M::mnuEditAddNode, "Add Node", false, true},
-        {M::mnuEditEditNode, "Edit Node", false, false},
-        {M::mnuEditDeleteNode, "Delete Node", false, false},
-        {M::mnuSep3, "-", false, true},
-        {M::mnuEditAddLink, "Add Link", false, false},
-        {M::mnuEditDeleteLink, "Delete Link", false, false},
-        {M::mnuSep4, "-", false, true},
-        {M::mnuEditClearSelection, "Clear Selection", false, true},
-        {M::mnuEditAnalyseMode, "Analyse Mode", false, true},
-        {M::mnuSep6, "-", false, true},
-        {M::mnuEditUndo, "Undo", false, false},
-        {M::mnuEditRedo, "Redo", false, false}}},
+       {{"mnuEditAddNode", "Add Node", false, true},
+        {"mnuEditEditNode", "Edit Node", false, false},
+        {"mnuEditDeleteNode", "Delete Node", false, false},
+        {"mnuSep3", "-", false, true},
+        {"mnuEditAddLink", "Add Link", false, false},
+        {"mnuEditDeleteLink", "Delete Link", false, false},
+        {"mnuSep4", "-", false, true},
+        {"mnuEditClearSelection", "Clear Selection", false, true},
+        {"mnuEditAnalyseMode", "Analyse Mode", false, true},
+        {"mnuSep6", "-", false, true},
+        {"mnuEditUndo", "Undo", false, false},
+        {"mnuEditRedo", "Redo", false, false}}},
       {M::mnuAnalyse,
-       {{M::mnuAnalyseCriticalTree, "Critical Path", true, true},
-        {M::mnuAnalyseGantt, "Gantt Chart", false, true},
-        {M::mnuAnalyseSchedule, "Schedule", false, true}}},
+       {{"mnuAnalyseCriticalTree", "Critical Path", true, true},
+        {"mnuAnalyseGantt", "Gantt Chart", false, true},
+        {"mnuAnalyseSchedule", "Schedule", false, true}}},
       {M::mnuHelp,
-       {{M::mnuHelpBuilding, "Building Webs", false, true},
-        {M::mnuHelpAnalysis, "Analysis", false, true}}},
+       {{"mnuHelpBuilding", "Building Webs", false, true},
+        {"mnuHelpAnalysis", "Analysis", false, true}}},
   };
   for (const auto& [menuItem, rows] : menus) {
     QMenu* menu = window->findChild<QMenu*>(Name(menuItem));
@@ -97,13 +100,22 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Row& r = rows[i];
       const QAction* a = actions[qsizetype(i)];
-      const std::string where = Name(r.item).toStdString();
-      EXPECT_EQ(a->objectName(), Name(r.item)) << where;
+      const std::string where = r.name;
+      EXPECT_EQ(a->objectName(), QString(r.name)) << where;
       EXPECT_EQ(a->isSeparator() ? QString("-") : a->text(), QString(r.caption)) << where;
       EXPECT_EQ(a->isChecked(), r.ticked) << where;
       EXPECT_EQ(a->isEnabled(), r.enabled) << where;
-      EXPECT_EQ(window->Action(r.item)->isChecked(), r.ticked) << where;
-      EXPECT_EQ(window->Action(r.item)->isEnabled(), r.enabled) << where;
+      // Every item but a separator is the window's action of its MenuItem.
+      if (a->isSeparator()) continue;
+      bool found = false;
+      for (int k = 0; k < kMenuItemCount; ++k) {
+        const auto item = static_cast<M>(k);
+        if (Name(item) == QString(r.name)) {
+          EXPECT_EQ(window->Action(item), a) << where;
+          found = true;
+        }
+      }
+      EXPECT_TRUE(found) << where;
     }
   }
   // The mode and view items carry ticks; no item has a shortcut key or an access letter.
