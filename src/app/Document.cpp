@@ -71,6 +71,14 @@ ReadOutcome Document::Read(const Progress& progress) {
   return read;
 }
 
+ImportOutcome Document::Import(const std::string& path, const Progress& progress) {
+  fileName_.clear();
+  ImportOutcome imported = ImportPlan(path, editor_, progress);
+  web_.DirtyWeb = true;
+  history_.Clear(true);  // the web as imported, or the empty web
+  return imported;
+}
+
 void Document::TakeBack() {
   editor_.Record(nullptr);
   if (!pending_.Empty()) ::tarnel::Undo(web_, pending_);

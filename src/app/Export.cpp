@@ -1,14 +1,18 @@
 #include "app/Export.h"
 
 #include <array>
+#include <ctime>
 #include <cctype>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "app/ScheduleRows.h"
 #include "app/Session.h"
+#include "analysis/Analysis.h"
 #include "files/Paths.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 
 namespace tarnel {
@@ -18,6 +22,7 @@ namespace {
 constexpr const char* kExportTitle = "Export Picture";
 constexpr const char* kExportScheduleTitle = "Export Schedule";
 constexpr std::string_view kCsvExtension = ".csv";
+constexpr const char* kExportProjectTitle = "Export Project";
 
 struct FormatName {
   PictureFormat Format;
@@ -102,9 +107,9 @@ void ShowHeld(Prompts& prompts, PictureView view, const ChartExtent& held) {
 }  // namespace
 
 ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web,
-                         const NumberLocale& locale) {
+                         std::vector<ScheduleRow> rows) {
   const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
-  if (view == PictureView::Schedule) return ViewPicture(web, ScheduleRows(web, locale), window);
+  if (view == PictureView::Schedule) return ViewPicture(web, std::move(rows), window);
   return ViewPicture(web, view, window);
 }
 
@@ -132,6 +137,19 @@ std::string TableHeldText(const ChartExtent& table) {
 
 std::string ExportPath(const std::string& path, PictureFormat filter) {
   return FormatOfName(path) ? path : WithExtension(path, ExtensionOf(filter));
+}
+
+std::string ProjectPath(const std::string& path, ProjectFormat filter) {
+  const std::string_view extension =
+      filter == ProjectFormat::MsProjectXml ? std::string_view(".xml") : std::string_view(".planner");
+  return ExtensionOfName(path) == extension ? path : WithExtension(path, extension);
+}
+
+ProjectDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!::localtime_r(&now, &local)) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 
 std::string SchedulePath(const std::string& path) {
@@ -173,7 +191,8 @@ void Session::ExportPicture() {
         // was, and the pointer is busy.
         if (!GoOn(progress, 0)) return MadePicture::Stopped();
         return pictures_->Make(*FormatOfName(path),
-                               ShownPicture(frame_, view, document_.web(), locale_), progress);
+                               ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                               progress);
       });
   if (made.Cancelled) return;
   if (!made.Ok) {
@@ -196,8 +215,8 @@ void Session::PrintPicture() {
       document_.FileName().empty() ? std::string(kAppTitle) : StemOf(document_.FileName());
   const PictureView view = ShownView();
   const PrintResult printed = WithProgress("Printing " + name, [&](const Progress& progress) {
-    return pictures_->Print(ShownPicture(frame_, view, document_.web(), locale_), name,
-                            webFolder.empty() ? DialogFolder() : webFolder, progress);
+    return pictures_->Print(ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                            name, webFolder.empty() ? DialogFolder() : webFolder, progress);
   });
   if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
     ShowHeld(prompts_, view, printed.Chart);
@@ -238,13 +257,44 @@ void Session::ExportSchedule() {
   exportDefaults_.Folder = FolderOf(*path);
   std::string text;
   try {
-    text = ScheduleCsv(ScheduleRows(document_.web(), locale_));
+    text = ScheduleCsv(InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_),
+                       document_.web());
   } catch (const std::bad_alloc&) {
     ShowExportFailure(prompts_, *path, "not enough memory");
     return;
   }
   const SaveResult saved = SaveWebFile(*path, text);
   if (!saved.Ok) ShowExportFailure(prompts_, *path, saved.Reason);
+}
+
+// The tasks and links of the web, as MS Project XML or a GNOME Planner file, the format by the
+// dialog's filter; the tasks start on their early starts from today (the analysis is run
+// for them, on a web with "St" and "Fn" rebuilt, in either mode).
+void Session::ExportProjectFile() {
+  std::string folder = exportDefaults_.Folder;
+  if (folder.empty()) folder = WebFolderOf(document_);
+  if (folder.empty()) folder = DialogFolder();
+  ProjectFormat format = exportDefaults_.Project;
+  const std::optional<std::string> path = ChooseExportTarget(
+      prompts_, kExportProjectTitle, folder, StemOf(document_.FileName()),
+      [&](const std::string& in, const std::string& name) -> std::optional<std::string> {
+        const std::optional<ProjectChoice> c =
+            prompts_.ChooseProjectFile(in, name, kExportProjectTitle, format);
+        if (!c) return std::nullopt;
+        format = c->Filter;
+        return c->Path;
+      },
+      [&](const std::string& chosen) { return ProjectPath(chosen, format); });
+  if (!path) return;
+  exportDefaults_.Folder = FolderOf(*path);
+  exportDefaults_.Project = format;
+  Web& web = document_.web();
+  if (web.NodeTable.Count() > 0) {
+    RefreshDisplay();  // "St" and "Fn" as the analysis needs them
+    if (mode_ == Mode::Edit) AnalyseWeb(web);
+  }
+  const SaveResult saved = ::tarnel::ExportProject(web, format, Today(), *path);
+  if (!saved.Ok) ShowError(prompts_, saved.Message);
 }
 
 }  // namespace tarnel

@@ -35,6 +35,15 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuAnalyseSchedule",
       "mnuEditUndo",
       "mnuEditRedo",
+      "mnuFileImport",
+      "mnuFileExportProject",
+      "mnuModeArrangeWeb",
+      "mnuView",
+      "mnuViewZoomIn",
+      "mnuViewZoomOut",
+      "mnuViewActualSize",
+      "mnuViewFitWeb",
+      "mnuViewFindTask",
   };
   return kNames[static_cast<int>(item)];
 }

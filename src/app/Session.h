@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/Document.h"
 #include "app/Frame.h"
@@ -12,8 +13,9 @@
 #include "app/NumberLocale.h"
 #include "app/PictureOutput.h"
 #include "app/Prompts.h"
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "app/Selection.h"
+#include "app/Viewport.h"
 #include "display/Surface.h"
 #include "display/ViewPicture.h"
 #include "model/Progress.h"
@@ -74,6 +76,21 @@ class Session {
   void MouseMove(int buttons, float X, float Y);
   void MouseUp(int button, float X, float Y);  // ends a drag: its moves are one step
   void Click(MenuItem item);                   // every menu command, the action menu's included
+  // The wheel over the client area at (X, Y): angle deltas as the window reports them (120 a
+  // notch; dy positive away from the user, dx positive to the left). It scrolls up and down,
+  // left and right with shift or a horizontal wheel, and zooms about the pointer with control.
+  void Wheel(int dx, int dy, bool control, bool shift, float X, float Y);
+  // A middle-button drag moved the pointer by (dx, dy) client twips: the canvas follows it.
+  void Pan(float dx, float dy);
+  // The scroll bars were moved: the view starts this far (client twips) from the canvas's
+  // top-left corner.
+  void ScrollTo(float x, float y);
+  // A double click on the Schedule row of this task: the critical path view, scrolled so that
+  // the task's node stands in the middle of the client area, the node outlined.
+  void ShowTaskInCriticalPath(const std::string& key);
+  // A click on a header of the Schedule's table: its rows in this order from now on, in the
+  // table and in what Print, Export Picture and Export Schedule give.
+  void SortSchedule(const ScheduleOrder& order);
 
   void RefreshDisplay();
   // Releases the web and closes the window; a second call does nothing.
@@ -96,6 +113,8 @@ class Session {
   const Document& document() const { return document_; }
   Selection& selection() { return selection_; }
   const EditMenu& editMenu() const { return editMenu_; }
+  // How the window's view is scrolled and zoomed, and what the last refresh found.
+  const Viewport& viewport() const { return port_; }
   Mode mode() const { return mode_; }
   AnalysisView view() const { return view_; }
   bool closedDown() const { return closedDown_; }
@@ -112,8 +131,18 @@ class Session {
 
  private:
   // What a Show draws: nothing (the frame is told its state only), the whole window, or the
-  // edit view at once with the selection's colours or with the dragged node alone in green.
-  enum class Picture { None, Refresh, Selection, Drag };
+  // edit view at once with the selection's colours or with the dragged node alone in green,
+  // or the view on show again as the last refresh left it, scrolled or zoomed since.
+  enum class Picture { None, Refresh, Selection, Drag, View };
+  // The viewport's index of the web as it stands, built anew when the web changed since.
+  const WebIndex& Index();
+  // Whether the Gantt chart is on show (its scroll is its own).
+  bool ShowsGantt() const { return ShownView() == PictureView::Gantt; }
+  // Whether the edit view or the critical path view is on show (they zoom).
+  bool ShowsNodes() const;
+  void FindTask();
+  // During a drag, a pointer near an edge of the client area scrolls the canvas that way.
+  void ScrollAtEdge(float X, float Y);
   void Show(Picture picture);
   void TellFrame();
   // Draws the picture; running out of memory clears the view and says so once.
@@ -129,9 +158,15 @@ class Session {
   void ScheduleView();
   // Whether the window shows the Schedule view's table.
   bool ShowsSchedule() const { return mode_ == Mode::Analyse && view_ == AnalysisView::Schedule; }
+  // The rows of the Schedule's table in the order it shows them, for a picture of this view
+  // (none for the other views).
+  std::vector<ScheduleRow> ShownScheduleRows(PictureView view) const;
   void ExportPicture();  // in Export.cpp
   void PrintPicture();
   void ExportSchedule();
+  void ExportProjectFile();  // in Export.cpp
+  void ImportWeb();
+  void ArrangeWebCommand();
   void AddLinkCommand();
   // Undo and Redo: the web as it was before the last step done, or after the next one undone.
   void UndoStep();
@@ -180,14 +215,18 @@ class Session {
   AnalysisView view_ = AnalysisView::CriticalPath;
   Selection selection_;
   EditMenu editMenu_;
+  Viewport port_;
+  NodePtr outlined_;  // the node that the critical path view rings
   // What the Export Picture and Export Schedule dialogs keep from one use to the next within a
   // run (nothing is stored on disk): the folder chosen last in either, and the picture filter.
   struct ExportDefaults {
     std::string Folder;  // empty until a picture or a schedule has been exported
     PictureFormat Filter = PictureFormat::Png;
+    ProjectFormat Project = ProjectFormat::MsProjectXml;  // the Export Project filter
   };
   ExportDefaults exportDefaults_;
-  float editHeight_ = 0;  // the outer size that Edit Mode and Critical Path restore
+  ScheduleOrder scheduleOrder_;  // NodeTable's until a header is clicked
+  float editHeight_ = 0;         // the outer size that Edit Mode and Critical Path restore
   float editWidth_ = 0;
   bool editSizeFromLoad_ = false;  // as Load remembered it: no command has remembered one since
   float clickX_ = 0;               // the last press, snapped to the grid

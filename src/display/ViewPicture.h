@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "display/Schedule.h"
+#include "display/SchedulePages.h"
 #include "display/Surface.h"
 #include "display/Views.h"
 #include "model/Node.h"

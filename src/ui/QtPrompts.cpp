@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringList>
+#include <QVBoxLayout>
 
 #include "ui/QtText.h"
 #include "ui/frmAddNode.h"
@@ -166,6 +173,68 @@ std::optional<std::string> QtPrompts::ChooseScheduleFile(const std::string& init
   return QFile::encodeName(chosen.front()).toStdString();
 }
 
+std::optional<std::string> QtPrompts::ChooseImportFile(const std::string& initialFolder,
+                                                       const std::string& title) {
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgImport");
+  dlg.setNameFilters({QStringLiteral("Plans (*.xml *.planner *.csv)"),
+                      QStringLiteral("MS Project XML (*.xml)"),
+                      QStringLiteral("GNOME Planner (*.planner)"), QStringLiteral("CSV file (*.csv)"),
+                      QStringLiteral("All files (*)")});
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return std::string();
+  return QFile::encodeName(chosen.front()).toStdString();
+}
+
+std::optional<ProjectChoice> QtPrompts::ChooseProjectFile(const std::string& initialFolder,
+                                                          const std::string& fileName,
+                                                          const std::string& title,
+                                                          ProjectFormat filter) {
+  struct Filter {
+    const char* Name;
+    const char* Suffix;
+    ProjectFormat Format;
+  };
+  static constexpr Filter kFilters[] = {
+      {"MS Project XML (*.xml)", "xml", ProjectFormat::MsProjectXml},
+      {"GNOME Planner (*.planner)", "planner", ProjectFormat::PlannerXml},
+  };
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgProject");
+  QStringList names;
+  for (const Filter& f : kFilters) names << QString::fromLatin1(f.Name);
+  dlg.setNameFilters(names);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
+    for (const Filter& f : kFilters) {
+      if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  });
+  for (const Filter& f : kFilters) {
+    if (f.Format == filter) {
+      dlg.selectNameFilter(QString::fromLatin1(f.Name));
+      dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  }
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  ProjectChoice choice;
+  const QStringList chosen = dlg.selectedFiles();
+  if (!chosen.isEmpty()) choice.Path = QFile::encodeName(chosen.front()).toStdString();
+  for (const Filter& f : kFilters) {
+    if (dlg.selectedNameFilter() == QLatin1String(f.Name)) choice.Filter = f.Format;
+  }
+  return choice;
+}
+
 NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key,
                                 const std::string& length) {
   BeforeModal();
@@ -255,6 +324,44 @@ class QtLongWork : public LongWork {
 
 std::unique_ptr<LongWork> QtPrompts::StartLongWork(const std::string& label) {
   return std::make_unique<QtLongWork>(owner_, QString::fromStdString(label));
+}
+
+std::optional<std::string> QtPrompts::FindTask(const std::vector<std::string>& keys) {
+  BeforeModal();
+  QDialog dialog(owner_);
+  dialog.setObjectName("frmFindTask");
+  dialog.setWindowTitle("Find Task");
+  dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* label = new QLabel("Key:", &dialog);
+  auto* box = new QComboBox(&dialog);
+  box->setObjectName("Key");
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setMaxVisibleItems(20);
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(keys.size()));
+  for (const std::string& key : keys) list.append(ToQString(key));
+  box->addItems(list);
+  box->setCurrentIndex(-1);
+  box->setEditText(QString());
+  // Keys are compared exactly: the box completes them as typed, letter case included.
+  if (QCompleter* completer = box->completer()) {
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setFilterMode(Qt::MatchStartsWith);
+  }
+  label->setBuddy(box);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(label);
+  layout->addWidget(box);
+  layout->addWidget(buttons);
+  box->setMinimumWidth(240);
+  box->setFocus();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return box->currentText().toStdString();
 }
 
 std::optional<MenuItem> QtPrompts::ActionMenu() {

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/Schedule.h"
+#include "app/NodeTip.h"
+#include "app/ScheduleRows.h"
 #include "support/FailingAllocations.h"
 
 namespace tarnel::test {
@@ -150,14 +151,15 @@ TEST_F(ScheduleTest, ExportScheduleWritesTheCsvWholeOrSaysWhy) {
   EXPECT_EQ(prompts.ScheduleRequests[0].Title, "Export Schedule");
   EXPECT_EQ(prompts.ScheduleRequests[0].InitialFolder, w->DialogFolder());
   EXPECT_EQ(ReadFileText(path),
-            "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float\r\n"
-            "A,3,0,3,0,3,0,0\r\n"
-            "B,2,0,2,1,3,1,0\r\n"
-            "C,4,3,7,3,7,0,0\r\n"
-            "D,1.5,2,4,5,7,3,3\r\n"
-            "E,2,7,9,7,9,0,0\r\n"
-            "N,-1,0,-1,10,9,10,10\r\n"
-            "U,1,,,,,,\r\n");
+            "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float,"
+            "Predecessors\r\n"
+            "A,3,0,3,0,3,0,0,\r\n"
+            "B,2,0,2,1,3,1,0,\r\n"
+            "C,4,3,7,3,7,0,0,A;B\r\n"
+            "D,1.5,2,4,5,7,3,3,B\r\n"
+            "E,2,7,9,7,9,0,0,C;D\r\n"
+            "N,-1,0,-1,10,9,10,10,\r\n"
+            "U,1,,,,,,,N\r\n");
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_FALSE(doc().Modified());
 
@@ -269,18 +271,27 @@ TEST(ScheduleTextTest, CsvQuotesWhereAKeyNeedsItAndWritesPlainNumbers) {
       {" lead", "\" lead\""},
       {"trail ", "\"trail \""},
       {"tab\tinside", "tab\tinside"},
-      {"\ttab", "\"\ttab\""},
+      {"\ttab", "'\ttab"},  // a spreadsheet would run these: a "'" keeps them text
+      {"=1+2", "'=1+2"},
+      {"+x", "'+x"},
+      {"-x", "'-x"},
+      {"@sum", "'@sum"},
+      {"\rx", "\"'\rx\""},
+      {"'kept", "''kept"},
+      {"it's", "it's"},
       {"Zürich", "Zürich"},
       {"in the middle", "in the middle"},
   };
   const char* header =
-      "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float\r\n";
+      "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float,"
+      "Predecessors\r\n";
+  const Web none;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     const ScheduleRow row{c.key, 2.5f, "2,5", T{1, 3, 2, 4, 1, 0}, false};
-    EXPECT_EQ(ScheduleCsv({row}), header + c.field + ",2.5,1,3,2,4,1,0\r\n");
+    EXPECT_EQ(ScheduleCsv({row}, none), header + c.field + ",2.5,1,3,2,4,1,0,\r\n");
   }
-  EXPECT_EQ(ScheduleCsv({}), header);
+  EXPECT_EQ(ScheduleCsv({}, none), header);
 }
 
 TEST(ScheduleTextTest, ClipboardTextIsTabSeparatedAsShown) {
@@ -364,6 +375,48 @@ TEST_F(ScheduleTest, ExportPictureAndPrintGiveTheWholeTable) {
     EXPECT_EQ(keys, (std::vector<std::string>{"Key", "A", "B", "C", "D", "E", "N", "U"}));
   }
   EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// The order of the table's rows is the session's: the table is told it with the rows, and
+// Print, Export Picture and Export Schedule give the rows in it.
+TEST_F(ScheduleTest, TheTablesOrderIsTheOrderOfWhatIsPrintedAndExported) {
+  ChooseSchedule();
+  const ScheduleOrder byFloat{ScheduleColumn::TotalFloat, true};
+  w->SortSchedule(byFloat);
+  EXPECT_EQ(frame.Order, byFloat);
+  const std::vector<std::string> shown = {"N", "D", "B", "A", "C", "E", "U"};  // U has no times
+  std::vector<std::string> keys;
+  for (const ScheduleRow& r : InScheduleOrder(*frame.Schedule, frame.Order)) keys.push_back(r.Key);
+  EXPECT_EQ(keys, shown);
+
+  prompts.ExportFiles.push_back(ExportChoice{dir.File("plan.png"), PictureFormat::Png});
+  w->Click(M::mnuFileExport);
+  w->Click(M::mnuFilePrint);
+  ASSERT_EQ(pictures.Pictures.size(), 2u);
+  for (const FakePictureOutput::Drawn& d : pictures.Pictures) {
+    std::vector<std::string> drawn;
+    for (const SurfaceCall& c : d.Calls) {
+      if (c.Op == "PrintText" && c.Args[0] == 60 && c.Text != "Key") drawn.push_back(c.Text);
+    }
+    EXPECT_EQ(drawn, shown);
+  }
+  const std::string path = dir.File("plan.csv");
+  prompts.ScheduleFiles.push_back(path);
+  w->Click(M::mnuFileExportSchedule);
+  std::vector<std::string> written;
+  std::string text = ReadFileText(path);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos && at + 2 < text.size();
+       at = text.find("\r\n", at + 2)) {
+    written.push_back(text.substr(at + 2, text.find(',', at) - at - 2));
+  }
+  EXPECT_EQ(written, shown);
+
+  // The order stays through a refresh and another view, until the next click.
+  w->Click(M::mnuAnalyseGantt);
+  ChooseSchedule();
+  EXPECT_EQ(frame.Order, byFloat);
+  w->SortSchedule({});
+  EXPECT_EQ(frame.Order, ScheduleOrder{});
 }
 
 TEST_F(ScheduleTest, ARefreshThatRunsOutOfMemoryShowsTheClearedPictureAndSaysWhy) {
