@@ -100,10 +100,15 @@ std::vector<std::pair<int, int>> TaskLinks(const Web& web, std::vector<NodePtr>&
 std::vector<std::pair<double, double>> DotLayout(std::size_t tasks,
                                                  const std::vector<std::pair<int, int>>& links,
                                                  double& seconds) {
+  const auto name = [](std::size_t i) {
+    std::string n(1, 'n');
+    n += std::to_string(i);
+    return n;
+  };
   std::string text = "digraph web { rankdir=LR; node [shape=circle, width=0.22, label=\"\"];\n";
-  for (std::size_t i = 0; i < tasks; ++i) text += "n" + std::to_string(i) + ";\n";
+  for (std::size_t i = 0; i < tasks; ++i) text += name(i) + ";\n";
   for (const auto& [a, b] : links) {
-    text += "n" + std::to_string(a) + " -> n" + std::to_string(b) + ";\n";
+    text += name(static_cast<std::size_t>(a)) + " -> " + name(static_cast<std::size_t>(b)) + ";\n";
   }
   text += "}\n";
   GVC_t* gvc = gvContext();
@@ -113,8 +118,8 @@ std::vector<std::pair<double, double>> DotLayout(std::size_t tasks,
   seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::vector<std::pair<double, double>> at(tasks);
   for (std::size_t i = 0; i < tasks; ++i) {
-    std::string name = "n" + std::to_string(i);
-    Agnode_t* n = agnode(g, name.data(), 0);
+    std::string node = name(i);
+    Agnode_t* n = agnode(g, node.data(), 0);
     at[i] = {ND_coord(n).x, -ND_coord(n).y};
   }
   gvFreeLayout(gvc, g);
@@ -172,6 +177,7 @@ BENCHMARK_CAPTURE(BM_ArrangeWebCrossings, 200, 200)->Unit(benchmark::kMillisecon
 BENCHMARK_CAPTURE(BM_ArrangeWebCrossings, 500, 500)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ArrangeWebCrossings, 1000, 1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_CAPTURE(BM_ArrangeWebCrossings, 2000, 2000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_ArrangeWebCrossings, 5000, 5000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
 }  // namespace tarnel::bench
