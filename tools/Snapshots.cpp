@@ -45,6 +45,7 @@ class SnapshotFrame final : public Frame {
   void SetChecked(MenuItem, bool) override {}
   void SetEnabled(MenuItem, bool) override {}
   void ShowPicture() override {}
+  void SetScrollBars(const ScrollBars&) override {}
   void ShowSchedule(std::vector<ScheduleRow>, const ScheduleOrder&) override {}
   void Close() override {}
 };
@@ -79,6 +80,9 @@ class SnapshotPrompts final : public Prompts {
     return NodeEntry{"", "", true};
   }
   std::optional<MenuItem> ActionMenu() override { return std::nullopt; }
+  std::optional<std::string> FindTask(const std::vector<std::string>&) override {
+    return std::nullopt;
+  }
   std::unique_ptr<LongWork> StartLongWork(const std::string&) override {
     struct Quiet : LongWork {
       bool Report(double) override { return true; }

@@ -38,6 +38,12 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuFileImport",
       "mnuFileExportProject",
       "mnuModeArrangeWeb",
+      "mnuView",
+      "mnuViewZoomIn",
+      "mnuViewZoomOut",
+      "mnuViewActualSize",
+      "mnuViewFitWeb",
+      "mnuViewFindTask",
   };
   return kNames[static_cast<int>(item)];
 }

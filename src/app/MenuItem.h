@@ -42,9 +42,16 @@ enum class MenuItem {
   mnuFileImport,
   mnuFileExportProject,
   mnuModeArrangeWeb,
+  // The View menu, between Analysis and Help.
+  mnuView,
+  mnuViewZoomIn,
+  mnuViewZoomOut,
+  mnuViewActualSize,
+  mnuViewFitWeb,
+  mnuViewFindTask,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuModeArrangeWeb) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuViewFindTask) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 

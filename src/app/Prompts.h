@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/MenuItem.h"
 #include "app/PictureOutput.h"
@@ -102,6 +103,10 @@ class Prompts {
 
   // The action menu as a modal pop-up at the pointer; the chosen item, or nullopt.
   virtual std::optional<MenuItem> ActionMenu() = 0;
+
+  // The Find Task dialog: an editable box that completes these keys; the key as typed, or
+  // nullopt when cancelled.
+  virtual std::optional<std::string> FindTask(const std::vector<std::string>& keys) = 0;
 
   // Long work with this label (see LongWork).
   virtual std::unique_ptr<LongWork> StartLongWork(const std::string& label) = 0;

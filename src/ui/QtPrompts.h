@@ -40,6 +40,7 @@ class QtPrompts : public Prompts {
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;
+  std::optional<std::string> FindTask(const std::vector<std::string>& keys) override;
   std::unique_ptr<LongWork> StartLongWork(const std::string& label) override;
 
  private:

@@ -79,6 +79,14 @@ NodeEntry FakePrompts::NodeDialog(const std::string& title, const std::string& k
   return e;
 }
 
+std::optional<std::string> FakePrompts::FindTask(const std::vector<std::string>& keys) {
+  FindRequests.push_back(keys);
+  if (FoundKeys.empty()) return std::nullopt;
+  std::optional<std::string> key = FoundKeys.front();
+  FoundKeys.pop_front();
+  return key;
+}
+
 std::optional<MenuItem> FakePrompts::ActionMenu() {
   ++ActionMenuShown;
   if (MenuChoices.empty()) return std::nullopt;
@@ -124,6 +132,7 @@ void FakePrompts::Forget() {
   NodeRequests.clear();
   ActionMenuShown = 0;
   Works.clear();
+  FindRequests.clear();
 }
 
 }  // namespace tarnel::test

@@ -71,6 +71,10 @@ class FakePrompts : public Prompts {
   std::deque<std::optional<ProjectChoice>> ProjectFiles;  // nullopt: cancel
   std::deque<NodeEntry> NodeEntries;
   std::deque<std::optional<MenuItem>> MenuChoices;
+  // The Find Task dialog's answers (nullopt: cancel; unscripted: cancel), and the keys it was
+  // offered each time.
+  std::deque<std::optional<std::string>> FoundKeys;
+  std::vector<std::vector<std::string>> FindRequests;
 
   Answer Message(const std::string& text, const std::string& title, Icon icon,
                  Buttons buttons) override;
@@ -92,6 +96,7 @@ class FakePrompts : public Prompts {
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;
+  std::optional<std::string> FindTask(const std::vector<std::string>& keys) override;
   std::unique_ptr<LongWork> StartLongWork(const std::string& label) override;
 
   // The texts of the messages shown so far.

@@ -32,13 +32,14 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
       window->frameGeometry().center() - window->screen()->availableGeometry().center();
   EXPECT_LE(off.manhattanLength(), 40) << "centred on the screen";
 
-  // The bar shows File, Mode, Analysis and Help; the action menu "Edit" is not in it.
+  // The bar shows File, Mode, Analysis, View and Help; the action menu "Edit" is not in it.
   QStringList bar;
   for (const QAction* a : window->menuBar()->actions()) {
     if (a->isVisible()) bar << a->objectName() + "=" + a->text();
   }
   EXPECT_EQ(bar,
-            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuHelp=Help"}));
+            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuView=View",
+                         "mnuHelp=Help"}));
   QMenu* edit = window->findChild<QMenu*>("mnuEdit");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->title(), "Edit");
