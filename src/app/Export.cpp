@@ -187,6 +187,9 @@ void Session::ExportPicture() {
   // Its progress dialog closes before any box.
   const MadePicture made =
       WithProgress("Exporting " + FileNameOf(path), [&](const Progress& progress) {
+        // At once, before the picture is planned: the window is shown again where the dialog
+        // was, and the pointer is busy.
+        if (!GoOn(progress, 0)) return MadePicture::Stopped();
         return pictures_->Make(*FormatOfName(path),
                                ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
                                progress);

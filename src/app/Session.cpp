@@ -199,7 +199,7 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEdit, edit);
   frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
   frame_.SetEnabled(MenuItem::mnuFileExportSchedule, !edit);
-  frame_.SetEnabled(MenuItem::mnuModeArrangeWeb, edit);
+  frame_.SetEnabled(MenuItem::mnuViewArrangeWeb, edit);
   frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
   frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
@@ -469,6 +469,8 @@ void Session::Exit() {
 }
 
 bool Session::CloseRequest() {
+  // The web is in use until the long work under way ends (its dialog's Cancel ends it).
+  if (busy_) return false;
   // A close request raised by CloseDown itself (after Exit) finds the question asked already.
   if (!shuttingDown_) {
     shuttingDown_ = true;
@@ -534,7 +536,7 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuFileExportProject:
       ExportProjectFile();
       break;
-    case MenuItem::mnuModeArrangeWeb:
+    case MenuItem::mnuViewArrangeWeb:
       ArrangeWebCommand();
       break;
     case MenuItem::mnuExit:

@@ -69,7 +69,8 @@ class Session {
   void FrameArrived();
   void Resized();  // a change of the window's size that the session did not make: redraws
   // The Save changes question (once per shut-down), then CloseDown; false when the window is to
-  // stay open (the question was cancelled, or the save it asked for failed).
+  // stay open (the question was cancelled, or the save it asked for failed, or a command's long
+  // work runs: it asks nothing then).
   bool CloseRequest();
   void MouseDown(int button, float X, float Y);  // twips in the client area
   void MouseMove(int buttons, float X, float Y);
@@ -179,7 +180,8 @@ class Session {
   // Remembers the window's outer size as the one that Edit Mode and Critical Path restore.
   void RememberEditSize();
   // Runs work(progress) as the command's long work (the prompts' LongWork with this label):
-  // while it lasts a resize is not drawn but waits for the command's end.
+  // while it lasts a resize is not drawn but waits for the command's end, and the window is
+  // not closed.
   template <typename Work>
   auto WithProgress(const std::string& label, Work work);
   void DeleteNodeCommand();
@@ -246,12 +248,13 @@ class Session {
 
 template <typename Work>
 auto Session::WithProgress(const std::string& label, Work work) {
-  const std::unique_ptr<LongWork> progress = prompts_.StartLongWork(label);
+  // Busy until the long work has ended: its end may let the window system's events through.
   struct Busy {
     bool& flag;
     explicit Busy(bool& f) : flag(f) { flag = true; }
     ~Busy() { flag = false; }
   } busy(busy_);
+  const std::unique_ptr<LongWork> progress = prompts_.StartLongWork(label);
   return work(Progress([&](double done) { return progress->Report(done); }));
 }
 

@@ -252,21 +252,26 @@ NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key
 namespace {
 
 // Long work in the window: the busy pointer from its first report, and after a second a
-// window-modal progress dialog with Cancel, which keeps the window painted while it shows.
+// window-modal progress dialog with Cancel. While the dialog shows, every report (or one every
+// kEveryMs) lets the window system's events through, so that the dialog and the window stay
+// painted and Cancel works however slowly the work moves; before that, the window is painted at
+// the first report and again when the work ends, so that a dialog that has just closed (the
+// file dialog, this progress dialog) is not left drawn over it meanwhile.
 class QtLongWork : public LongWork {
  public:
   QtLongWork(QWidget* owner, QString label) : owner_(owner), label_(std::move(label)) {}
   ~QtLongWork() override {
     dialog_.reset();
-    if (started_) QGuiApplication::restoreOverrideCursor();
+    if (!started_) return;
+    QGuiApplication::restoreOverrideCursor();
+    if (shown_) ShowWindow();
   }
 
   bool Report(double done) override {
     if (!started_) {
       started_ = true;
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      // A dialog that has just closed must not stay drawn over the window while it waits.
-      if (owner_ != nullptr) owner_->repaint();
+      ShowWindow();
       clock_.start();
       dialog_ =
           std::make_unique<QProgressDialog>(label_, QStringLiteral("Cancel"), 0, kSteps, owner_);
@@ -280,10 +285,17 @@ class QtLongWork : public LongWork {
       return true;
     }
     // Often enough to look alive, seldom enough to cost nothing.
-    if (clock_.elapsed() - shownAt_ < kEveryMs) return !dialog_->wasCanceled();
-    shownAt_ = clock_.elapsed();
+    const qint64 now = clock_.elapsed();
+    if (now - shownAt_ < kEveryMs) return !dialog_->wasCanceled();
+    shownAt_ = now;
     const int step = static_cast<int>(std::clamp(done, 0.0, 1.0) * (kSteps - 1)) + 1;
     dialog_->setValue(std::max(step, dialog_->value()));
+    if (!dialog_->isVisible() && now >= kDelayMs) dialog_->show();
+    // The dialog lets events through only when its value changes; the work may dwell on one.
+    if (dialog_->isVisible()) {
+      shown_ = true;
+      QCoreApplication::processEvents();
+    }
     return !dialog_->wasCanceled();
   }
 
@@ -292,9 +304,17 @@ class QtLongWork : public LongWork {
   static constexpr int kDelayMs = 1000;
   static constexpr int kEveryMs = 40;
 
+  // Paints the window and hands the picture to the window system now; input waits.
+  void ShowWindow() const {
+    if (owner_ == nullptr) return;
+    owner_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
   QWidget* owner_;
   QString label_;
   bool started_ = false;
+  bool shown_ = false;  // the dialog has shown
   QElapsedTimer clock_;
   qint64 shownAt_ = 0;
   std::unique_ptr<QProgressDialog> dialog_;
