@@ -37,13 +37,13 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuEditRedo",
       "mnuFileImport",
       "mnuFileExportProject",
-      "mnuModeArrangeWeb",
       "mnuView",
       "mnuViewZoomIn",
       "mnuViewZoomOut",
       "mnuViewActualSize",
       "mnuViewFitWeb",
       "mnuViewFindTask",
+      "mnuViewArrangeWeb",
   };
   return kNames[static_cast<int>(item)];
 }

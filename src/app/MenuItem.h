@@ -41,7 +41,6 @@ enum class MenuItem {
   mnuEditRedo,
   mnuFileImport,
   mnuFileExportProject,
-  mnuModeArrangeWeb,
   // The View menu, between Analysis and Help.
   mnuView,
   mnuViewZoomIn,
@@ -49,9 +48,10 @@ enum class MenuItem {
   mnuViewActualSize,
   mnuViewFitWeb,
   mnuViewFindTask,
+  mnuViewArrangeWeb,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuViewFindTask) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuViewArrangeWeb) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 

@@ -203,7 +203,7 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEdit, edit);
   frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
   frame_.SetEnabled(MenuItem::mnuFileExportSchedule, !edit);
-  frame_.SetEnabled(MenuItem::mnuModeArrangeWeb, edit);
+  frame_.SetEnabled(MenuItem::mnuViewArrangeWeb, edit);
   frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
   frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
@@ -572,7 +572,7 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuFileExportProject:
       ExportProjectFile();
       break;
-    case MenuItem::mnuModeArrangeWeb:
+    case MenuItem::mnuViewArrangeWeb:
       ArrangeWebCommand();
       break;
     case MenuItem::mnuExit:

@@ -7,6 +7,13 @@ namespace tarnel {
 
 namespace {
 constexpr double kFitMargin = 500;  // one grid step around the web when it is fitted
+// A chart larger than the client area reaches this much further, so that its last row and
+// time unit scroll clear of the scroll bars over the picture.
+constexpr double kBarRoom = 500;
+
+double ChartLength(double length, double page) {
+  return length > page ? length + kBarRoom : length;
+}
 }  // namespace
 
 void Viewport::Index(const Web& web, Surface& s, const Frame& frame) {
@@ -86,8 +93,8 @@ void Viewport::HoldGantt() {
   const auto place = [](double at, double length, double page) {
     return std::clamp(at, 0.0, std::max(0.0, length - page));
   };
-  ganttLeft_ = place(ganttLeft_, gantt_.Right, clientWidth_);
-  ganttTop_ = place(ganttTop_, gantt_.Bottom, clientHeight_);
+  ganttLeft_ = place(ganttLeft_, ChartLength(gantt_.Right, clientWidth_), clientWidth_);
+  ganttTop_ = place(ganttTop_, ChartLength(gantt_.Bottom, clientHeight_), clientHeight_);
 }
 
 void Viewport::ScrollBy(bool gantt, double dx, double dy) {
@@ -142,8 +149,8 @@ ScrollBars Viewport::Bars(bool gantt) const {
   b.Horizontal.Page = clientWidth_;
   b.Vertical.Page = clientHeight_;
   if (gantt) {
-    b.Horizontal.Length = gantt_.Right;
-    b.Vertical.Length = gantt_.Bottom;
+    b.Horizontal.Length = ChartLength(gantt_.Right, clientWidth_);
+    b.Vertical.Length = ChartLength(gantt_.Bottom, clientHeight_);
     b.Horizontal.Position = ganttLeft_;
     b.Vertical.Position = ganttTop_;
     return b;

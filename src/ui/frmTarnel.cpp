@@ -370,7 +370,6 @@ void frmTarnel::BuildMenus() {
   QMenu* mode = AddMenu(M::mnuMode, "Mode");
   AddItem(mode, M::mnuModeAnalyse, "Analyse Mode", true);
   AddItem(mode, M::mnuModeEdit, "Edit Mode", true)->setChecked(true);
-  AddItem(mode, M::mnuModeArrangeWeb, "Arrange Web");
   bar->addMenu(mode);
 
   // The action menu: only ever a pop-up at the pointer, never in the menu bar.
@@ -402,6 +401,8 @@ void frmTarnel::BuildMenus() {
   AddItem(view, M::mnuViewFitWeb, "Fit Web");
   AddSeparator(view, "mnuSep7");
   AddItem(view, M::mnuViewFindTask, "Find Task...");
+  AddSeparator(view, "mnuSep8");
+  AddItem(view, M::mnuViewArrangeWeb, "Arrange Web");
   bar->addMenu(view);
 
   QMenu* help = AddMenu(M::mnuHelp, "Help");

@@ -115,7 +115,7 @@ TEST_F(PlansTest, ArrangeWebIsOneStepThatUndoTakesBack) {
   const NodePtr b = AddTask(1000, 1000, "B");
   LinkTasks(a, b);
   ASSERT_TRUE(web().LinkTable.Item("A-B"));
-  w->Click(M::mnuModeArrangeWeb);
+  w->Click(M::mnuViewArrangeWeb);
   EXPECT_LT(a->X, b->X);
   EXPECT_EQ(frame.ItemCaptions[static_cast<int>(M::mnuEditUndo)], "Undo Arrange Web");
   EXPECT_TRUE(doc().Modified());
@@ -123,10 +123,10 @@ TEST_F(PlansTest, ArrangeWebIsOneStepThatUndoTakesBack) {
   EXPECT_EQ(a->X, 5000);
   EXPECT_EQ(b->X, 1000);
   EXPECT_EQ(b->Y, 1000);
-  EXPECT_TRUE(frame.Enabled(M::mnuModeArrangeWeb));
+  EXPECT_TRUE(frame.Enabled(M::mnuViewArrangeWeb));
   // Only in Edit Mode.
   w->Click(M::mnuModeAnalyse);
-  EXPECT_FALSE(frame.Enabled(M::mnuModeArrangeWeb));
+  EXPECT_FALSE(frame.Enabled(M::mnuViewArrangeWeb));
 }
 
 TEST_F(PlansTest, ExportProjectWritesTheFilterChosenWithItsExtensionOrSaysWhy) {
