@@ -311,6 +311,24 @@ TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowAtSt
   EXPECT_GT(window.Paints, paints) << "painted again where the progress dialog was";
 }
 
+// The print dialog of a print's long work: the work steps aside while it shows, and starts
+// anew at its next report.
+TEST_F(QtPromptsTest, LongWorkStepsAsideForADialogOfItsOwn) {
+  prompts.SetLongWorkAside();  // no work under way: nothing happens
+  std::unique_ptr<LongWork> work = prompts.StartLongWork("Printing plan");
+  ASSERT_TRUE(work->Report(0));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  prompts.SetLongWorkAside();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(owner.findChild<QProgressDialog*>("ProgressDialog"), nullptr);
+  ASSERT_TRUE(work->Report(0.5));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "busy again";
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  work.reset();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  prompts.SetLongWorkAside();  // the work has ended: nothing happens
+}
+
 TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {
   WhenOpen<frmAddNode>([](frmAddNode* d) {
     EXPECT_EQ(d->windowTitle(), "Edit Node");
