@@ -137,7 +137,9 @@ HomePositions CanvasHomePositions(const Web& web, float Width, float Height, flo
     float y = hp.Start.Y;
     SnapToGrid(hp.Start.X, y);
   }
-  if (tasks.Right > ClientWidth) {
+  // Also where a task stands at or right of the window's home, which would leave its link to "Fn"
+  // running right to left.
+  if (tasks.Right > ClientWidth || tasks.Right >= hp.Finish.X) {
     hp.Finish.X = AsFloat(tasks.Right + kHomeMargin - kGridStep);
     float y = hp.Finish.Y;
     SnapToGrid(hp.Finish.X, y);

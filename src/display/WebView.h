@@ -44,9 +44,9 @@ Rect NodesReach(const Web& web, Surface& s);
 // The home positions of "St" and "Fn": at the left and right edges of the canvas, at the
 // window's middle height. Where the tasks' centres lie inside the client area across, those of
 // a window of this outer size (ComputeHomePositions); where a task's centre passes its left or
-// right edge, the canvas's edge on that side lies two grid steps beyond the outermost task
-// there, so "St" stands one step left of the leftmost task or "Fn" one step right of the
-// rightmost one. "St" and "Fn" themselves (the entries under those keys) do not count.
+// right edge (or, on the right, stands at or right of that home, as a laid-out web's may), the
+// canvas's edge on that side lies two grid steps beyond the outermost task there, so "St"
+// stands one step left of the leftmost task or "Fn" one step right of the rightmost one. "St" and "Fn" themselves (the entries under those keys) do not count.
 HomePositions CanvasHomePositions(const Web& web, float Width, float Height, float ClientWidth,
                                   float ClientHeight);
 

@@ -303,7 +303,9 @@ TEST_F(WebViewTest, StartAndFinishStandAtTheCanvasEdges) {
   const HomePositions window = ComputeHomePositions(8265, 7410);
   const Case cases[] = {
       {{}, window.Start, window.Finish},
-      {{{0, 0}, {8000, 6500}}, window.Start, window.Finish},  // inside: as always
+      {{{0, 0}, {7500, 6500}}, window.Start, window.Finish},  // inside: as always
+      // At "Fn"'s home or right of it, inside the client area: its link would not run right.
+      {{{2000, 2000}, {8000, 3500}}, window.Start, {8500, 3500}},
       {{{2000, 2000}, {20000, 3000}}, {500, 3500}, {20500, 3500}},  // past the right edge
       {{{-3000, 2000}, {4000, 2000}}, {-3500, 3500}, window.Finish},  // past the left edge
       // Past the bottom or the top: at the window's middle height all the same.
