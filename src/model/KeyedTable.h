@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <functional>
@@ -37,17 +38,22 @@ class KeyedTable {
   // table stays as it was.
   bool Add(std::string_view key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
-    if (!item || Find(key) != kNone) return false;
+    if (!item || (!index_ && Find(key) != kNone)) return false;
     if (index_) RoomFor(index_->slotAt);
     entries_.push_back(Entry{std::string(key), std::move(item)});
     try {
       if (index_) {
-        index_->slotAt.push_back(index_->File(entries_.size() - 1));
+        // Filing the new entry's slot finds a present key.
+        const auto [at, added] = index_->set.insert(Slot{entries_.size() - 1});
+        if (!added) {
+          entries_.pop_back();
+          return false;
+        }
+        index_->slotAt.push_back(&*at);
       } else if (count_ + 1 > kSmall) {
         Index();
       }
     } catch (...) {
-      if (index_ && index_->slotAt.size() == entries_.size()) index_->slotAt.pop_back();
       entries_.pop_back();
       throw;
     }
@@ -67,13 +73,14 @@ class KeyedTable {
   // and given back with the places they had, they stand as before. The places ascend. Places
   // are counted among the entries whose item `counts` holds for, the new ones among them; an
   // entry goes right after the entry that counts before it, so entries that do not count keep
-  // their places after it. Returns false, and changes nothing, when a key is present or given
-  // twice or a place lies beyond the end. One pass over the table.
+  // their places after it. counts(key, item) is asked of each entry in the table. Returns false,
+  // and changes nothing, when a key is present or given twice or a place lies beyond the end.
+  // One pass over the table.
   template <typename Counts>
   bool AddAt(std::vector<Placed> entries, Counts counts) {
     if (entries.empty()) return true;
     std::size_t counted = 0;
-    ForEach([&](const ItemPtr& item) { counted += counts(item) ? 1 : 0; });
+    ForEachEntry([&](std::string_view key, const ItemPtr& item) { counted += counts(key, item); });
     const std::size_t total = counted + entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const Placed& e = entries[i];
@@ -83,11 +90,12 @@ class KeyedTable {
         return false;
       }
     }
-    // Everything that can fail comes first: the room for the new order, then each entry added
-    // at the end, which also finds a key given twice.
-    std::vector<Entry> merged;
-    merged.reserve(count_ + entries.size());
-    std::vector<const Slot*> slotOrder;
+    // Everything that can fail comes first: each entry added at the end, which also finds a
+    // key given twice, and the room for where each goes.
+    std::vector<std::size_t> after(entries.size());  // the place of the entry it follows, + 1
+    std::vector<Entry> aside;
+    aside.reserve(entries.size());
+    std::vector<const Slot*> asideSlots;
     std::size_t added = 0;
     const auto takeBack = [&] {
       for (std::size_t i = added; i-- > 0;) Remove(entries[i].Key);
@@ -99,41 +107,46 @@ class KeyedTable {
           return false;
         }
       }
-      if (index_) slotOrder.reserve(count_);
+      if (index_) asideSlots.reserve(entries.size());
     } catch (...) {
       takeBack();
       throw;
     }
-    // Nothing below allocates. The new entries stand at the end, in the order given.
+    // Nothing below allocates. The new entries stand at the end, in the order given; each goes
+    // right after the entry that counts before it (after[k] - 1), or first.
     const std::size_t first = entries_.size() - entries.size();
-    std::size_t next = first, at = 0;
-    const auto put = [&](std::size_t from) {
-      merged.push_back(std::move(entries_[from]));
-      if (index_) slotOrder.push_back(index_->slotAt[from]);
+    std::size_t k = 0, at = 0;  // at: the entries that count so far, new ones included
+    const auto follow = [&](std::size_t place) {
+      for (; k < entries.size() && entries[k].Place == at; ++k, ++at) after[k] = place;
     };
-    const auto flush = [&] {
-      for (; next < entries_.size() && entries[next - first].Place == at; ++next, ++at) put(next);
-    };
-    flush();
-    for (std::size_t i = 0; i < first; ++i) {
-      if (!entries_[i].item) continue;
-      const bool counted = counts(entries_[i].item);
-      put(i);
-      if (counted) {
-        ++at;
-        flush();
+    follow(0);
+    for (std::size_t i = 0; i < first && k < entries.size(); ++i) {
+      if (!entries_[i].item || !counts(std::string_view(entries_[i].key), entries_[i].item)) continue;
+      ++at;
+      follow(i + 1);
+    }
+    for (; k < entries.size(); ++k) after[k] = first;
+    // The new entries are taken aside; from the back, the entries behind the first new place
+    // move up and the new ones drop in.
+    for (k = 0; k < entries.size(); ++k) {
+      aside.push_back(std::move(entries_[first + k]));
+      entries_[first + k] = Entry{};
+      if (index_) {
+        asideSlots.push_back(index_->slotAt[first + k]);
+        index_->slotAt[first + k] = nullptr;
       }
     }
-    for (; next < entries_.size(); ++next) put(next);
-    entries_.swap(merged);
-    if (index_) {
-      index_->slotAt.swap(slotOrder);
-      Renumber();
+    std::size_t to = entries_.size(), old = first;
+    for (k = entries.size(); k-- > 0;) {
+      for (; old > after[k]; --old) Move(old - 1, --to);
+      entries_[--to] = std::move(aside[k]);
+      if (index_) index_->slotAt[to] = asideSlots[k];
     }
+    if (index_) Renumber(after[0], entries_.size());
     return true;
   }
   bool AddAt(std::vector<Placed> entries) {
-    return AddAt(std::move(entries), [](const ItemPtr&) { return true; });
+    return AddAt(std::move(entries), [](std::string_view, const ItemPtr&) { return true; });
   }
 
   bool Exists(std::string_view key) const { return Find(key) != kNone; }
@@ -209,27 +222,48 @@ class KeyedTable {
     return true;
   }
 
-  // Moves the entries whose item `last` holds for behind all the others; each group keeps its
-  // order. Out of memory, the table stays as it was.
+  // Moves the entries for which last(key, item) holds behind all the others; each group keeps
+  // its order. Only the entries from the first that moves on are touched. Out of memory, the
+  // table stays as it was.
   template <typename Last>
   void MoveToEnd(Last last) {
-    std::vector<Entry> moved;
-    moved.reserve(count_);
-    std::vector<const Slot*> slotOrder;
-    if (index_) slotOrder.reserve(count_);
+    const auto moves = [&](std::size_t i) {
+      return entries_[i].item && last(std::string_view(entries_[i].key), entries_[i].item);
+    };
+    std::size_t from = 0;
+    while (from < entries_.size() && !moves(from)) ++from;
+    // The entries behind `from` that stay, kept aside while the others close up at the end.
+    std::vector<std::size_t> staying;
+    for (std::size_t i = from; i < entries_.size(); ++i) {
+      if (entries_[i].item && !moves(i)) staying.push_back(i);
+    }
+    if (staying.empty()) return;
+    std::vector<Entry> aside;
+    aside.reserve(staying.size());
+    std::vector<const Slot*> asideSlots;
+    if (index_) asideSlots.reserve(staying.size());
     // Nothing below allocates.
-    for (const bool late : {false, true}) {
-      for (std::size_t i = 0; i < entries_.size(); ++i) {
-        if (!entries_[i].item || last(entries_[i].item) != late) continue;
-        moved.push_back(std::move(entries_[i]));
-        if (index_) slotOrder.push_back(index_->slotAt[i]);
+    for (const std::size_t i : staying) {
+      aside.push_back(std::move(entries_[i]));
+      if (index_) {
+        asideSlots.push_back(index_->slotAt[i]);
+        index_->slotAt[i] = nullptr;
       }
     }
-    entries_.swap(moved);
-    if (index_) {
-      index_->slotAt.swap(slotOrder);
-      Renumber();
+    std::size_t to = entries_.size();
+    for (std::size_t i = entries_.size(); i-- > from;) {
+      if (entries_[i].item) Move(i, --to);
     }
+    // What is left between `from` and `to` are gaps; the staying entries go first.
+    for (std::size_t j = 0; j < aside.size(); ++j) {
+      entries_[from + j] = std::move(aside[j]);
+      if (index_) index_->slotAt[from + j] = asideSlots[j];
+    }
+    for (std::size_t i = from + aside.size(); i < to; ++i) {
+      entries_[i] = Entry{};
+      if (index_) index_->slotAt[i] = nullptr;
+    }
+    if (index_) Renumber(from, entries_.size());
   }
 
   void RemoveAll() {
@@ -239,6 +273,14 @@ class KeyedTable {
   }
 
   std::size_t Count() const { return count_; }
+
+  // The item of the last entry, or nullptr for an empty table.
+  const T* Back() const {
+    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) {
+      if (e->item) return e->item.get();
+    }
+    return nullptr;
+  }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -315,10 +357,22 @@ class KeyedTable {
     index_ = std::move(made);
   }
 
-  // Tells every slot its entry's place after entries moved.
-  void Renumber() {
-    for (std::size_t i = 0; i < index_->slotAt.size(); ++i) {
+  // Tells the slots of the places [from, to) their entries' places after entries moved.
+  void Renumber(std::size_t from = 0, std::size_t to = kNone) {
+    to = std::min(to, index_->slotAt.size());
+    for (std::size_t i = from; i < to; ++i) {
       if (index_->slotAt[i]) index_->slotAt[i]->place = i;
+    }
+  }
+
+  // Moves the entry at `from` (perhaps a gap) to the place `to`, which it leaves a gap.
+  void Move(std::size_t from, std::size_t to) {
+    if (from == to) return;
+    entries_[to] = std::move(entries_[from]);
+    entries_[from] = Entry{};
+    if (index_) {
+      index_->slotAt[to] = index_->slotAt[from];
+      index_->slotAt[from] = nullptr;
     }
   }
 

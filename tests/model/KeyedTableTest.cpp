@@ -3,6 +3,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -178,7 +179,7 @@ TEST_P(KeyedTableSizes, AddAtCountsPlacesAmongSomeAndMoveToEndKeepsTheOrders) {
   Table t;
   Fill(t, Keys());
   Fill(t, {"A", "x1", "B", "x2", "C"});
-  const auto counts = [](const std::shared_ptr<Entry>& e) { return e->Key[0] != 'x'; };
+  const auto counts = [](std::string_view k, const std::shared_ptr<Entry>&) { return k[0] != 'x'; };
   const std::size_t n = Keys().size();
   ASSERT_TRUE(t.AddAt({{n, "P", Make("P")}, {n + 2, "Q", Make("Q")}, {n + 5, "R", Make("R")}},
                       counts));
@@ -186,12 +187,15 @@ TEST_P(KeyedTableSizes, AddAtCountsPlacesAmongSomeAndMoveToEndKeepsTheOrders) {
   for (const char* k : {"P", "A", "Q", "x1", "B", "x2", "C", "R"}) expected.push_back(k);
   EXPECT_EQ(KeysOf(t), expected);
   EXPECT_FALSE(t.AddAt({{n + 9, "S", Make("S")}}, counts)) << "beyond the end";
-  t.MoveToEnd([](const std::shared_ptr<Entry>& e) { return e->Key[0] == 'x' || e->Key == "P"; });
+  t.MoveToEnd([](std::string_view k, const std::shared_ptr<Entry>&) {
+    return k[0] == 'x' || k == "P";
+  });
   expected = Keys();
   for (const char* k : {"A", "Q", "B", "C", "R", "P", "x1", "x2"}) expected.push_back(k);
   EXPECT_EQ(KeysOf(t), expected);
   EXPECT_EQ(KeysOfItems(t), expected);
   for (const std::string& k : expected) EXPECT_EQ(t.Item(k)->Key, k);
+  EXPECT_EQ(t.Back()->Key, "x2");
   t.Remove("x1");
   ASSERT_TRUE(t.Rename("P", "Z"));
   EXPECT_FALSE(t.Exists("P"));
