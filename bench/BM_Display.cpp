@@ -28,6 +28,8 @@
 #include "BenchWebs.h"
 #include "analysis/Analysis.h"
 #include "display/Views.h"
+#include "display/WebIndex.h"
+#include "display/WebView.h"
 #include "model/Numbers.h"
 #include "ui/QtSurface.h"
 
@@ -170,14 +172,35 @@ const Web& TimeView(benchmark::State& state, const char* name, View view, bool f
   return web;
 }
 
+// The edit view as the window draws it: through the view at 100 % from the origin, or, for
+// "_fit", at the scale that holds the whole web (Fit Web), from the spatial index that the
+// refresh builds once (its time is index_ms, outside the loop).
 void BM_DrawEditWeb(benchmark::State& state, const char* name) {
-  const std::string web = name;
+  std::string web = name;
+  const bool fit = web.size() > 4 && web.substr(web.size() - 4) == "_fit";
+  if (fit) web.resize(web.size() - 4);
+  WebIndex index;
+  ViewArea view{ViewTransform{}, kTwipsWide, kTwipsHigh};
+  Rect grid;
+  bool built = false;
   TimeView(
-      state, name,
-      [](QtSurface& s, const Web& w) {
-        DrawEditWeb(s, kTwipsWide, kTwipsHigh, w, nullptr, nullptr);
+      state, web.c_str(),
+      [&](QtSurface& s, const Web& w) {
+        if (!built) {
+          const auto t0 = std::chrono::steady_clock::now();
+          index.Build(w, s);
+          state.counters["index_ms"] = std::chrono::duration<double, std::milli>(
+                                           std::chrono::steady_clock::now() - t0)
+                                           .count();
+          const Rect canvas = WebCanvas(index.Reach(), kTwipsWide, kTwipsHigh);
+          if (fit) view.Transform = FitTransform(canvas, kTwipsWide, kTwipsHigh);
+          grid = EditGridArea(canvas, kTwipsWide, kTwipsHigh, kTwipsWide, kTwipsHigh);
+          built = true;
+        }
+        DrawEditView(s, view, index, grid, w, nullptr, nullptr);
       },
       web == "longkeys32k");
+  state.counters["scale"] = view.Transform.Scale;
 }
 
 void BM_DrawCriticalTree(benchmark::State& state, const char* name) {
@@ -240,6 +263,7 @@ void BM_PeerNaivePaint(benchmark::State& state, const char* name) {
 }
 
 BENCHMARK_CAPTURE(BM_DrawEditWeb, random32k, "random32k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_DrawEditWeb, random32k_fit, "random32k_fit")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawEditWeb, visible2000, "visible2000")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawEditWeb, longkeys32k, "longkeys32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_DrawCriticalTree, random32k, "random32k")->Unit(benchmark::kMillisecond);

@@ -15,7 +15,7 @@
 
 #include "BenchWebs.h"
 #include "analysis/Analysis.h"
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "ui/QtNumberLocale.h"
 #include "ui/ScheduleTable.h"
 

@@ -60,7 +60,6 @@ void AddForwardLinks(BenchWeb& bw, const std::vector<NodePtr>& order, int links,
 
 std::unique_ptr<BenchWeb> Finish(std::unique_ptr<BenchWeb> bw) {
   bw->Rebuild();
-  bw->web.WebModified = false;
   return bw;
 }
 

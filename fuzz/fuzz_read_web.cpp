@@ -54,8 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!r.Ok) {
     // Refused whole: a reason, and nothing taken.
     Require(r.Reason.starts_with("Cannot read fuzz.xml: ") && r.Skipped.empty());
-    Require(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 && web.NodeCounter == 0 &&
-            !web.WebModified);
+    Require(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0 && web.NodeCounter == 0);
     return 0;
   }
   Require(r.Reason.empty());

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "model/Numbers.h"
@@ -64,10 +65,11 @@ inline bool Candidate(int32_t d, float len, int32_t& out) {
   return true;
 }
 
-// The value, when it lies in -32768 ... 32767.
-inline bool InRange(int64_t v, int32_t& out) {
-  out = static_cast<int32_t>(v);
-  return v >= -32768 && v <= 32767;
+// True when the time of node lies outside -32768 ... 32767; out then says so.
+inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<TimesLimit>& out) {
+  if (v >= -32768 && v <= 32767) return false;
+  out = TimesLimit{node->Key, time, v > 32767};
+  return true;
 }
 
 constexpr int32_t kNone = -1;
@@ -284,8 +286,8 @@ void ChooseInLinks(Scratch& s, int32_t start) {
 // shows); a node without links takes the length a link made from it would carry. Links to
 // nodes that are not reached are passed over: such nodes have no times. A node left without a
 // link to a reached node counts as linked straight to "Fn". False when a value leaves the
-// 16-bit range.
-bool ComputeTimes(Scratch& s, int32_t finish) {
+// 16-bit range; limit then says which.
+bool ComputeTimes(Scratch& s, int32_t finish, std::optional<TimesLimit>& limit) {
   s.times.resize(s.nodes.size());
   const int32_t end = s.state[finish].dist;
   for (std::size_t k = s.order.size(); k-- > 0;) {
@@ -310,8 +312,11 @@ bool ComputeTimes(Scratch& s, int32_t finish) {
       ls = std::min(ls, int64_t{to.LateStart} - (c - es));
       ff = std::min(ff, int64_t{to.EarlyStart} - c);
     }
-    if (first == last && !InRange(int64_t{es} + LinkLengthOf(s.nodes[u]->Length), ef)) {
-      return false;
+    const Node* node = s.nodes[u];
+    if (first == last) {
+      const int64_t finished = int64_t{es} + LinkLengthOf(node->Length);
+      if (Beyond(node, "early finish", finished, limit)) return false;
+      ef = static_cast<int32_t>(finished);
     }
     const int32_t len = ef - es;
     if (!linked) {
@@ -319,11 +324,15 @@ bool ComputeTimes(Scratch& s, int32_t finish) {
       ff = end - ef;
     }
     if (u == finish) ls = end;
-    int32_t late, free, lf, tf;
-    if (!InRange(ls, late) || !InRange(ff, free) || !InRange(int64_t{late} + len, lf) ||
-        !InRange(late - es, tf)) {
+    if (Beyond(node, "late start", ls, limit) || Beyond(node, "free float", ff, limit) ||
+        Beyond(node, "late finish", ls + len, limit) ||
+        Beyond(node, "total float", ls - es, limit)) {
       return false;
     }
+    const auto late = static_cast<int32_t>(ls);
+    const auto free = static_cast<int32_t>(ff);
+    const int32_t lf = late + len;
+    const int32_t tf = late - es;
     s.times[u] =
         TaskTimes{static_cast<int16_t>(es), static_cast<int16_t>(ef), static_cast<int16_t>(late),
                   static_cast<int16_t>(lf), static_cast<int16_t>(tf), static_cast<int16_t>(free)};
@@ -406,7 +415,8 @@ void ResetAnalysis(Web& web) {
   });
 }
 
-AnalysisResult AnalyseWeb(Web& web) {
+AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed) {
+  if (untimed != nullptr) untimed->reset();
   const NodePtr startNode = web.StartNode();
   const NodePtr finishNode = web.FinishNode();
   if (!startNode || !finishNode) {
@@ -424,7 +434,9 @@ AnalysisResult AnalyseWeb(Web& web) {
   }
   ChooseInLinks(s, start);
   const bool done = s.inLink[finish] != kNone;
-  const bool timed = done && ComputeTimes(s, finish);
+  std::optional<TimesLimit> limit;
+  const bool timed = done && ComputeTimes(s, finish, limit);
+  if (untimed != nullptr) *untimed = std::move(limit);
   WriteNodes(s, web, start, timed, done);
   WriteLinks(s, start, finish, done);
   return done ? AnalysisResult::Done : AnalysisResult::Unreachable;
@@ -442,6 +454,11 @@ void MarkCriticalPath(Web& web) {
     nd = nd->InLink->Nd1.get();
     if (nd == start.get()) break;
   }
+}
+
+std::string TimesMessage(const TimesLimit& limit) {
+  return std::string("The schedule has no times: the ") + limit.Time + " of task " + limit.Key +
+         (limit.Over ? " would be over 32767" : " would be below -32768");
 }
 
 std::string AnalysisMessage(AnalysisResult result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "model/Web.h"
@@ -10,6 +11,16 @@ enum class AnalysisResult {
   Done,
   TooLong,      // a distance or a candidate left -32768 ... 32767
   Unreachable,  // "Fn" ended without an InLink
+};
+
+// Why no node has Times after an analysis that was Done: the task whose time first left the
+// 16-bit range, counting back from "Fn", which time it was, and on which side.
+struct TimesLimit {
+  std::string Key;
+  const char* Time =
+      "";            // "early finish", "late start", "late finish", "total float", "free float"
+  bool Over = true;  // over 32767; false: below -32768
+  bool operator==(const TimesLimit&) const = default;
 };
 
 // Clears Distance, InLink and Times of every node and InTree and Critical of every link.
@@ -29,13 +40,17 @@ void ResetAnalysis(Web& web);
 // "Fn"'s Distance, its free float what is left before it, below 0 when it ends later). Nodes
 // not reached have no Times, and neither has any node when a time leaves the 16-bit range
 // (negative lengths can take a late start there, and a node without links its early finish):
-// the labelling and the result stand as they are. After a limit no node has Times.
-AnalysisResult AnalyseWeb(Web& web);
+// the labelling and the result stand as they are; untimed, when given, then says why (and is
+// empty otherwise). After a limit no node has Times.
+AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed = nullptr);
 
 // Marks the InTree links and, walking back from "Fn" along InLink, the Critical ones.
 void MarkCriticalPath(Web& web);
 
 // The message text for a limit ("" for Done).
 std::string AnalysisMessage(AnalysisResult result);
+// The message text for a schedule without times: "The schedule has no times: the late start of
+// task B would be over 32767".
+std::string TimesMessage(const TimesLimit& limit);
 
 }  // namespace tarnel

@@ -1,17 +1,18 @@
 #include "app/Export.h"
 
-#include <sys/stat.h>
-
 #include <array>
+#include <ctime>
 #include <cctype>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
-#include "app/CommandWork.h"
+#include "app/ScheduleRows.h"
 #include "app/Session.h"
+#include "analysis/Analysis.h"
 #include "files/Paths.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 
 namespace tarnel {
@@ -20,6 +21,8 @@ namespace {
 
 constexpr const char* kExportTitle = "Export Picture";
 constexpr const char* kExportScheduleTitle = "Export Schedule";
+constexpr std::string_view kCsvExtension = ".csv";
+constexpr const char* kExportProjectTitle = "Export Project";
 
 struct FormatName {
   PictureFormat Format;
@@ -39,8 +42,8 @@ std::string_view ExtensionOf(PictureFormat format) {
 }
 
 // The folder of the web's file, or "" while the web has none.
-std::string WebFolderOf(const Web& web) {
-  return web.WebFileName.empty() ? std::string() : FolderOf(web.WebFileName);
+std::string WebFolderOf(const Document& document) {
+  return document.FileName().empty() ? std::string() : FolderOf(document.FileName());
 }
 
 // The web file's name without its extension: what the picture is called at first.
@@ -51,9 +54,43 @@ std::string StemOf(const std::string& path) {
   return name;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0;
+// The extension of the file's name, from its last dot, in lower case; "" when it has none.
+std::string ExtensionOfName(const std::string& path) {
+  const std::string name = FileNameOf(path);
+  const auto dot = name.find_last_of('.');
+  if (dot == std::string::npos) return {};
+  std::string extension = name.substr(dot);
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension;
+}
+
+// The path with the extension added; a name that ends in "." takes it without a second dot.
+std::string WithExtension(const std::string& path, std::string_view extension) {
+  if (!path.empty() && path.back() == '.') return path + std::string(extension.substr(1));
+  return path + std::string(extension);
+}
+
+// Asks for the file an export writes: choose(folder, name) shows the dialog and returns the
+// path as chosen (nullopt when cancelled), target(chosen) the path that is written. The dialog
+// asked about the name as chosen; where target added an extension and a file of that name
+// exists, this asks whether to replace it, and on No the dialog opens again in the chosen
+// folder with the name as chosen.
+template <typename Choose, typename Target>
+std::optional<std::string> ChooseExportTarget(Prompts& prompts, const char* title,
+                                              std::string folder, std::string name, Choose choose,
+                                              Target target) {
+  for (;;) {
+    const std::optional<std::string> chosen = choose(folder, name);
+    if (!chosen || chosen->empty()) return std::nullopt;
+    std::string path = target(*chosen);
+    if (path == *chosen || !PathExists(path) ||
+        prompts.Message(FileNameOf(path) + " already exists.\nDo you want to replace it?", title,
+                        Icon::Question, Buttons::YesNo) == Answer::Yes) {
+      return path;
+    }
+    folder = FolderOf(*chosen);
+    name = FileNameOf(*chosen);
+  }
 }
 
 void ShowExportFailure(Prompts& prompts, const std::string& path, const std::string& reason) {
@@ -70,18 +107,14 @@ void ShowHeld(Prompts& prompts, PictureView view, const ChartExtent& held) {
 }  // namespace
 
 ViewPicture ShownPicture(const Frame& frame, PictureView view, const Web& web,
-                         const NumberLocale& locale) {
+                         std::vector<ScheduleRow> rows) {
   const WindowSize window{frame.Width(), frame.Height(), frame.ClientWidth(), frame.ClientHeight()};
-  if (view == PictureView::Schedule) return ViewPicture(web, ScheduleRows(web, locale), window);
+  if (view == PictureView::Schedule) return ViewPicture(web, std::move(rows), window);
   return ViewPicture(web, view, window);
 }
 
 std::optional<PictureFormat> FormatOfName(const std::string& path) {
-  const std::string name = FileNameOf(path);
-  const auto dot = name.find_last_of('.');
-  if (dot == std::string::npos) return std::nullopt;
-  std::string extension = name.substr(dot);
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string extension = ExtensionOfName(path);
   for (const FormatName& f : kFormats) {
     if (extension == f.Extension) return f.Format;
   }
@@ -103,10 +136,24 @@ std::string TableHeldText(const ChartExtent& table) {
 }
 
 std::string ExportPath(const std::string& path, PictureFormat filter) {
-  if (FormatOfName(path)) return path;
-  const std::string_view extension = ExtensionOf(filter);
-  if (!path.empty() && path.back() == '.') return path + std::string(extension.substr(1));
-  return path + std::string(extension);
+  return FormatOfName(path) ? path : WithExtension(path, ExtensionOf(filter));
+}
+
+std::string ProjectPath(const std::string& path, ProjectFormat filter) {
+  const std::string_view extension =
+      filter == ProjectFormat::MsProjectXml ? std::string_view(".xml") : std::string_view(".planner");
+  return ExtensionOfName(path) == extension ? path : WithExtension(path, extension);
+}
+
+ProjectDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!::localtime_r(&now, &local)) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+std::string SchedulePath(const std::string& path) {
+  return ExtensionOfName(path) == kCsvExtension ? path : WithExtension(path, kCsvExtension);
 }
 
 // Asks for a file: in the folder of the last export, else the web file's folder, else where
@@ -118,38 +165,35 @@ std::string ExportPath(const std::string& path, PictureFormat filter) {
 void Session::ExportPicture() {
   if (pictures_ == nullptr) return;
   std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = WebFolderOf(web_);
+  if (folder.empty()) folder = WebFolderOf(document_);
   if (folder.empty()) folder = DialogFolder();
-  std::string name = StemOf(web_.WebFileName);
   PictureFormat filter = exportDefaults_.Filter;
-
-  std::string path;
-  for (;;) {
-    const std::optional<ExportChoice> choice =
-        prompts_.ChooseExportFile(folder, name, kExportTitle, filter);
-    if (!choice || choice->Path.empty()) return;
-    path = ExportPath(choice->Path, choice->Filter);
-    filter = choice->Filter;
-    // The dialog asked about the name as chosen; an added extension makes another name.
-    if (path == choice->Path || !Exists(path) ||
-        prompts_.Message(FileNameOf(path) + " already exists.\nDo you want to replace it?",
-                         kExportTitle, Icon::Question, Buttons::YesNo) == Answer::Yes) {
-      break;
-    }
-    folder = FolderOf(choice->Path);
-    name = FileNameOf(choice->Path);
-  }
+  const std::optional<std::string> chosen = ChooseExportTarget(
+      prompts_, kExportTitle, folder, StemOf(document_.FileName()),
+      [&](const std::string& in, const std::string& name) -> std::optional<std::string> {
+        const std::optional<ExportChoice> choice =
+            prompts_.ChooseExportFile(in, name, kExportTitle, filter);
+        if (!choice) return std::nullopt;
+        filter = choice->Filter;
+        return choice->Path;
+      },
+      [&](const std::string& path) { return ExportPath(path, filter); });
+  if (!chosen) return;
+  const std::string& path = *chosen;
   exportDefaults_.Folder = FolderOf(path);
   exportDefaults_.Filter = filter;
 
   const PictureView view = ShownView();
-  MadePicture made;
-  {
-    // Its progress dialog closes before any box.
-    CommandWork work(prompts_, busy_, "Exporting " + FileNameOf(path));
-    made = pictures_->Make(*FormatOfName(path), ShownPicture(frame_, view, web_, locale_),
-                           work.Reporter());
-  }
+  // Its progress dialog closes before any box.
+  const MadePicture made =
+      WithProgress("Exporting " + FileNameOf(path), [&](const Progress& progress) {
+        // At once, before the picture is planned: the window is shown again where the dialog
+        // was, and the pointer is busy.
+        if (!GoOn(progress, 0)) return MadePicture::Stopped();
+        return pictures_->Make(*FormatOfName(path),
+                               ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                               progress);
+      });
   if (made.Cancelled) return;
   if (!made.Ok) {
     ShowExportFailure(prompts_, path, made.Reason);
@@ -166,16 +210,14 @@ void Session::ExportPicture() {
 // does nothing.
 void Session::PrintPicture() {
   if (pictures_ == nullptr) return;
-  const std::string webFolder = WebFolderOf(web_);
+  const std::string webFolder = WebFolderOf(document_);
   const std::string name =
-      web_.WebFileName.empty() ? std::string(kAppTitle) : StemOf(web_.WebFileName);
+      document_.FileName().empty() ? std::string(kAppTitle) : StemOf(document_.FileName());
   const PictureView view = ShownView();
-  PrintResult printed;
-  {
-    CommandWork work(prompts_, busy_, "Printing " + name);
-    printed = pictures_->Print(ShownPicture(frame_, view, web_, locale_), name,
-                               webFolder.empty() ? DialogFolder() : webFolder, work.Reporter());
-  }
+  const PrintResult printed = WithProgress("Printing " + name, [&](const Progress& progress) {
+    return pictures_->Print(ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
+                            name, webFolder.empty() ? DialogFolder() : webFolder, progress);
+  });
   if (printed.Status == PrintStatus::Printed || printed.Status == PrintStatus::ToFile) {
     ShowHeld(prompts_, view, printed.Chart);
   }
@@ -196,27 +238,63 @@ void Session::PrintPicture() {
 }
 
 // Asks for a file as Export Picture does (the folder of the last export, else the web file's,
-// else where Save As opens; the web's name), then writes the schedule of the analysed web there
-// as CSV, whole or not at all. A failure shows "Cannot export <file name>: <reason>"; a
+// else where Save As opens; the web's name; the path of SchedulePath, with the same question
+// before an added extension replaces a file), then writes the schedule of the analysed web
+// there as CSV, whole or not at all. A failure shows "Cannot export <file name>: <reason>"; a
 // cancelled dialog does nothing. Only in Analyse Mode, where the times are those of the web.
 void Session::ExportSchedule() {
   if (mode_ != Mode::Analyse) return;
   std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = WebFolderOf(web_);
+  if (folder.empty()) folder = WebFolderOf(document_);
   if (folder.empty()) folder = DialogFolder();
-  const std::optional<std::string> path =
-      prompts_.ChooseScheduleFile(folder, StemOf(web_.WebFileName), kExportScheduleTitle);
-  if (!path || path->empty()) return;
+  const std::optional<std::string> path = ChooseExportTarget(
+      prompts_, kExportScheduleTitle, folder, StemOf(document_.FileName()),
+      [&](const std::string& in, const std::string& name) {
+        return prompts_.ChooseScheduleFile(in, name, kExportScheduleTitle);
+      },
+      SchedulePath);
+  if (!path) return;
   exportDefaults_.Folder = FolderOf(*path);
   std::string text;
   try {
-    text = ScheduleCsv(ScheduleRows(web_, locale_));
+    text = ScheduleCsv(InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_),
+                       document_.web());
   } catch (const std::bad_alloc&) {
     ShowExportFailure(prompts_, *path, "not enough memory");
     return;
   }
   const SaveResult saved = SaveWebFile(*path, text);
   if (!saved.Ok) ShowExportFailure(prompts_, *path, saved.Reason);
+}
+
+// The tasks and links of the web, as MS Project XML or a GNOME Planner file, the format by the
+// dialog's filter; the tasks start on their early starts from today (the analysis is run
+// for them, on a web with "St" and "Fn" rebuilt, in either mode).
+void Session::ExportProjectFile() {
+  std::string folder = exportDefaults_.Folder;
+  if (folder.empty()) folder = WebFolderOf(document_);
+  if (folder.empty()) folder = DialogFolder();
+  ProjectFormat format = exportDefaults_.Project;
+  const std::optional<std::string> path = ChooseExportTarget(
+      prompts_, kExportProjectTitle, folder, StemOf(document_.FileName()),
+      [&](const std::string& in, const std::string& name) -> std::optional<std::string> {
+        const std::optional<ProjectChoice> c =
+            prompts_.ChooseProjectFile(in, name, kExportProjectTitle, format);
+        if (!c) return std::nullopt;
+        format = c->Filter;
+        return c->Path;
+      },
+      [&](const std::string& chosen) { return ProjectPath(chosen, format); });
+  if (!path) return;
+  exportDefaults_.Folder = FolderOf(*path);
+  exportDefaults_.Project = format;
+  Web& web = document_.web();
+  if (web.NodeTable.Count() > 0) {
+    RefreshDisplay();  // "St" and "Fn" as the analysis needs them
+    if (mode_ == Mode::Edit) AnalyseWeb(web);
+  }
+  const SaveResult saved = ::tarnel::ExportProject(web, format, Today(), *path);
+  if (!saved.Ok) ShowError(prompts_, saved.Message);
 }
 
 }  // namespace tarnel

@@ -10,10 +10,15 @@ void History::Clear(bool startIsSaved) {
   saved_ = startIsSaved ? std::optional<std::size_t>(0) : std::nullopt;
 }
 
-void History::Add(EditStep step, std::string name) {
-  steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end());
+void History::Add(EditStep&& step, std::string_view name) {
+  // What can fail comes first: the name and the entry's room.
+  std::string text(name);
+  steps_.emplace_back();
+  steps_.back().Step = std::move(step);
+  steps_.back().Name = std::move(text);
+  // The steps undone are dropped; moving the new one down over them fails at nothing.
+  steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(done_), steps_.end() - 1);
   if (saved_ && *saved_ > done_) saved_.reset();  // it was among the steps undone
-  steps_.push_back({std::move(step), std::move(name)});
   ++done_;
   if (steps_.size() > kLongest) {
     steps_.pop_front();

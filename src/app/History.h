@@ -4,6 +4,7 @@
 #include <deque>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/EditStep.h"
 
@@ -20,8 +21,9 @@ class History {
   // Forgets every step. startIsSaved: the web as it is now is the saved point.
   void Clear(bool startIsSaved);
 
-  // A new step after those done: the steps undone are dropped.
-  void Add(EditStep step, std::string name);
+  // A new step after those done: the steps undone are dropped. When memory runs out, nothing
+  // changes and step keeps what it holds.
+  void Add(EditStep&& step, std::string_view name);
 
   bool CanUndo() const { return done_ > 0; }
   bool CanRedo() const { return done_ < steps_.size(); }

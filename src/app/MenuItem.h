@@ -6,19 +6,16 @@ namespace tarnel {
 
 // Every menu and menu item of the main window: those of the first design in menu-bar order,
 // then those added since. The names are the object names of the window's QMenu and QAction
-// objects.
+// objects. Separators are no items: they run nothing, and the window names them itself.
 enum class MenuItem {
   // The first design, in menu-bar order.
   mnuFile,
   mnuFileNew,
   mnuFileOpen,
-  mnuSep1,
   mnuFileSave,
   mnuFileSaveAs,
-  mnuSep5,
   mnuFileExport,
   mnuFilePrint,
-  mnuSep2,
   mnuExit,
   mnuMode,
   mnuModeAnalyse,
@@ -27,10 +24,8 @@ enum class MenuItem {
   mnuEditAddNode,
   mnuEditEditNode,
   mnuEditDeleteNode,
-  mnuSep3,
   mnuEditAddLink,
   mnuEditDeleteLink,
-  mnuSep4,
   mnuEditClearSelection,
   mnuEditAnalyseMode,
   mnuAnalyse,
@@ -42,12 +37,21 @@ enum class MenuItem {
   // Added since.
   mnuFileExportSchedule,
   mnuAnalyseSchedule,
-  mnuSep6,
   mnuEditUndo,
   mnuEditRedo,
+  mnuFileImport,
+  mnuFileExportProject,
+  // The View menu, between Analysis and Help.
+  mnuView,
+  mnuViewZoomIn,
+  mnuViewZoomOut,
+  mnuViewActualSize,
+  mnuViewFitWeb,
+  mnuViewFindTask,
+  mnuViewArrangeWeb,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuEditRedo) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuViewArrangeWeb) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 

@@ -1,38 +1,45 @@
 #include "app/Refresh.h"
 
 #include <cassert>
+#include <optional>
 
 #include "display/Views.h"
 #include "model/Grid.h"
 
 namespace tarnel {
 
-AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed,
-                              Mode mode, AnalysisView view, Selection& selection,
-                              bool& failureShown) {
+Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
+                         AnalysisView view, const Selection& selection, bool failureShown) {
+  Viewport port;
+  return RefreshDisplay(s, frame, prompts, ed, mode, view, selection, failureShown, port);
+}
+
+Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
+                         AnalysisView view, const Selection& selection, bool failureShown,
+                         Viewport& port, const Node* outlined) {
   Web& web = ed.web();
+  Refreshed out;
+  const auto homes = [&] {
+    return CanvasHomePositions(web, frame.Width(), frame.Height(), frame.ClientWidth(),
+                               frame.ClientHeight());
+  };
 
   s.Clear();
-  // Shows the grid over an empty web; the edit view draws it again over a full one.
-  if (mode == Mode::Edit) {
-    DrawGrid(s, frame.Width(), frame.Height(), 500, 500, 0, 0);
-  }
   if (web.NodeTable.Count() == 0) {
-    failureShown = false;
-    return AnalysisResult::Done;
+    // Shows the grid over an empty web.
+    port.Index(web, s, frame);
+    if (mode == Mode::Edit) port.DrawGrid(s);
+    return out;
   }
 
   if (web.DirtyWeb) {
-    if (ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()))) {
-      selection.ClearSelection();
-    }
+    out.DummiesReplaced = ed.AddDummyNodes(homes());
     failureShown = false;  // a changed web may fail anew
   }
 
   if (mode == Mode::Edit) {
-    failureShown = false;
-    // "St" and "Fn" follow the window's size.
-    const HomePositions home = ComputeHomePositions(frame.Width(), frame.Height());
+    // "St" and "Fn" follow the window's size, and the canvas.
+    const HomePositions home = homes();
     const NodePtr start = web.StartNode();
     const NodePtr finish = web.FinishNode();
     assert(start && finish && "a web that is not empty holds St and Fn after the rebuild");
@@ -44,29 +51,41 @@ AnalysisResult RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, 
       finish->X = home.Finish.X;
       finish->Y = home.Finish.Y;
     }
-    DrawEditWeb(s, frame.Width(), frame.Height(), web, selection.FromNode, selection.ToNode);
-    return AnalysisResult::Done;
+    port.Index(web, s, frame);
+    // Shows the grid once more, under the web.
+    if (out.DummiesReplaced) {
+      port.DrawEdit(s, web, nullptr, nullptr);
+    } else {
+      port.DrawEdit(s, web, selection.FromNode, selection.ToNode);
+    }
+    return out;
   }
 
-  const AnalysisResult result = AnalyseWeb(web);
-  if (result != AnalysisResult::Done) {
+  std::optional<TimesLimit> untimed;
+  out.Result = AnalyseWeb(web, &untimed);
+  if (out.Result != AnalysisResult::Done) {
     // Once: Analyse Mode resizes the window, and every resize and press refreshes.
-    if (!failureShown) ShowError(prompts, AnalysisMessage(result));
-    failureShown = true;
-    return result;
+    if (!failureShown) ShowError(prompts, AnalysisMessage(out.Result));
+    return out;
   }
-  failureShown = false;
+  // The table shows every task, and says once why none has times.
+  if (view == AnalysisView::Schedule && untimed) {
+    if (!failureShown) ShowError(prompts, TimesMessage(*untimed));
+    out.Untimed = true;
+  }
   switch (view) {
     case AnalysisView::CriticalPath:
-      DrawCriticalTree(s, web);
+      port.Index(web, s, frame);
+      port.DrawCritical(s, web, outlined);
       break;
     case AnalysisView::Gantt:
-      DrawGantt(s, frame.Width(), frame.Height(), web);
+      port.PlanGantt(web, s, frame);
+      port.DrawGantt(s, web);
       break;
     case AnalysisView::Schedule:
       break;  // a table of the frame's, not a picture
   }
-  return result;
+  return out;
 }
 
 }  // namespace tarnel

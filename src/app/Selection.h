@@ -4,6 +4,9 @@
 
 namespace tarnel {
 
+// The two ends of the selection: the first node, drawn green, and the second, drawn red.
+enum class SelectionEnd { FromNode, ToNode };
+
 // The selection of at most two nodes: FromNode, drawn green, and ToNode, drawn red, which is set
 // only while FromNode is. Both hold only nodes of NodeTable, never "St" or "Fn".
 struct Selection {

@@ -1,19 +1,22 @@
 #include "app/Session.h"
 
-#include <unistd.h>
-
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <new>
 #include <optional>
 #include <utility>
 #include <vector>
 
-#include "app/CommandWork.h"
+#include "app/NodeTip.h"
 #include "app/Refresh.h"
+#include "app/ScheduleRows.h"
 #include "display/Views.h"
 #include "files/Paths.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 #include "model/Grid.h"
+#include "model/Layout.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -61,9 +64,17 @@ const char* const kHelpAnalysisText =
 
 namespace {
 constexpr const char* kSaveChangesText = "Save changes";
+constexpr const char* kImportTitle = "Import";
+constexpr const char* kArrangeWebStep = "Arrange Web";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
-constexpr const char* kFileNamePattern = "*.xml";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
+// Zoom in and out by this factor a step (a notch of the wheel with control, a zoom key).
+constexpr double kZoomStep = 1.25;
+// A notch of the wheel scrolls this far, in twips of the screen: three grid steps at 100 %.
+constexpr double kWheelScroll = 1500;
+// A drag within this band of an edge of the client area scrolls that way by kEdgeScroll.
+constexpr float kEdgeBand = 300;
+constexpr double kEdgeScroll = 500;
 
 // The skipped entries' messages: the first few, then one that counts the rest.
 constexpr std::size_t kShownSkips = 5;
@@ -77,10 +88,6 @@ void ShowSkipped(Prompts& prompts, const std::vector<SkippedEntry>& skipped) {
   ShowError(prompts, rest == 1 ? std::string("1 more entry of the file was skipped")
                                : std::to_string(rest) + " more entries of the file were skipped");
 }
-
-bool FolderWritable(const std::string& folder) {
-  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
 }  // namespace
 Session::Session(Frame& frame, Surface& surface, Prompts& prompts, const NumberLocale& locale,
                  std::string programFolder, std::string documentsFolder, PictureOutput* pictures)
@@ -90,8 +97,7 @@ Session::Session(Frame& frame, Surface& surface, Prompts& prompts, const NumberL
       locale_(locale),
       pictures_(pictures),
       programFolder_(std::move(programFolder)),
-      documentsFolder_(std::move(documentsFolder)),
-      editor_(web_) {}
+      documentsFolder_(std::move(documentsFolder)) {}
 
 void Session::Start() {
   started_ = true;
@@ -100,8 +106,23 @@ void Session::Start() {
 }
 
 void Session::Load() {
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
+  RememberEditSize();
+  editSizeFromLoad_ = true;
+}
+
+void Session::FrameArrived() {
+  if (editSizeFromLoad_) Load();
+}
+
+void Session::RememberEditSize() {
+  editHeight_ = frame_.Height();
+  editWidth_ = frame_.Width();
+  editSizeFromLoad_ = false;
+}
+
+std::string Session::Caption() const {
+  const std::string& file = document_.FileName();
+  return file.empty() ? std::string(kAppTitle) : kCaptionPrefix + FileNameOf(file);
 }
 
 void Session::Resized() {
@@ -127,8 +148,9 @@ PictureView Session::ShownView() const {
   if (mode_ == Mode::Edit) return PictureView::Edit;
   // The table shows every task, with or without times; for an empty web it is empty.
   if (view_ == AnalysisView::Schedule) return PictureView::Schedule;
-  if (web_.NodeTable.Count() == 0 || analysisFailureShown_ || !web_.StartNode() ||
-      !web_.FinishNode()) {
+  const Web& web = document_.web();
+  if (web.NodeTable.Count() == 0 || analysisFailureShown_ || !web.StartNode() ||
+      !web.FinishNode()) {
     return PictureView::Cleared;
   }
   return view_ == AnalysisView::Gantt ? PictureView::Gantt : PictureView::CriticalTree;
@@ -136,20 +158,38 @@ PictureView Session::ShownView() const {
 
 std::string Session::ToolTipAt(float X, float Y) const {
   if (ShownView() != PictureView::CriticalTree) return {};
-  // The circle drawn last is on top.
+  const Web& web = document_.web();
+  const Point at = port_.ToWeb(X, Y);
   NodePtr hit;
-  web_.NodeTable.ForEach([&](const NodePtr& n) {
-    const double dx = n->X - X;
-    const double dy = n->Y - Y;
-    if (dx * dx + dy * dy <= kHitRadiusSquared) hit = n;
-  });
-  return hit ? NodeTip(web_, *hit) : std::string();
+  if (port_.Current(web)) {
+    hit = NodeOnTop(port_.index(), at.X, at.Y);
+  } else {
+    // The circle drawn last is on top.
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      const double dx = n->X - at.X;
+      const double dy = n->Y - at.Y;
+      if (dx * dx + dy * dy <= kHitRadiusSquared) hit = n;
+    });
+  }
+  return hit ? NodeTip(web, *hit) : std::string();
+}
+
+bool Session::ShowsNodes() const {
+  const PictureView shown = ShownView();
+  return shown == PictureView::Edit || shown == PictureView::CriticalTree;
+}
+
+const WebIndex& Session::Index() {
+  const Web& web = document_.web();
+  if (!port_.Current(web)) port_.Index(web, surface_, frame_);
+  return port_.index();
 }
 
 // ---- the one way to the picture ----
 
 void Session::TellFrame() {
-  frame_.SetCaption(caption_);
+  frame_.SetCaption(Caption());
+  const History& history = document_.history();
   const bool edit = mode_ == Mode::Edit;
   frame_.SetChecked(MenuItem::mnuModeEdit, edit);
   frame_.SetChecked(MenuItem::mnuModeAnalyse, !edit);
@@ -159,22 +199,32 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEdit, edit);
   frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
   frame_.SetEnabled(MenuItem::mnuFileExportSchedule, !edit);
+  frame_.SetEnabled(MenuItem::mnuViewArrangeWeb, edit);
   frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
   frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
   frame_.SetEnabled(MenuItem::mnuEditAddLink, editMenu_.AddLink);
   frame_.SetEnabled(MenuItem::mnuEditDeleteLink, editMenu_.DeleteLink);
   frame_.SetItemCaption(MenuItem::mnuEditUndo,
-                        history_.CanUndo() ? "Undo " + history_.UndoName() : "Undo");
+                        history.CanUndo() ? "Undo " + history.UndoName() : "Undo");
   frame_.SetItemCaption(MenuItem::mnuEditRedo,
-                        history_.CanRedo() ? "Redo " + history_.RedoName() : "Redo");
-  frame_.SetEnabled(MenuItem::mnuEditUndo, history_.CanUndo());
-  frame_.SetEnabled(MenuItem::mnuEditRedo, history_.CanRedo());
+                        history.CanRedo() ? "Redo " + history.RedoName() : "Redo");
+  frame_.SetEnabled(MenuItem::mnuEditUndo, history.CanUndo());
+  frame_.SetEnabled(MenuItem::mnuEditRedo, history.CanRedo());
+  const bool nodes = ShowsNodes();
+  for (const MenuItem item : {MenuItem::mnuViewZoomIn, MenuItem::mnuViewZoomOut,
+                              MenuItem::mnuViewActualSize, MenuItem::mnuViewFitWeb,
+                              MenuItem::mnuViewFindTask}) {
+    frame_.SetEnabled(item, nodes);
+  }
+  frame_.SetScrollBars(nodes || ShowsGantt() ? port_.Bars(ShowsGantt()) : ScrollBars{});
 }
 
 void Session::Show(Picture picture) {
   TellFrame();
-  if (picture != Picture::None) Draw(picture);
+  if (picture == Picture::None) return;
+  Draw(picture);
+  TellFrame();  // the refresh may have cleared the selection
 }
 
 void Session::Draw(Picture picture) {
@@ -182,23 +232,47 @@ void Session::Draw(Picture picture) {
     switch (picture) {
       case Picture::None:
         return;
-      case Picture::Refresh:
+      case Picture::Refresh: {
         resizedWhileBusy_ = false;  // the resize is drawn now
-        ::tarnel::RefreshDisplay(surface_, frame_, prompts_, editor_, mode_, view_, selection_,
-                                 analysisFailureShown_);
+        const Refreshed r = ::tarnel::RefreshDisplay(surface_, frame_, prompts_,
+                                                     document_.editor(), mode_, view_, selection_,
+                                                     analysisFailureShown_, port_, outlined_.get());
+        if (r.DummiesReplaced) ClearSelection();
+        analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
-          frame_.ShowSchedule(ScheduleRows(web_, locale_));
+          frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
         } else {
           frame_.ShowPicture();
         }
         break;
+      }
       case Picture::Selection:
-        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, selection_.FromNode,
-                    selection_.ToNode);
+        Index();
+        port_.DrawEdit(surface_, document_.web(), selection_.FromNode, selection_.ToNode);
         break;
       case Picture::Drag:
-        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), web_, selection_.FromNode,
-                    selection_.FromNode);
+        Index();
+        port_.DrawEdit(surface_, document_.web(), selection_.FromNode, selection_.FromNode);
+        break;
+      case Picture::View:
+        switch (ShownView()) {
+          case PictureView::Edit:
+            Index();
+            port_.DrawEdit(surface_, document_.web(), selection_.FromNode, selection_.ToNode);
+            break;
+          case PictureView::CriticalTree:
+            Index();
+            surface_.Clear();
+            port_.DrawCritical(surface_, document_.web(), outlined_.get());
+            break;
+          case PictureView::Gantt:
+            surface_.Clear();
+            port_.DrawGantt(surface_, document_.web());
+            break;
+          case PictureView::Cleared:
+          case PictureView::Schedule:
+            break;
+        }
         break;
     }
     memoryFailureShown_ = false;
@@ -218,6 +292,16 @@ void Session::RefreshDisplay() {
   Show(Picture::Refresh);
 }
 
+std::vector<ScheduleRow> Session::ShownScheduleRows(PictureView view) const {
+  if (view != PictureView::Schedule) return {};
+  return InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+}
+
+void Session::SortSchedule(const ScheduleOrder& order) {
+  scheduleOrder_ = order;
+  if (ShowsSchedule()) frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+}
+
 // ---- the File commands ----
 
 std::string Session::DialogFolder() const {
@@ -228,116 +312,145 @@ bool Session::ChooseWebFile(FileDialogMode Mode) {
   const std::string title = Mode == FileDialogMode::Open ? "Open File" : "Save File";
   std::optional<std::string> name;
   do {
-    name = prompts_.ChooseFile(Mode, DialogFolder(), kFileNamePattern, title);
+    name = prompts_.ChooseFile(Mode, DialogFolder(), title);
     if (!name) return false;
   } while (name->empty());
-  caption_ = kCaptionPrefix + FileNameOf(*name);
-  web_.WebFileName = *name;
+  document_.SetFileName(*name);
   Show(Picture::None);  // the caption changes at once, before anything is written or read
   return true;
 }
 
 void Session::ClearWeb() {
   EndDrag();
-  web_.Clear();
-  web_.NodeCounter = 0;
+  document_.Clear();
+  ClearSelection();
+  // A new or opened web shows at 100 % from the origin.
+  port_.Reset();
+  outlined_.reset();
+}
+
+void Session::ClearSelection() {
   selection_.ClearSelection();
   SetEditMenu();
-  // A new web starts a history of its own; an unmodified empty web is where it can come back.
-  history_.Clear(!web_.WebModified);
 }
 
 void Session::SetEditMenu() {
   editMenu_.SetEditMenu(selection_);
 }
 
-bool Session::SaveWeb(SaveMode Mode) {
-  if (Mode == SaveMode::As || web_.WebFileName.empty()) {
-    if (!ChooseWebFile(FileDialogMode::Save) || web_.WebFileName.empty()) return false;
+SaveOutcome Session::SaveWeb(SaveMode Mode) {
+  if (Mode == SaveMode::As || document_.FileName().empty()) {
+    if (!ChooseWebFile(FileDialogMode::Save)) return SaveOutcome::Cancelled;
   }
-  const SaveResult result = WriteWeb(web_, frame_.Height(), frame_.Width(), web_.WebFileName);
+  const SaveResult result = document_.Save(frame_.Height(), frame_.Width());
   if (!result.Ok) {
     ShowError(prompts_, result.Message);
-    return false;
+    return SaveOutcome::Failed;
   }
-  web_.WebModified = false;
-  history_.MarkSaved();
-  return true;
+  return SaveOutcome::Written;
 }
 
-void Session::OfferToSave() {
-  if (!web_.WebModified) return;
-  if (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNo) == Answer::Yes) {
-    SaveWeb(SaveMode::ToCurrent);
+bool Session::OfferToSave() {
+  if (!document_.Modified()) return true;
+  switch (prompts_.Message(kSaveChangesText, "", Icon::Question, Buttons::YesNoCancel)) {
+    case Answer::Yes:
+      // A cancelled Save dialog saves nothing, and the command goes on.
+      return SaveWeb(SaveMode::ToCurrent) != SaveOutcome::Failed;
+    case Answer::No:
+    case Answer::OK:
+      return true;
+    case Answer::Cancel:
+      break;
   }
+  return false;
 }
 
 void Session::OpenWeb() {
-  OfferToSave();
+  if (!OfferToSave()) return;
   ClearWeb();
-  const std::string oldName = web_.WebFileName;
-  const std::string oldCaption = caption_;
   ChooseWebFile(FileDialogMode::Open);
-  if (web_.WebFileName.empty()) {
+  if (document_.FileName().empty()) {
     // The old web is gone: show it gone.
     RefreshDisplay();
     return;
   }
-  ReadOutcome read;
-  {
-    CommandWork work(prompts_, busy_, "Reading " + FileNameOf(web_.WebFileName));
-    read = ReadWeb(web_.WebFileName, editor_, work.Reporter());
-  }
-  web_.DirtyWeb = true;
+  const ReadOutcome read =
+      WithProgress("Reading " + FileNameOf(document_.FileName()),
+                   [&](const Progress& progress) { return document_.Read(progress); });
   if (!read.Ok) {
-    // A file that can't be read, or whose reading was cancelled, doesn't become the current
-    // file; a cancelled one says nothing.
+    // The web is empty, unnamed and unmodified; a cancelled reading says nothing.
     if (!read.Cancelled) ShowError(prompts_, read.Reason);
-    web_.WebFileName = oldName;
-    caption_ = oldCaption;
     RefreshDisplay();
     return;
   }
   ShowSkipped(prompts_, read.Skipped);
   SetWindowSize(read.Height, read.Width);
   RefreshDisplay();
-  web_.WebModified = false;
-  history_.MarkSaved();  // the web as just opened
+}
+
+// As Open: the Save changes question first; then the plan chosen replaces the web, which has
+// no file then (a Save asks where to put it) and a history of its own. A cancelled dialog
+// leaves the web as it was. What the import left out is told in one box, over the web drawn.
+void Session::ImportWeb() {
+  if (!OfferToSave()) return;
+  const std::optional<std::string> path = prompts_.ChooseImportFile(DialogFolder(), kImportTitle);
+  if (!path || path->empty()) return;
+  ClearWeb();
+  const ImportOutcome imported =
+      WithProgress("Importing " + FileNameOf(*path),
+                   [&](const Progress& progress) { return document_.Import(*path, progress); });
+  if (!imported.Ok) {
+    // The web is empty, unnamed and unmodified; a cancelled import says nothing.
+    if (!imported.Cancelled) ShowError(prompts_, imported.Reason);
+    RefreshDisplay();
+    return;
+  }
+  RefreshDisplay();
+  if (!imported.LeftOut.empty()) prompts_.Message(imported.LeftOut, "", Icon::None, Buttons::OK);
+}
+
+// Every task on a grid point in columns by rank (ArrangeWeb), as one step.
+void Session::ArrangeWebCommand() {
+  if (mode_ != Mode::Edit) return;
+  const std::vector<Placement> places = ArrangeWeb(document_.web());
+  document_.Edit(kArrangeWebStep, [&](Editor& ed) {
+    for (const Placement& p : places) ed.MoveNode(p.Nd, p.At.X, p.At.Y);
+  });
+  RefreshDisplay();
 }
 
 void Session::New() {
-  OfferToSave();
+  if (!OfferToSave()) return;
   ClearWeb();
-  SaveWeb(SaveMode::As);
+  // Unnamed when its naming dialog is cancelled: the old file is no longer the web's.
+  if (SaveWeb(SaveMode::As) == SaveOutcome::Cancelled) document_.SetFileName("");
   RefreshDisplay();
 }
 
 // ---- modes and views ----
 
 void Session::AnalyseMode() {
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
-  if (web_.WebModified) SaveWeb(SaveMode::ToCurrent);
+  RememberEditSize();
+  if (document_.Modified()) SaveWeb(SaveMode::ToCurrent);
   mode_ = Mode::Analyse;
   RefreshDisplay();
 }
 
 void Session::EditMode() {
-  SetWindowSize(EditHeight, EditWidth);
+  SetWindowSize(editHeight_, editWidth_);
   mode_ = Mode::Edit;
   RefreshDisplay();
 }
 
 void Session::CriticalPathView() {
-  SetWindowSize(EditHeight, EditWidth);
+  SetWindowSize(editHeight_, editWidth_);
   view_ = AnalysisView::CriticalPath;
   RefreshDisplay();
 }
 
 void Session::GanttView() {
   view_ = AnalysisView::Gantt;
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
+  RememberEditSize();
   RefreshDisplay();
 }
 
@@ -345,39 +458,39 @@ void Session::GanttView() {
 // that Critical Path and Edit Mode restore.
 void Session::ScheduleView() {
   view_ = AnalysisView::Schedule;
-  EditHeight = frame_.Height();
-  EditWidth = frame_.Width();
+  RememberEditSize();
   RefreshDisplay();
 }
 
 // ---- shut-down ----
 
 void Session::Exit() {
-  if (!shuttingDown_) {
-    shuttingDown_ = true;
-    OfferToSave();
-  }
-  web_.WebModified = false;
-  CloseDown();
+  CloseRequest();
 }
 
-void Session::CloseRequest() {
+bool Session::CloseRequest() {
+  // The web is in use until the long work under way ends (its dialog's Cancel ends it).
+  if (busy_) return false;
   // A close request raised by CloseDown itself (after Exit) finds the question asked already.
   if (!shuttingDown_) {
     shuttingDown_ = true;
-    OfferToSave();
+    if (!OfferToSave()) {
+      shuttingDown_ = false;  // the window stays: a later shut-down asks again
+      return false;
+    }
   }
   CloseDown();
+  return true;
 }
 
 void Session::CloseDown() {
   if (closedDown_) return;
   closedDown_ = true;
   shuttingDown_ = true;
-  drag_.reset();
-  history_.Clear(false);
+  port_.Reset();
+  outlined_.reset();
   selection_.ClearSelection();
-  web_.Clear();
+  document_.Close();
   frame_.Close();
 }
 
@@ -417,6 +530,15 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuFileExportSchedule:
       ExportSchedule();
       break;
+    case MenuItem::mnuFileImport:
+      ImportWeb();
+      break;
+    case MenuItem::mnuFileExportProject:
+      ExportProjectFile();
+      break;
+    case MenuItem::mnuViewArrangeWeb:
+      ArrangeWebCommand();
+      break;
     case MenuItem::mnuExit:
       Exit();
       break;
@@ -443,7 +565,7 @@ void Session::RunCommand(MenuItem item) {
       prompts_.Message(kHelpAnalysisText, "", Icon::Question, Buttons::OK);
       break;
     case MenuItem::mnuEditAddNode:
-      AddNode(ClickX, ClickY);
+      AddNode(clickX_, clickY_);
       break;
     case MenuItem::mnuEditEditNode:
       EditNode(selection_.FromNode);
@@ -458,7 +580,7 @@ void Session::RunCommand(MenuItem item) {
       DeleteLinkCommand();
       break;
     case MenuItem::mnuEditClearSelection:
-      selection_.ClearSelection();
+      ClearSelection();
       RefreshDisplay();
       break;
     case MenuItem::mnuEditUndo:
@@ -467,72 +589,159 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuEditRedo:
       RedoStep();
       break;
-    // Menus and separators run nothing.
+    // The menus themselves run nothing.
     case MenuItem::mnuFile:
-    case MenuItem::mnuSep1:
-    case MenuItem::mnuSep5:
-    case MenuItem::mnuSep2:
     case MenuItem::mnuMode:
     case MenuItem::mnuEdit:
-    case MenuItem::mnuSep3:
-    case MenuItem::mnuSep4:
-    case MenuItem::mnuSep6:
     case MenuItem::mnuAnalyse:
     case MenuItem::mnuHelp:
+    case MenuItem::mnuView:
+      break;
+    case MenuItem::mnuViewZoomIn:
+    case MenuItem::mnuViewZoomOut:
+    case MenuItem::mnuViewActualSize:
+    case MenuItem::mnuViewFitWeb:
+      if (!ShowsNodes()) break;
+      Index();
+      if (item == MenuItem::mnuViewZoomIn || item == MenuItem::mnuViewZoomOut) {
+        const double factor = item == MenuItem::mnuViewZoomIn ? kZoomStep : 1 / kZoomStep;
+        port_.ZoomAbout(factor, frame_.ClientWidth() / 2, frame_.ClientHeight() / 2);
+      } else if (item == MenuItem::mnuViewActualSize) {
+        port_.SetScale(1);
+      } else {
+        port_.Fit();
+      }
+      Show(Picture::View);
+      break;
+    case MenuItem::mnuViewFindTask:
+      FindTask();
       break;
   }
 }
 
+// ---- the view ----
+
+void Session::FindTask() {
+  if (!ShowsNodes()) return;
+  const Web& web = document_.web();
+  std::vector<std::string> keys;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (!IsReservedKey(n->Key)) keys.push_back(n->Key);
+  });
+  const std::optional<std::string> key = prompts_.FindTask(keys);
+  if (!key) return;
+  const NodePtr found = IsReservedKey(*key) ? nullptr : web.NodeTable.Item(*key);
+  if (!found) {
+    prompts_.Message("No task has the Key " + *key, "Find Task", Icon::None, Buttons::OK);
+    return;
+  }
+  Index();
+  port_.CentreOn(found->X, found->Y);
+  // Selected as a left press on it selects it; the press's refresh follows.
+  clickX_ = found->X;
+  clickY_ = found->Y;
+  SnapToGrid(clickX_, clickY_);
+  if (found != selection_.FromNode) {
+    selection_.FromNode = found;
+    SetEditMenu();
+  }
+  RefreshDisplay();
+}
+
+void Session::ShowTaskInCriticalPath(const std::string& key) {
+  const NodePtr found =
+      IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
+  if (!found || mode_ != Mode::Analyse) return;
+  EndDrag();
+  CriticalPathView();
+  if (ShownView() != PictureView::CriticalTree) return;
+  Index();
+  port_.CentreOn(found->X, found->Y);
+  outlined_ = found;
+  Show(Picture::View);
+}
+
+void Session::Wheel(int dx, int dy, bool control, bool shift, float X, float Y) {
+  const bool gantt = ShowsGantt();
+  if (!gantt && !ShowsNodes()) return;
+  if (!gantt) Index();
+  if (control) {
+    if (gantt || dy == 0) return;
+    port_.ZoomAbout(std::pow(kZoomStep, dy / 120.0), X, Y);
+  } else {
+    // A notch scrolls three grid steps of the screen; shift turns the wheel sideways.
+    if (shift && dx == 0) std::swap(dx, dy);
+    port_.ScrollBy(gantt, -dx / 120.0 * kWheelScroll, -dy / 120.0 * kWheelScroll);
+  }
+  Show(Picture::View);
+}
+
+void Session::Pan(float dx, float dy) {
+  const bool gantt = ShowsGantt();
+  if (!gantt && !ShowsNodes()) return;
+  if (!gantt) Index();
+  port_.ScrollBy(gantt, -dx, -dy);
+  Show(Picture::View);
+}
+
+void Session::ScrollTo(float x, float y) {
+  const bool gantt = ShowsGantt();
+  if (!gantt && !ShowsNodes()) return;
+  if (!gantt) Index();
+  port_.ScrollTo(gantt, x, y);
+  Show(Picture::View);
+}
+
+void Session::ScrollAtEdge(float X, float Y) {
+  const float w = frame_.ClientWidth();
+  const float h = frame_.ClientHeight();
+  const auto step = [](float at, float length) -> double {
+    if (at < kEdgeBand) return -kEdgeScroll;
+    if (at > length - kEdgeBand) return kEdgeScroll;
+    return 0;
+  };
+  const double dx = step(X, w);
+  const double dy = step(Y, h);
+  if (dx != 0 || dy != 0) port_.ScrollBy(false, dx, dy);
+}
+
 void Session::AddLinkCommand() {
-  BeginStep();
   if (const NodePtr from = selection_.FromNode) {
     const NodePtr to = selection_.ToNode;
-    const LinkResult r = editor_.AddLink(from, to, LinkLengthOf(from->Length));
+    const LinkResult r = document_.Edit(
+        "Add Link", [&](Editor& ed) { return ed.AddLink(from, to, LinkLengthOf(from->Length)); });
     if (to) {
       if (const std::optional<Refusal> refusal = LinkRefusal(r, *from, *to)) {
         ShowError(prompts_, *refusal);
       }
     }
   }
-  EndStep("Add Link");
-  selection_.ClearSelection();
+  ClearSelection();
 }
 
 void Session::DeleteNodeCommand() {
   if (!selection_.FromNode) return;
-  BeginStep();
-  editor_.DeleteNode(selection_.FromNode);
-  EndStep("Delete Node");
-  selection_.ClearSelection();
+  document_.Edit("Delete Node", [&](Editor& ed) { ed.DeleteNode(selection_.FromNode); });
+  ClearSelection();
 }
 
 void Session::DeleteLinkCommand() {
   if (!selection_.FromNode || !selection_.ToNode) return;
-  BeginStep();
-  editor_.DeleteLink(selection_.FromNode, selection_.ToNode);
-  EndStep("Delete Link");
-  selection_.ClearSelection();
+  document_.Edit("Delete Link",
+                 [&](Editor& ed) { ed.DeleteLink(selection_.FromNode, selection_.ToNode); });
+  ClearSelection();
 }
 
 // ---- the mouse ----
 
-void Session::SelectNode(float X, float Y, Colour RG) {
-  NodePtr hit;
-  web_.NodeTable.ForEach([&](const NodePtr& n) {
-    if (hit || IsReservedKey(n->Key)) return;
-    const float dx = n->X - X;
-    const float dy = n->Y - Y;
-    const auto squared =
-        static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    if (squared <= kHitRadiusSquared) hit = n;
-  });
+void Session::SelectNode(float X, float Y, SelectionEnd end) {
+  const NodePtr hit = PressedNode(Index(), X, Y);
   if (!hit) {
-    selection_.ClearSelection();
-    SetEditMenu();
+    ClearSelection();
     return;
   }
   if (hit == selection_.FromNode) return;
-  if (RG == kGreen) {
+  if (end == SelectionEnd::FromNode) {
     selection_.FromNode = hit;
   } else {
     selection_.ToNode = hit;
@@ -543,18 +752,23 @@ void Session::SelectNode(float X, float Y, Colour RG) {
 
 void Session::MouseDown(int button, float X, float Y) {
   EndDrag();
+  outlined_.reset();
+  // The press on the web, through the view.
+  const Point at = port_.ToWeb(X, Y);
+  X = at.X;
+  Y = at.Y;
   SnapToGrid(X, Y);
-  ClickX = X;
-  ClickY = Y;
+  clickX_ = X;
+  clickY_ = Y;
   if (button == kRightButton) {
-    if (selection_.FromNode) SelectNode(X, Y, kRed);
+    if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
     // The action menu is disabled in Analyse Mode: no pop-up there.
     if (mode_ == Mode::Edit) {
       TellFrame();  // the pop-up offers what the menu holds now
       if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
     }
   } else {
-    SelectNode(X, Y, kGreen);
+    SelectNode(X, Y, SelectionEnd::FromNode);
   }
   if (closedDown_) return;
   RefreshDisplay();
@@ -562,62 +776,52 @@ void Session::MouseDown(int button, float X, float Y) {
 
 void Session::MouseMove(int buttons, float X, float Y) {
   if (!selection_.FromNode || buttons != kLeftButton) return;
+  const ViewTransform before = port_.transform();
+  if (ShowsNodes()) {
+    Index();
+    ScrollAtEdge(X, Y);
+  }
+  const Point at = port_.ToWeb(X, Y);
+  X = at.X;
+  Y = at.Y;
   SnapToGrid(X, Y);
   const NodePtr nd = selection_.FromNode;
-  if (nd->X == X && nd->Y == Y) return;
-  if (!drag_) drag_.emplace();
-  editor_.Record(&*drag_);
-  editor_.MoveNode(nd, X, Y);
-  editor_.Record(nullptr);
+  if (nd->X == X && nd->Y == Y) {
+    if (!(port_.transform() == before)) Show(Picture::Drag);  // the canvas scrolled
+    return;
+  }
+  document_.Drag(nd, X, Y);
+  port_.Moved(nd);
   Show(Picture::Drag);
 }
 
 void Session::MouseUp(int button, float, float) {
-  if (button == kLeftButton) EndDrag();
+  if (button != kLeftButton || !document_.EndDrag()) return;
+  // In Analyse Mode the drag drew the edit view: the analysed view comes back.
+  if (mode_ == Mode::Analyse) {
+    RefreshDisplay();
+  } else {
+    Show(Picture::None);
+  }
 }
 
 void Session::EndDrag() {
-  if (!drag_) return;
-  if (!drag_->Empty()) history_.Add(std::move(*drag_), "Move Node");
-  drag_.reset();
-  Show(Picture::None);
+  if (document_.EndDrag()) Show(Picture::None);
 }
 
 // ---- undo and redo ----
 
-void Session::BeginStep() {
-  EndDrag();
-  pending_ = EditStep();
-  editor_.Record(&pending_);
-}
-
-void Session::EndStep(const char* name) {
-  editor_.Record(nullptr);
-  if (!pending_.Empty()) history_.Add(std::move(pending_), name);
-  pending_ = EditStep();
-}
-
 void Session::UndoStep() {
-  if (!history_.CanUndo()) return;
-  Undo(web_, history_.ToUndo());
-  history_.Undone();
-  ShowHistoryStep();
+  if (document_.Undo()) ShowHistoryStep();
 }
 
 void Session::RedoStep() {
-  if (!history_.CanRedo()) return;
-  Redo(web_, history_.ToRedo());
-  history_.Redone();
-  ShowHistoryStep();
+  if (document_.Redo()) ShowHistoryStep();
 }
 
 void Session::ShowHistoryStep() {
-  selection_.ClearSelection();
-  SetEditMenu();
+  ClearSelection();
   RefreshDisplay();
-  // Back at the saved point the web is as its file holds it, the rebuild of "St" and "Fn"
-  // aside; anywhere else it is not.
-  web_.WebModified = !history_.AtSavedPoint();
 }
 
 // ---- the node dialog ----
@@ -647,22 +851,20 @@ std::optional<Session::ValidEntry> Session::AskForNode(const std::string& title,
 }
 
 void Session::AddNode(float X, float Y) {
-  if (editor_.PositionTaken(X, Y)) return;
+  if (document_.editor().PositionTaken(X, Y)) return;
   // The step begins before the dialogs: undone, it takes NodeCounter back to its value before
   // them too. A cancelled dialog or a refused key makes no step.
-  BeginStep();
-  // Every dialog proposes the next number; at its top the counter stays, and its number is
-  // proposed again.
-  const std::optional<ValidEntry> entry = AskForNode("Add New Node", [this] {
-    return std::pair(std::to_string(web_.StepNodeCounter()), std::string("1"));
-  });
-  if (entry) {
-    if (const std::optional<Refusal> refusal =
-            editor_.InsertNode(X, Y, entry->Key, entry->Length)) {
+  document_.Edit("Add Node", [&](Editor& ed) {
+    // Every dialog proposes the next number; at its top the counter stays, and its number is
+    // proposed again.
+    const std::optional<ValidEntry> entry = AskForNode("Add New Node", [this] {
+      return std::pair(std::to_string(document_.NextKeyNumber()), std::string("1"));
+    });
+    if (!entry) return;
+    if (const std::optional<Refusal> refusal = ed.InsertNode(X, Y, entry->Key, entry->Length)) {
       ShowError(prompts_, *refusal);
     }
-  }
-  EndStep("Add Node");
+  });
 }
 
 void Session::EditNode(const NodePtr& Nd) {
@@ -677,9 +879,8 @@ void Session::EditNode(const NodePtr& Nd) {
   if (!entry) return;
   // A length left as shown keeps its exact value: the text shows at most seven digits.
   const float length = entry->LengthText == shownLength ? nd->Length : entry->Length;
-  BeginStep();
-  const std::optional<Refusal> refusal = editor_.UpdateNode(nd, entry->Key, length);
-  EndStep("Edit Node");
+  const std::optional<Refusal> refusal = document_.Edit(
+      "Edit Node", [&](Editor& ed) { return ed.UpdateNode(nd, entry->Key, length); });
   if (refusal) ShowError(prompts_, *refusal);
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/ShiftedSurface.h"
 #include "display/Views.h"
 #include "model/Numbers.h"
 
@@ -108,7 +109,15 @@ std::optional<int64_t> BarWidth(const Node& Nd, int64_t ColumnWidth, int64_t lar
 // A row or a bar whose position or width leaves the reach is not drawn. Layout values that
 // would leave it (a row height or column width past the largest, a key column wider than that)
 // are held at the largest that fits.
-void DrawChart(Surface& s, float Width, float Height, const Web& web, const Reach& reach) {
+// The chart's layout as drawn.
+struct ChartLayout {
+  int64_t RowHeight = 0;
+  int64_t LabelWidth = 0;
+  int64_t ColumnWidth = 0;
+  int32_t F = 0;
+};
+
+ChartLayout DrawChart(Surface& s, float Width, float Height, const Web& web, const Reach& reach) {
   s.ForeColor = kBlack;
 
   const auto N = static_cast<int32_t>(web.NodeTable.Count());
@@ -183,10 +192,11 @@ void DrawChart(Surface& s, float Width, float Height, const Web& web, const Reac
     s.FillPixelRect(pixelsLeft, Py(s, top), pixelsWide, Py(s, height));
   }
 
+  const ChartLayout layout{RowHeight, LabelWidth, ColumnWidth, F};
   if (!reach.OnCanvas) {
     DrawGrid(s, Width, Height, static_cast<int16_t>(RowHeight), static_cast<int16_t>(ColumnWidth),
              static_cast<int16_t>(LabelWidth), 0);
-    return;
+    return layout;
   }
   // The window's grid, as far as the canvas reaches.
   const auto lastLine = [](double end, double edge) {
@@ -202,6 +212,18 @@ void DrawChart(Surface& s, float Width, float Height, const Web& web, const Reac
   g.ColumnsEnd = std::min(Height - 500.0f, static_cast<float>(reach.Bottom));
   g.RowsEnd = std::min(Width, static_cast<float>(reach.Right));
   DrawGridLines(s, g);
+  return layout;
+}
+
+Reach PictureReach(const GanttArea& area) {
+  Reach reach;
+  reach.Largest = kPictureReach;
+  reach.Rows = area.Extent.Rows;
+  reach.TimeUnits = area.Extent.TimeUnits;
+  reach.OnCanvas = true;
+  reach.Right = area.Right;
+  reach.Bottom = area.Bottom;
+  return reach;
 }
 
 }  // namespace
@@ -270,14 +292,61 @@ GanttArea PlanGanttPicture(Surface& s, const Web& web, float Width, float Height
 }
 
 void DrawGanttPicture(Surface& s, const Web& web, const GanttArea& area) {
-  Reach reach;
-  reach.Largest = kPictureReach;
-  reach.Rows = area.Extent.Rows;
-  reach.TimeUnits = area.Extent.TimeUnits;
-  reach.OnCanvas = true;
-  reach.Right = area.Right;
-  reach.Bottom = area.Bottom;
-  DrawChart(s, area.Width, area.Height, web, reach);
+  DrawChart(s, area.Width, area.Height, web, PictureReach(area));
+}
+
+GanttArea PlanGanttView(Surface& s, const Web& web, float Width, float Height, float ClientWidth,
+                        float ClientHeight) {
+  // Rows as tall as a key at least, as many as there are nodes.
+  const int64_t readable =
+      std::max<int64_t>(kMinPitch, static_cast<int64_t>(std::ceil(s.MeasureText("1").Height)));
+  const auto N = static_cast<double>(web.NodeTable.Count());
+  const auto tall = static_cast<float>(500 + static_cast<double>(readable) * N);
+  GanttArea a = PlanGanttPicture(s, web, Width, std::max(Height, tall), kPictureReach);
+  a.Right = std::max<double>(a.Right, ClientWidth);
+  a.Bottom = std::max<double>(a.Bottom, ClientHeight);
+  return a;
+}
+
+void DrawGanttView(Surface& s, const Web& web, const GanttArea& area, double Left, double Top,
+                   float ClientWidth) {
+  ChartLayout layout;
+  {
+    ShiftedSurface moved(s, static_cast<float>(-Left), static_cast<float>(-Top));
+    layout = DrawChart(moved, area.Width, area.Height, web, PictureReach(area));
+  }
+  if (Top <= 0) return;
+  // The header band over the rows that scrolled under it: its background, the numbers of the
+  // time units and the grid's lines there.
+  const Colour fill = s.FillColor;
+  s.FillColor = s.BackColor;
+  s.FillPixelRect(0, 0, Px(s, ClientWidth), Py(s, static_cast<double>(layout.RowHeight)));
+  s.FillColor = fill;
+  ShiftedSurface header(s, static_cast<float>(-Left), 0);
+  const int64_t units = std::min<int64_t>(layout.F, area.Extent.TimeUnits);
+  // Only the numbers that can show: those from the column at the left edge on.
+  const int64_t firstUnit = std::max<int64_t>(
+      1, static_cast<int64_t>(std::floor((Left - static_cast<double>(layout.LabelWidth)) /
+                                         static_cast<double>(layout.ColumnWidth))));
+  const double right = Left + ClientWidth;
+  for (int64_t k = firstUnit; k <= units; ++k) {
+    const double x = static_cast<double>(layout.LabelWidth) +
+                     static_cast<double>(k - 1) * static_cast<double>(layout.ColumnWidth);
+    if (x > right) break;
+    header.ForeColor = kBlack;
+    header.PrintText(static_cast<float>(x + 25), 25, std::to_string(k));
+  }
+  GridLines g;
+  g.Left = layout.LabelWidth;
+  g.ColumnPitch = layout.ColumnWidth;
+  g.RowPitch = layout.RowHeight;
+  g.LastColumn = std::min(RoundClamped(area.Width, std::numeric_limits<int32_t>::min(), kAll),
+                          static_cast<int64_t>(std::floor(area.Right)));
+  g.LastRow = layout.RowHeight;
+  g.ColumnsEnd = static_cast<float>(layout.RowHeight);
+  g.RowsEnd = std::min(area.Width, static_cast<float>(std::min(area.Right, right)));
+  DrawGridLines(header, g);
+  s.ForeColor = header.ForeColor;
 }
 
 }  // namespace tarnel

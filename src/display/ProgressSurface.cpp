@@ -11,6 +11,7 @@ ProgressSurface::ProgressSurface(Surface& inner, const Progress& progress, doubl
   BackColor = inner.BackColor;
   DrawWidth = inner.DrawWidth;
   DrawStyle = inner.DrawStyle;
+  TextScale = inner.TextScale;
 }
 
 bool ProgressSurface::Finish() {
@@ -24,6 +25,7 @@ void ProgressSurface::HandOverState() {
   inner_.BackColor = BackColor;
   inner_.DrawWidth = DrawWidth;
   inner_.DrawStyle = DrawStyle;
+  inner_.TextScale = TextScale;
 }
 
 bool ProgressSurface::Pass() {

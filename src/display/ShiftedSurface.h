@@ -7,13 +7,19 @@
 
 namespace tarnel {
 
-// A surface that passes every call on to another one, moved by (dx, dy) twips: what the views
-// draw at (x, y) lands at (x + dx, y + dy) of the inner surface. Pixel rectangles move by the
-// shift in whole pixels. The drawing state is this surface's own and goes to the inner one
-// with each call; texts measure as on the inner surface.
+// A surface that passes every call on to another one, moved by (dx, dy) twips and then scaled
+// by scale: what the views draw at (x, y) lands at ((x + dx) * scale, (y + dy) * scale) of the
+// inner surface, radii are scaled alike, and texts are written in the font scaled by scale
+// (they measure in this surface's twips). Pixel rectangles move by the shift in whole pixels
+// and are scaled about the inner surface's origin; line widths stay in pixels. The drawing
+// state is this surface's own and goes to the inner one with each call.
 class ShiftedSurface : public Surface {
  public:
-  ShiftedSurface(Surface& inner, float dx, float dy);
+  ShiftedSurface(Surface& inner, float dx, float dy, double scale = 1);
+  // The inner surface's texts are of this surface's TextScale again.
+  ~ShiftedSurface() override;
+  ShiftedSurface(const ShiftedSurface&) = delete;
+  ShiftedSurface& operator=(const ShiftedSurface&) = delete;
 
   // Runs on the inner surface right after each Clear, before the next call: what the views
   // leave out of the moved picture can be drawn there.
@@ -31,10 +37,13 @@ class ShiftedSurface : public Surface {
  private:
   // The inner surface takes this one's drawing state.
   Surface& Inner();
+  float MapX(float x) const;
+  float MapY(float y) const;
 
   Surface& inner_;
   float dx_;
   float dy_;
+  double scale_;
   int pixelsX_;  // the shift in whole pixels, for FillPixelRect
   int pixelsY_;
 };

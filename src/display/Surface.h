@@ -40,6 +40,9 @@ class Surface {
   Colour BackColor = kActiveBorder;
   int DrawWidth = 1;  // pixels
   int DrawStyle = kSolid;
+  // The size of texts as a part of the surface font's (1: the font as it is): MeasureText and
+  // PrintText use the font at that size. A zoomed view sets it; everything else leaves it at 1.
+  double TextScale = 1;
 
   // The whole surface becomes BackColor.
   virtual void Clear() = 0;

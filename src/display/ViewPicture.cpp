@@ -8,6 +8,7 @@
 #include "display/ProgressSurface.h"
 #include "display/ShiftedSurface.h"
 #include "display/Views.h"
+#include "display/WebView.h"
 
 namespace tarnel {
 
@@ -34,7 +35,21 @@ ViewPicture::ViewPicture(const Web& web, PictureView view, WindowSize window, No
 ViewPicture::ViewPicture(const Web& web, std::vector<ScheduleRow> rows, WindowSize window)
     : web_(web), view_(PictureView::Schedule), window_(window), rows_(std::move(rows)) {}
 
-Canvas ViewPicture::Plan(Surface& s, double largest) const {
+Canvas ViewPicture::Plan(Surface& s, double largest, const Progress& progress) const {
+  if (!progress) return PlanView(s, largest);
+  ProgressSurface counted(s, progress, ExpectedMeasures());
+  const Canvas c = PlanView(counted, largest);
+  counted.Finish();
+  return c;
+}
+
+double ViewPicture::ExpectedMeasures() const {
+  // A key for every node; a key and a length for every row of the table.
+  if (view_ == PictureView::Schedule) return 2.0 * static_cast<double>(rows_.size());
+  return static_cast<double>(web_.NodeTable.Count());
+}
+
+Canvas ViewPicture::PlanView(Surface& s, double largest) const {
   if (view_ == PictureView::Schedule) return TableCanvas(s, largest);
   const bool drawn =
       web_.NodeTable.Count() > 0 && (view_ != PictureView::Gantt || web_.FinishNode());
@@ -52,39 +67,16 @@ Canvas ViewPicture::Plan(Surface& s, double largest) const {
 }
 
 Canvas ViewPicture::NodeCanvas(Surface& s) const {
-  constexpr double inf = std::numeric_limits<double>::infinity();
-  double minX = inf, minY = inf, maxX = -inf, maxY = -inf;
-  web_.NodeTable.ForEach([&](const NodePtr& N) {
-    if (!std::isfinite(N->X) || !std::isfinite(N->Y)) return;
-    // The key is centred on the node and may be wider than its circle.
-    const TextSize key = s.MeasureText(N->Key);
-    const double halfWidth = std::max<double>(kNodeRadius, key.Width / 2.0);
-    const double halfHeight = std::max<double>(kNodeRadius, key.Height / 2.0);
-    minX = std::min(minX, N->X - halfWidth);
-    maxX = std::max(maxX, N->X + halfWidth);
-    minY = std::min(minY, N->Y - halfHeight);
-    maxY = std::max(maxY, N->Y + halfHeight);
-  });
-
-  double left = 0, top = 0;
-  double right = std::max(0.0f, window_.ClientWidth);
-  double bottom = std::max(0.0f, window_.ClientHeight);
-  // Where nodes reach past the client area, the canvas follows them with a margin; left and
-  // up by whole grid steps, so that the grid's lines stay where they were.
-  if (minX <= maxX) {
-    if (minX < left) left = std::floor((minX - kMargin) / kGridStep) * kGridStep;
-    if (minY < top) top = std::floor((minY - kMargin) / kGridStep) * kGridStep;
-    if (maxX > right) right = maxX + kMargin;
-    if (maxY > bottom) bottom = maxY + kMargin;
-  }
+  // Where nodes reach past the client area, the canvas follows them with a margin.
+  const Rect r = WebCanvas(NodesReach(web_, s), window_.ClientWidth, window_.ClientHeight);
   Canvas c;
-  c.Left = left;
-  c.Top = top;
-  c.Width = right - left;
-  c.Height = bottom - top;
+  c.Left = r.Left;
+  c.Top = r.Top;
+  c.Width = r.Width();
+  c.Height = r.Height();
   // The grid's horizontal lines run to Width, its vertical ones to Height - 500.
-  c.ViewWidth = std::max(window_.Width, AsFloat(right));
-  c.ViewHeight = std::max(window_.Height, AsFloat(bottom + 500));
+  c.ViewWidth = std::max(window_.Width, AsFloat(r.Right));
+  c.ViewHeight = std::max(window_.Height, AsFloat(r.Bottom + 500));
   return c;
 }
 

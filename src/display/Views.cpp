@@ -44,8 +44,7 @@ template <typename Paint>
 void DrawNodes(Surface& s, const Web& web, Paint paint) {
   web.NodeTable.ForEach([&](const NodePtr& N) {
     paint(N.get());
-    s.DrawCircle(N->X, N->Y, kNodeRadius);
-    PrintCentred(s, N->X, N->Y, N->Key);
+    DrawNodeDisc(s, *N, true);
   });
 }
 
@@ -73,16 +72,83 @@ void DrawGridLines(Surface& s, const GridLines& g) {
   s.DrawWidth = 1;
   s.ForeColor = kAppWorkspace;
 
-  const auto top = static_cast<float>(g.Top);
+  const float top = g.ColumnsStart.value_or(static_cast<float>(g.Top));
   for (int64_t x = g.Left; x <= g.LastColumn; x += g.ColumnPitch) {
     s.DrawLine(static_cast<float>(x), top, static_cast<float>(x), g.ColumnsEnd);
   }
   for (int64_t y = g.Top; y <= g.LastRow; y += g.RowPitch) {
-    s.DrawLine(0, static_cast<float>(y), g.RowsEnd, static_cast<float>(y));
+    s.DrawLine(g.RowsStart, static_cast<float>(y), g.RowsEnd, static_cast<float>(y));
   }
 
   s.DrawWidth = width;
   s.ForeColor = fore;
+}
+
+void DrawEditLink(Surface& s, const Link& L, bool labelled) {
+  const Node& from = *L.Nd1;
+  const Node& to = *L.Nd2;
+  s.DrawLine(from.X, from.Y, to.X, to.Y);
+  if (!labelled) return;
+
+  const std::optional<float> MX = LabelCoordinate(from.X, to.X);
+  const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
+  if (MX && MY) {
+    // A disc of the background colour wipes out the line under the label.
+    s.DrawStyle = kInvisible;
+    s.DrawCircle(*MX, *MY, kNodeRadius);
+    s.DrawStyle = kSolid;
+    PrintCentred(s, *MX, *MY, FormatNumber(L.Length));
+  }
+
+  const float dx = to.X - from.X;
+  const float dy = to.Y - from.Y;
+  const auto DX = static_cast<float>(from.X + dx * kDotPosition);
+  const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
+  s.FillColor = kGreen;
+  s.DrawCircle(DX, DY, kDotRadius);
+  s.FillColor = s.BackColor;
+}
+
+void SetEditNodeColours(Surface& s, const Node* N, const Node* first, const Node* second,
+                        const Node* start, const Node* finish) {
+  s.FillColor = kWhite;
+  s.ForeColor = kBlack;
+  if (N == first) {
+    s.FillColor = kGreen;
+  } else if (N == second) {
+    s.FillColor = kRed;
+  }
+  // By identity: a task whose Key merely reads "St" or "Fn" is an ordinary node.
+  if (N == finish || N == start) {
+    s.FillColor = kBlue;
+    s.ForeColor = kWhite;
+  }
+}
+
+void SetCriticalNodeColours(Surface& s, const Node* N, const Node* start, const Node* finish) {
+  s.FillColor = kWhite;
+  s.ForeColor = kBlack;
+  if (N == start || N == finish) {
+    s.FillColor = kRed;
+    s.ForeColor = kWhite;
+  }
+}
+
+void SetCriticalLinkPen(Surface& s, const Link& L) {
+  s.ForeColor = kBlack;
+  s.DrawWidth = 1;
+  if (L.Critical) {
+    s.ForeColor = kRed;
+    s.DrawWidth = 2;
+  } else if (L.InTree) {
+    s.ForeColor = kBlue;
+    s.DrawWidth = 2;
+  }
+}
+
+void DrawNodeDisc(Surface& s, const Node& N, bool keyed) {
+  s.DrawCircle(N.X, N.Y, kNodeRadius);
+  if (keyed) PrintCentred(s, N.X, N.Y, N.Key);
 }
 
 void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const NodePtr& first,
@@ -94,75 +160,27 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
   s.DrawWidth = 1;
 
   // The walks change no table, so they need no snapshot.
-  web.LinkTable.ForEach([&](const LinkPtr& L) {
-    const Node& from = *L->Nd1;
-    const Node& to = *L->Nd2;
-    s.DrawLine(from.X, from.Y, to.X, to.Y);
-
-    const std::optional<float> MX = LabelCoordinate(from.X, to.X);
-    const std::optional<float> MY = LabelCoordinate(from.Y, to.Y);
-    if (MX && MY) {
-      // A disc of the background colour wipes out the line under the label.
-      s.DrawStyle = kInvisible;
-      s.DrawCircle(*MX, *MY, kNodeRadius);
-      s.DrawStyle = kSolid;
-      PrintCentred(s, *MX, *MY, FormatNumber(L->Length));
-    }
-
-    const float dx = to.X - from.X;
-    const float dy = to.Y - from.Y;
-    const auto DX = static_cast<float>(from.X + dx * kDotPosition);
-    const auto DY = static_cast<float>(from.Y + dy * kDotPosition);
-    s.FillColor = kGreen;
-    s.DrawCircle(DX, DY, kDotRadius);
-    s.FillColor = s.BackColor;
-  });
+  web.LinkTable.ForEach([&](const LinkPtr& L) { DrawEditLink(s, *L, true); });
   s.DrawStyle = kSolid;
 
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
   DrawNodes(s, web, [&](const Node* N) {
-    s.FillColor = kWhite;
-    s.ForeColor = kBlack;
-    if (N == first.get()) {
-      s.FillColor = kGreen;
-    } else if (N == second.get()) {
-      s.FillColor = kRed;
-    }
-    // By identity: a task whose Key merely reads "St" or "Fn" is an ordinary node.
-    if (N == finish || N == start) {
-      s.FillColor = kBlue;
-      s.ForeColor = kWhite;
-    }
+    SetEditNodeColours(s, N, first.get(), second.get(), start, finish);
   });
 }
 
 void DrawCriticalTree(Surface& s, const Web& web) {
   s.ForeColor = kBlack;
   web.LinkTable.ForEach([&](const LinkPtr& L) {
-    s.ForeColor = kBlack;
-    s.DrawWidth = 1;
-    if (L->Critical) {
-      s.ForeColor = kRed;
-      s.DrawWidth = 2;
-    } else if (L->InTree) {
-      s.ForeColor = kBlue;
-      s.DrawWidth = 2;
-    }
+    SetCriticalLinkPen(s, *L);
     s.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
   });
   s.DrawWidth = 1;
 
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
-  DrawNodes(s, web, [&](const Node* N) {
-    s.FillColor = kWhite;
-    s.ForeColor = kBlack;
-    if (N == start || N == finish) {
-      s.FillColor = kRed;
-      s.ForeColor = kWhite;
-    }
-  });
+  DrawNodes(s, web, [&](const Node* N) { SetCriticalNodeColours(s, N, start, finish); });
 }
 
 }  // namespace tarnel

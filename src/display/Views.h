@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "display/Surface.h"
 #include "model/Node.h"
@@ -24,8 +25,8 @@ void DrawGrid(Surface& s, float Width, float Height, int16_t RowPitch, int16_t C
 
 // The lines of a grid, drawn as DrawGrid draws them: vertical ones at x = Left, Left +
 // ColumnPitch, ... while x <= LastColumn, from Top down to ColumnsEnd; horizontal ones at y =
-// Top, Top + RowPitch, ... while y <= LastRow, from x = 0 to RowsEnd. Both pitches must be
-// positive.
+// Top, Top + RowPitch, ... while y <= LastRow, from x = RowsStart to RowsEnd. The vertical ones
+// start at ColumnsStart instead where that is given. Both pitches must be positive.
 struct GridLines {
   int64_t Left = 0;
   int64_t Top = 0;
@@ -34,6 +35,8 @@ struct GridLines {
   int64_t LastColumn = 0;
   int64_t LastRow = 0;
   float ColumnsEnd = 0;
+  std::optional<float> ColumnsStart;
+  float RowsStart = 0;
   float RowsEnd = 0;
 };
 void DrawGridLines(Surface& s, const GridLines& g);
@@ -43,6 +46,18 @@ void DrawGridLines(Surface& s, const GridLines& g);
 // the same node); "St" and "Fn" are blue with white outline and key. Either may be empty.
 void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const NodePtr& first,
                  const NodePtr& second);
+
+// The parts of those two views, each drawn as they draw it. A link of the edit view: its line,
+// and when labelled its label on a disc of FillColor (which the view keeps at BackColor) and
+// its direction dot. A node's disc in FillColor and ForeColor, and its key when keyed. The
+// colours of a node of the edit view (first, second, "St" and "Fn" by identity), of a node and
+// of a link of the critical path view.
+void DrawEditLink(Surface& s, const Link& L, bool labelled);
+void DrawNodeDisc(Surface& s, const Node& N, bool keyed);
+void SetEditNodeColours(Surface& s, const Node* N, const Node* first, const Node* second,
+                        const Node* start, const Node* finish);
+void SetCriticalNodeColours(Surface& s, const Node* N, const Node* start, const Node* finish);
+void SetCriticalLinkPen(Surface& s, const Link& L);
 
 // The analysed web where the user placed it: critical links red and two pixels wide, other
 // tree links blue and two pixels wide, the rest black; "St" and "Fn" red. No grid.
@@ -86,5 +101,18 @@ GanttArea PlanGanttPicture(Surface& s, const Web& web, float Width, float Height
 
 // The chart on the area, on a surface cleared before.
 void DrawGanttPicture(Surface& s, const Web& web, const GanttArea& area);
+
+// The area of the chart as the window shows it: laid out as DrawGantt lays it out for a window
+// of Width x Height, but with rows no lower than a key is tall (readable) and 32-bit places, on a
+// canvas that holds the whole chart and at least the client area. A chart whose rows are that
+// tall in the window and that fits in the client area is the window's chart as it always was.
+GanttArea PlanGanttView(Surface& s, const Web& web, float Width, float Height, float ClientWidth,
+                        float ClientHeight);
+
+// The chart of the area on a surface cleared before, scrolled so that its point (Left, Top)
+// shows at the top-left corner of the client area, with its header band (the time units'
+// numbers, from y = 0 to RowHeight) kept in view at the top.
+void DrawGanttView(Surface& s, const Web& web, const GanttArea& area, double Left, double Top,
+                   float ClientWidth);
 
 }  // namespace tarnel

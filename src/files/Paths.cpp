@@ -1,5 +1,8 @@
 #include "files/Paths.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tarnel {
 
 std::string FileNameOf(const std::string& path) {
@@ -14,6 +17,15 @@ std::string FolderOf(const std::string& path) {
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
   return path.substr(0, slash);
+}
+
+bool PathExists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool FolderWritable(const std::string& folder) {
+  return !folder.empty() && ::access(folder.c_str(), W_OK | X_OK) == 0;
 }
 
 }  // namespace tarnel

@@ -12,4 +12,11 @@ std::string FileNameOf(const std::string& path);
 // folder, "." for a name without a folder: the current folder).
 std::string FolderOf(const std::string& path);
 
+// Whether a file (or folder, or anything else) of this path exists.
+bool PathExists(const std::string& path);
+
+// Whether the user may make files in this folder: it exists, and may be written and entered.
+// False for "".
+bool FolderWritable(const std::string& folder);
+
 }  // namespace tarnel

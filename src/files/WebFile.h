@@ -49,7 +49,7 @@ struct SaveResult {
 //   program has set stays).
 SaveResult SaveWebFile(const std::string& path, const std::string& bytes);
 
-// WriteWebDocument, then SaveWebFile. The web is not changed (WebModified included). A web
+// WriteWebDocument, then SaveWebFile. The web is not changed. A web
 // holding a task key that KeyRefusal refuses is not written: the reason names the key ("Cannot
 // save plan.xml: the Key ' ... ' holds a character that a web file cannot store (U+0001)").
 // Running out of memory gives "Cannot save plan.xml: not enough memory".

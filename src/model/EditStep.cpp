@@ -60,10 +60,8 @@ void KeepDummyNodesOfNoTasks(Web& web, bool dummies) {
   if (tasks > 0 || dummies == (st && fn)) return;
   if (!dummies) {
     Editor ed(web);
-    const bool modified = web.WebModified;
     ed.DeleteNode(st);
     ed.DeleteNode(fn);
-    web.WebModified = modified;
   } else if (!st && !fn) {
     AddBareDummyNodes(web);
   }
@@ -129,7 +127,8 @@ void PutBack(Web& web, const std::vector<EditStep::PlacedNode>& nodes,
   }
   // The web comes back to a state it had, so the links close no loop.
   for (const EditStep::PlacedNode& p : nodes) web.Order.AddNode(p.Nd.get());
-  for (const EditStep::PlacedLink& p : links) web.Order.AddLink(p.Link->Nd1.get(), p.Link->Nd2.get());
+  for (const EditStep::PlacedLink& p : links)
+    web.Order.AddLink(p.Link->Nd1.get(), p.Link->Nd2.get());
 }
 
 void Rekey(Web& web, const NodePtr& Nd, const std::string& Key) {

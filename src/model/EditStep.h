@@ -103,8 +103,8 @@ EditStep::NodeValues ValuesOf(const Node& n);
 // taken out takes its links of "St" and "Fn" with it); NodeCounter becomes CounterBefore and
 // DirtyWeb is set, so that the next refresh rebuilds "St" and "Fn". A web left without tasks
 // has "St" and "Fn", without links, exactly when it had them before the step.
-// WebModified is the caller's, and so is the selection, which may hold a node that is no longer
-// in the web. No Editor may be recording meanwhile.
+// The selection is the caller's, which may hold a node that is no longer in the web. No Editor
+// may be recording meanwhile.
 void Undo(Web& web, const EditStep& step);
 
 // Takes the web forward from the state before the step to the state after it, as Undo takes it

@@ -83,7 +83,6 @@ std::optional<Refusal> LinkRefusal(LinkResult result, const Node& Task1, const N
 }
 
 void Editor::MarkChanged() {
-  web_.WebModified = true;
   web_.DirtyWeb = true;
 }
 

@@ -7,18 +7,11 @@
 
 #include "model/EditStep.h"
 #include "model/Grid.h"
+#include "model/Refusal.h"
 #include "model/Text.h"
 #include "model/Web.h"
 
 namespace tarnel {
-
-// Why an editing operation changed nothing, ready to tell the user: the text of a critical
-// message box and its title ("" for the application's title).
-struct Refusal {
-  std::string Text;
-  std::string Title;
-  friend bool operator==(const Refusal&, const Refusal&) = default;
-};
 
 // What AddLink did.
 enum class LinkResult {
@@ -45,8 +38,8 @@ std::optional<Refusal> KeyRefusal(const std::string& key);
 // KeyRefusal's reason as it follows a file's name: "the Key ' St ' is reserved".
 std::optional<std::string> KeyReason(const std::string& key);
 
-// The operations that change the web. Each sets the web's WebModified and DirtyWeb when it
-// changes anything; none redraws and none shows anything: a refusal is returned.
+// The operations that change the web. Each sets the web's DirtyWeb when it changes anything; none
+// redraws and none shows anything: a refusal is returned.
 class Editor {
  public:
   explicit Editor(Web& web) : web_(web) {}
@@ -66,7 +59,7 @@ class Editor {
   // (one whose key, or whose reverse key, an earlier link holds), with the reader's message.
   std::optional<Refusal> UpdateNode(const NodePtr& Nd, const std::string& Key, float Length);
 
-  // Moves Nd to (X, Y), as a drag does: WebModified and DirtyWeb stay as they are.
+  // Moves Nd to (X, Y), as a drag does: DirtyWeb stays as it is.
   void MoveNode(const NodePtr& Nd, float X, float Y);
 
   // Makes the link Task1 -> Task2 of this length, or says why not: the reverse link exists,

@@ -17,7 +17,8 @@ inline constexpr const char* kStartKey = "St";
 inline constexpr const char* kFinishKey = "Fn";
 inline constexpr int16_t kMaxNodeCounter = 32767;
 
-// The web-wide state: the one document of the program.
+// The web-wide state: the tables of nodes and links and what follows from them. Whether the
+// web is saved, and in which file, is its document's (app/Document).
 class Web {
  public:
   Web() = default;
@@ -27,16 +28,14 @@ class Web {
 
   KeyedTable<Node> NodeTable;
   KeyedTable<Link> LinkTable;
-  bool WebModified = false;
   bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   int16_t NodeCounter = 0;
-  std::string WebFileName;
   // The order of the nodes that AddLink's loop test relies on, kept by the Editor. It knows the
   // task links only: no path between tasks runs through "St" or "Fn".
   NodeOrder Order;
 
   // Runs Cleanup on every node and link, then empties NodeTable, LinkTable and Order, so that
-  // every node and link is freed. Flags, NodeCounter and WebFileName are untouched.
+  // every node and link is freed. DirtyWeb and NodeCounter are untouched.
   void Clear();
 
   // A link that touches a node about to be given a new key: its place among LinkTable's

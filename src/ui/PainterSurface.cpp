@@ -83,8 +83,9 @@ void PainterSurface::DrawCircle(float x, float y, float radius) {
 }
 
 TextSize PainterSurface::MeasureText(const std::string& text) {
-  return TextSize{static_cast<float>(metrics_.horizontalAdvance(ToQString(text))),
-                  static_cast<float>(metrics_.height())};
+  // The font has no hinting: scaled, a text measures in proportion.
+  return TextSize{static_cast<float>(metrics_.horizontalAdvance(ToQString(text)) * TextScale),
+                  static_cast<float>(metrics_.height() * TextScale)};
 }
 
 void PainterSurface::PrintText(float x, float y, const std::string& text) {
@@ -92,7 +93,15 @@ void PainterSurface::PrintText(float x, float y, const std::string& text) {
   // The pen of the lines: texts take only its colour, and a drawing that changes no pen
   // between a line and a text stays smaller.
   painter_->setPen(Outline());
-  painter_->drawText(QPointF(x, y + metrics_.ascent()), ToQString(text));
+  if (TextScale == 1) {
+    painter_->drawText(QPointF(x, y + metrics_.ascent()), ToQString(text));
+    return;
+  }
+  painter_->save();
+  painter_->translate(x, y);
+  painter_->scale(TextScale, TextScale);
+  painter_->drawText(QPointF(0, metrics_.ascent()), ToQString(text));
+  painter_->restore();
 }
 
 void PainterSurface::FillPixelRect(int left, int top, int width, int height) {

@@ -19,6 +19,10 @@ namespace tarnel {
 namespace {
 
 constexpr double kMetresPerInch = 0.0254;
+constexpr double kFontPoints = 6.75;
+// The text scales a picture is drawn with: far below the smallest, no text is drawn anyway.
+constexpr double kSmallestTextScale = 1.0 / 64;
+constexpr double kLargestTextScale = 64;
 // Room around a text's box in its mask, for glyphs that reach past their advance.
 constexpr int kMaskPad = 2;
 // Past either of these, the texts the last picture did not use are dropped.
@@ -40,7 +44,7 @@ QtSurface::QtSurface() {
   ForeColor = kWindowText;
   font_ = QFont(QStringLiteral("Verdana"));
   font_.setStyleHint(QFont::SansSerif);  // the fallback where Verdana is missing
-  font_.setPointSizeF(6.75);
+  font_.setPointSizeF(kFontPoints);
   font_.setWeight(QFont::Normal);
   font_.setItalic(false);
   SetResolution(96, 96);
@@ -60,13 +64,32 @@ void QtSurface::SetResolution(double dpiX, double dpiY) {
   dpiX_ = dpiX;
   dpiY_ = dpiY;
   ForgetTexts();
+  Measure();
+}
+
+void QtSurface::Measure() {
   // The font's points become pixels by the picture's resolution; measure on a device of the
   // same resolution.
   QImage reference(1, 1, QImage::Format_ARGB32_Premultiplied);
-  reference.setDotsPerMeterX(Dpm(dpiX));
-  reference.setDotsPerMeterY(Dpm(dpiY));
+  reference.setDotsPerMeterX(Dpm(dpiX_));
+  reference.setDotsPerMeterY(Dpm(dpiY_));
   metrics_.emplace(font_, &reference);
   textHeight_ = metrics_->height();
+}
+
+void QtSurface::FollowTextScale() {
+  if (TextScale == textScale_) return;
+  textScale_ = TextScale;
+  const double scale = std::isfinite(TextScale)
+                           ? std::clamp(TextScale, kSmallestTextScale, kLargestTextScale)
+                           : 1.0;
+  // Calls recorded so far may still draw the masks of the old size.
+  for (auto& [text, entry] : texts_) {
+    if (entry.Mask) retired_.push_back(std::move(entry.Mask));
+  }
+  ForgetTexts();
+  font_.setPointSizeF(kFontPoints * scale);
+  Measure();
 }
 
 void QtSurface::SetSize(QSize logicalPixels, qreal devicePixelRatio, double logicalDpiX,
@@ -183,6 +206,7 @@ int QtSurface::BoxHeight() const {
 }
 
 QtSurface::TextEntry& QtSurface::Text(const std::string& text) {
+  FollowTextScale();
   if (last_ == nullptr || last_->first != text) {
     auto found = texts_.find(text);
     if (found == texts_.end()) {
@@ -300,6 +324,7 @@ TextSize QtSurface::MeasureText(const std::string& text) {
 }
 
 void QtSurface::PrintText(float x, float y, const std::string& text) {
+  FollowTextScale();
   // The text's box in the picture's pixels: the text's top-left corner at (px, py), padded.
   const double px = std::round(x * scaleX_);
   const double py = std::round(y * scaleY_);

@@ -33,7 +33,8 @@ namespace tarnel {
 // rasteriser, which collects them until the picture is asked for and then draws them all (solid,
 // not antialiased lines and discs; antialiased text). Each distinct text is measured once, and
 // rendered once into a coverage mask that later draws reuse; the mask of a text wider than the
-// picture holds only the columns that fall inside it where the text was drawn.
+// picture holds only the columns that fall inside it where the text was drawn. A change of
+// TextScale gives the font its new size and measures the texts anew.
 class QtSurface : public Surface {
  public:
   QtSurface();
@@ -87,6 +88,10 @@ class QtSurface : public Surface {
 
   bool Flush(const std::function<bool(double done)>& progress = {}) const;
   void SetResolution(double dpiX, double dpiY);
+  // The font's metrics at the resolution and the font's size.
+  void Measure();
+  // The font takes the size that TextScale asks for; the texts measured before are forgotten.
+  void FollowTextScale();
   void ReadPalette();
   TextEntry& Text(const std::string& text);
   // The entry's mask, made anew unless it covers the box's columns from ... to - 1.
@@ -123,6 +128,7 @@ class QtSurface : public Surface {
   TextCache::value_type* last_ = nullptr;
   std::size_t textBytes_ = 0;
   uint64_t picture_ = 1;  // counts the pictures, each begun by Clear
+  double textScale_ = 1;  // the TextScale that the font and the texts are of
 };
 
 }  // namespace tarnel

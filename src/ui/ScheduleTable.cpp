@@ -1,7 +1,6 @@
 #include "ui/ScheduleTable.h"
 
 #include <algorithm>
-#include <numeric>
 #include <optional>
 #include <utility>
 
@@ -10,8 +9,9 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QPainter>
+#include <QSignalBlocker>
 
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "ui/QtColours.h"
 #include "ui/QtText.h"
 
@@ -24,91 +24,28 @@ constexpr int kRowPadding = 6;         // pixels a row is higher than its text
 constexpr int kWidestKeyColumn = 320;  // pixels a key column takes at most by itself
 constexpr int kBarColumnWidth = 240;
 
-bool IsDigit(char c) {
-  return c >= '0' && c <= '9';
-}
-
-// The run of digits at the start of s, without its leading zeros.
-std::string_view DigitsAt(std::string_view s, std::size_t& length) {
-  length = 0;
-  while (length < s.size() && IsDigit(s[length])) ++length;
-  std::string_view run = s.substr(0, length);
-  while (run.size() > 1 && run.front() == '0') run.remove_prefix(1);
-  return run;
-}
-
-// How two rows compare in a column: below 0 when a comes first in ascending order.
-int Compare(const ScheduleRow& a, const ScheduleRow& b, ScheduleColumn column) {
-  switch (column) {
-    case ScheduleColumn::Key:
-      return NaturalLess(a.Key, b.Key) ? -1 : NaturalLess(b.Key, a.Key) ? 1 : 0;
-    case ScheduleColumn::Length:
-      return a.Length < b.Length ? -1 : b.Length < a.Length ? 1 : 0;
-    case ScheduleColumn::Bar:
-      if (const int c = Compare(a, b, ScheduleColumn::EarlyStart); c != 0) return c;
-      return Compare(a, b, ScheduleColumn::EarlyFinish);
-    default: {
-      const std::optional<int16_t> x = TimeOf(a, column);
-      const std::optional<int16_t> y = TimeOf(b, column);
-      return x && y ? (*x < *y ? -1 : *y < *x ? 1 : 0) : 0;
-    }
-  }
-}
-
-// Whether the row has the value that the column sorts by; rows without it come last.
-bool HasValue(const ScheduleRow& r, ScheduleColumn column) {
-  switch (column) {
-    case ScheduleColumn::Key:
-    case ScheduleColumn::Length:
-      return true;
-    default:
-      return r.Times.has_value();
-  }
-}
-
 }  // namespace
-
-bool NaturalLess(std::string_view a, std::string_view b) {
-  std::size_t i = 0;
-  std::size_t j = 0;
-  while (i < a.size() && j < b.size()) {
-    if (IsDigit(a[i]) && IsDigit(b[j])) {
-      std::size_t na = 0;
-      std::size_t nb = 0;
-      const std::string_view x = DigitsAt(a.substr(i), na);
-      const std::string_view y = DigitsAt(b.substr(j), nb);
-      if (x.size() != y.size()) return x.size() < y.size();
-      if (x != y) return x < y;
-      i += na;
-      j += nb;
-      continue;
-    }
-    const auto x = static_cast<unsigned char>(a[i]);
-    const auto y = static_cast<unsigned char>(b[j]);
-    if (x != y) return x < y;
-    ++i;
-    ++j;
-  }
-  if (a.size() - i != b.size() - j) return a.size() - i < b.size() - j;
-  return a < b;
-}
 
 // ---- the model ----
 
 ScheduleModel::ScheduleModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-bool ScheduleModel::SetRows(std::vector<ScheduleRow> rows) {
-  if (rows == rows_) return false;
+bool ScheduleModel::SetRows(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  if (rows == rows_) {
+    if (order != order_) Reorder(order);
+    return false;
+  }
   beginResetModel();
   rows_ = std::move(rows);
   span_ = SpanOf(rows_);
-  Order();
+  order_ = order;
+  places_ = ScheduleRowOrder(rows_, order_);
   endResetModel();
   return true;
 }
 
 const ScheduleRow& ScheduleModel::RowAt(int row) const {
-  return rows_[static_cast<std::size_t>(order_[static_cast<std::size_t>(row)])];
+  return rows_[static_cast<std::size_t>(places_[static_cast<std::size_t>(row)])];
 }
 
 int ScheduleModel::rowCount(const QModelIndex& parent) const {
@@ -142,37 +79,32 @@ QVariant ScheduleModel::headerData(int section, Qt::Orientation orientation, int
   return {};
 }
 
-void ScheduleModel::Order() {
-  order_.resize(rows_.size());
-  std::iota(order_.begin(), order_.end(), 0);
-  if (sortColumn_ < 0 || sortColumn_ >= kScheduleColumns) return;
-  const auto column = static_cast<ScheduleColumn>(sortColumn_);
-  const bool ascending = sortOrder_ == Qt::AscendingOrder;
-  std::stable_sort(order_.begin(), order_.end(), [&](int32_t i, int32_t j) {
-    const ScheduleRow& a = rows_[static_cast<std::size_t>(i)];
-    const ScheduleRow& b = rows_[static_cast<std::size_t>(j)];
-    const bool x = HasValue(a, column);
-    const bool y = HasValue(b, column);
-    if (x != y) return x;
-    const int c = Compare(a, b, column);
-    return ascending ? c < 0 : c > 0;
-  });
+void ScheduleModel::sort(int column, Qt::SortOrder order) {
+  ScheduleOrder wanted;
+  if (column >= 0 && column < kScheduleColumns) {
+    wanted.Column = static_cast<ScheduleColumn>(column);
+    wanted.Descending = order == Qt::DescendingOrder;
+  }
+  if (request_) {
+    request_(wanted);  // the session tells the rows again in the order it keeps
+  } else {
+    Reorder(wanted);
+  }
 }
 
-void ScheduleModel::sort(int column, Qt::SortOrder order) {
+void ScheduleModel::Reorder(const ScheduleOrder& order) {
   emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
   // The selection and the current row go with their rows.
   const QModelIndexList before = persistentIndexList();
   std::vector<int32_t> rowsBefore;
   rowsBefore.reserve(static_cast<std::size_t>(before.size()));
   for (const QModelIndex& i : before)
-    rowsBefore.push_back(order_[static_cast<std::size_t>(i.row())]);
-  sortColumn_ = column;
-  sortOrder_ = order;
-  Order();
+    rowsBefore.push_back(places_[static_cast<std::size_t>(i.row())]);
+  order_ = order;
+  places_ = ScheduleRowOrder(rows_, order_);
   std::vector<int> placeOf(rows_.size());
-  for (std::size_t place = 0; place < order_.size(); ++place) {
-    placeOf[static_cast<std::size_t>(order_[place])] = static_cast<int>(place);
+  for (std::size_t place = 0; place < places_.size(); ++place) {
+    placeOf[static_cast<std::size_t>(places_[place])] = static_cast<int>(place);
   }
   QModelIndexList after;
   after.reserve(before.size());
@@ -234,8 +166,15 @@ ScheduleTable::ScheduleTable(QWidget* parent)
   setSortingEnabled(true);
 }
 
-void ScheduleTable::SetRows(std::vector<ScheduleRow> rows) {
-  if (!model_->SetRows(std::move(rows))) return;
+void ScheduleTable::SetRows(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  {
+    // The indicator mirrors the order; setting it asks for no sort.
+    QHeaderView* header = horizontalHeader();
+    const QSignalBlocker block(header);
+    header->setSortIndicator(order.Column ? static_cast<int>(*order.Column) : -1,
+                             order.Descending ? Qt::DescendingOrder : Qt::AscendingOrder);
+  }
+  if (!model_->SetRows(std::move(rows), order)) return;
   for (int c = 0; c < kScheduleTextColumns; ++c) {
     resizeColumnToContents(c);
     if (c == static_cast<int>(ScheduleColumn::Key) && columnWidth(c) > kWidestKeyColumn) {

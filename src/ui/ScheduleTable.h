@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -8,29 +9,33 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "display/Schedule.h"
+#include "app/ScheduleRows.h"
+#include "display/SchedulePages.h"
 
 namespace tarnel {
 
-// Keys in the order people read them: runs of digits by their value ("2" before "10"), every
-// other byte as it is; keys that tie so ("01" and "1") by their bytes.
-bool NaturalLess(std::string_view a, std::string_view b);
-
 // The Schedule view's rows as a table model: the columns of ScheduleColumn, with the texts of
-// CellText; the bar column has no text (ScheduleBarDelegate draws it). Sorting is the model's:
-// stable, so rows that tie keep NodeTable's order; a time that the analysis did not give comes
-// last in either order; the bar sorts by early start, then early finish; column -1 is
-// NodeTable's order.
+// CellText; the bar column has no text (ScheduleBarDelegate draws it). The order of the rows is
+// the session's (ScheduleOrder): the model shows the order it is told. A click on a header asks
+// for another order through the sort request; without one the model takes it at once.
 class ScheduleModel : public QAbstractTableModel {
   Q_OBJECT
 
  public:
+  // Asked for by a click on a column's header: the column (none for NodeTable's order) and
+  // whether descending.
+  using SortRequest = std::function<void(const ScheduleOrder&)>;
+
   explicit ScheduleModel(QObject* parent = nullptr);
 
-  // Shows these rows, in the order of the last sort. Rows equal to those shown change nothing,
-  // so that the selection and the place scrolled to stay (every refresh tells the rows again);
+  void SetSortRequest(SortRequest request) { request_ = std::move(request); }
+
+  // Shows these rows (in NodeTable's order) in this order. Rows equal to those shown change
+  // nothing, so that the selection and the place scrolled to stay (every refresh tells the rows
+  // again), and a new order of them moves the selection and the current row with their rows;
   // false then.
-  bool SetRows(std::vector<ScheduleRow> rows);
+  bool SetRows(std::vector<ScheduleRow> rows, const ScheduleOrder& order);
+  const ScheduleOrder& Order() const { return order_; }
   // The row shown at this place.
   const ScheduleRow& RowAt(int row) const;
   const TimeSpan& Span() const { return span_; }
@@ -42,13 +47,14 @@ class ScheduleModel : public QAbstractTableModel {
   void sort(int column, Qt::SortOrder order) override;
 
  private:
-  void Order();
+  // Shows the rows in this order, the selection and the current row going with their rows.
+  void Reorder(const ScheduleOrder& order);
 
   std::vector<ScheduleRow> rows_;  // NodeTable's order
-  std::vector<int32_t> order_;     // the rows' places in rows_, in the order shown
+  std::vector<int32_t> places_;    // the rows' places in rows_, in the order shown
   TimeSpan span_;
-  int sortColumn_ = -1;
-  Qt::SortOrder sortOrder_ = Qt::AscendingOrder;
+  ScheduleOrder order_;
+  SortRequest request_;
 };
 
 // Draws the bar column: the task's bar from its early start to its early finish, red on the
@@ -72,9 +78,9 @@ class ScheduleTable : public QTableView {
  public:
   explicit ScheduleTable(QWidget* parent = nullptr);
 
-  // Shows the rows; when they differ from those shown, the text columns take the widths of
-  // their contents.
-  void SetRows(std::vector<ScheduleRow> rows);
+  // Shows the rows in this order, with the header's sort indicator; when they differ from those
+  // shown, the text columns take the widths of their contents.
+  void SetRows(std::vector<ScheduleRow> rows, const ScheduleOrder& order = {});
   ScheduleModel& Model() { return *model_; }
 
   // The selected rows in the order shown as ScheduleTabText, with the header; empty when no row

@@ -37,6 +37,9 @@ frmAddNode::frmAddNode(QWidget* owner)
   // too long, and is refused, rather than cut short without a word.
   Key->setMaxLength(static_cast<int>(kMaxKeyLength) + 1);
   Length->setObjectName("Length");
+  // What a screen reader says of the boxes.
+  Key->setAccessibleName("Key");
+  Length->setAccessibleName("Length");
 
   // The labels size themselves to their captions from their top-left corners.
   Label1->move(TwipsRect(180, 300, 825, 195).topLeft());

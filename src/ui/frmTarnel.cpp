@@ -6,17 +6,22 @@
 #include <utility>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include "ui/QtPrompts.h"
 #include "ui/QtText.h"
@@ -40,18 +45,100 @@ int TwipsToPixels(double twips, double dpi) {
 
 // ---- the client area ----
 
-ClientArea::ClientArea(QWidget* parent) : QWidget(parent), schedule_(new ScheduleTable(this)) {
+ClientArea::ClientArea(QWidget* parent)
+    : QWidget(parent),
+      schedule_(new ScheduleTable(this)),
+      horizontal_(new QScrollBar(Qt::Horizontal, this)),
+      vertical_(new QScrollBar(Qt::Vertical, this)),
+      repeatDrag_(new QTimer(this)) {
   setObjectName("ClientArea");
+  // The order of the table's rows is the session's: a click on a header asks it.
+  schedule_->Model().SetSortRequest([this](const ScheduleOrder& order) {
+    if (app_ != nullptr) app_->SortSchedule(order);
+  });
   setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers the whole area
   schedule_->hide();
+  horizontal_->setObjectName("HorizontalScrollBar");
+  vertical_->setObjectName("VerticalScrollBar");
+  for (QScrollBar* bar : {horizontal_, vertical_}) {
+    bar->hide();
+    bar->setCursor(Qt::ArrowCursor);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { BarsMoved(); });
+  }
+  // A double click on a row of the Schedule shows its task in the critical path view.
+  connect(schedule_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (app_ == nullptr || !index.isValid()) return;
+    const std::string key = schedule_->Model().RowAt(index.row()).Key;
+    app_->ShowTaskInCriticalPath(key);
+    update();
+  });
+  repeatDrag_->setInterval(50);
+  connect(repeatDrag_, &QTimer::timeout, this, [this] {
+    if (app_ == nullptr || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+      repeatDrag_->stop();
+      return;
+    }
+    app_->MouseMove(kLeftButton, static_cast<float>(dragAt_.x()), static_cast<float>(dragAt_.y()));
+    update();
+  });
+}
+
+void ClientArea::SetScrollBars(const ScrollBars& bars) {
+  settingBars_ = true;
+  const auto tell = [this](QScrollBar* bar, const ScrollBar& b, bool across) {
+    if (!b.Shown()) {
+      bar->hide();
+      bar->setRange(0, 0);
+      return;
+    }
+    const auto px = [&](double twips) {
+      const QPointF p = ToPixels(QPointF(twips, twips));
+      return static_cast<int>(std::lround(across ? p.x() : p.y()));
+    };
+    bar->setRange(0, std::max(1, px(b.Length - b.Page)));
+    bar->setPageStep(std::max(1, px(b.Page)));
+    bar->setSingleStep(std::max(1, px(500)));
+    bar->setValue(px(b.Position));
+    bar->show();
+  };
+  tell(horizontal_, bars.Horizontal, true);
+  tell(vertical_, bars.Vertical, false);
+  PlaceBars();
+  settingBars_ = false;
+}
+
+void ClientArea::PlaceBars() {
+  const int h = horizontal_->sizeHint().height();
+  const int v = vertical_->sizeHint().width();
+  const bool both = horizontal_->isVisible() && vertical_->isVisible();
+  horizontal_->setGeometry(0, height() - h, width() - (both ? v : 0), h);
+  vertical_->setGeometry(width() - v, 0, v, height() - (both ? h : 0));
+}
+
+void ClientArea::BarsMoved() {
+  if (settingBars_ || app_ == nullptr) return;
+  const QPointF t = ToTwips(QPointF(horizontal_->value(), vertical_->value()));
+  app_->ScrollTo(static_cast<float>(t.x()), static_cast<float>(t.y()));
+  update();
+}
+
+void ClientArea::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (app_ == nullptr) return;
+  const QPoint delta = event->angleDelta();
+  const QPointF t = ToTwips(event->position());
+  app_->Wheel(delta.x(), delta.y(), event->modifiers() & Qt::ControlModifier,
+              event->modifiers() & Qt::ShiftModifier, static_cast<float>(t.x()),
+              static_cast<float>(t.y()));
+  update();
 }
 
 void ClientArea::ShowPicture() {
   if (!schedule_->isHidden()) schedule_->hide();
 }
 
-void ClientArea::ShowSchedule(std::vector<ScheduleRow> rows) {
-  schedule_->SetRows(std::move(rows));
+void ClientArea::ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  schedule_->SetRows(std::move(rows), order);
   if (schedule_->isHidden()) {
     schedule_->setGeometry(rect());
     schedule_->show();
@@ -99,6 +186,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
 void ClientArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   schedule_->setGeometry(rect());
+  PlaceBars();
   ApplySize();
   if (app_ != nullptr) app_->Resized();
   update();
@@ -124,6 +212,16 @@ void ClientArea::mousePressEvent(QMouseEvent* event) {
   const int button = ButtonOf(event);
   event->accept();
   if (button == 0 || app_ == nullptr) return;
+  if (button == kMiddleButton) {
+    // A pan or a press: which, its moves and its release tell.
+    middleAt_ = middleNow_ = event->position();
+    panning_ = false;
+    return;
+  }
+  if (button == kLeftButton) {
+    dragAt_ = ToTwips(event->position());
+    repeatDrag_->start();
+  }
   const QPointF t = ToTwips(event->position());
   app_->MouseDown(button, static_cast<float>(t.x()), static_cast<float>(t.y()));
   update();
@@ -133,6 +231,17 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* event) {
   const int button = ButtonOf(event);
   event->accept();
   if (button == 0 || app_ == nullptr) return;
+  if (button == kLeftButton) repeatDrag_->stop();
+  if (button == kMiddleButton && middleAt_) {
+    const QPointF at = *middleAt_;
+    const bool panned = panning_;
+    middleAt_.reset();
+    panning_ = false;
+    if (panned) return;
+    // Not moved: a press of the middle button, which selects as the left one does.
+    const QPointF p = ToTwips(at);
+    app_->MouseDown(kMiddleButton, static_cast<float>(p.x()), static_cast<float>(p.y()));
+  }
   const QPointF t = ToTwips(event->position());
   app_->MouseUp(button, static_cast<float>(t.x()), static_cast<float>(t.y()));
   update();
@@ -145,7 +254,21 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) buttons += kLeftButton;
   if (event->buttons() & Qt::RightButton) buttons += kRightButton;
   if (event->buttons() & Qt::MiddleButton) buttons += kMiddleButton;
+  if (middleAt_ && (event->buttons() & Qt::MiddleButton)) {
+    const QPointF now = event->position();
+    // A few pixels of a shaking hand are still a press.
+    if (!panning_ && (now - *middleAt_).manhattanLength() < QApplication::startDragDistance()) {
+      return;
+    }
+    panning_ = true;
+    const QPointF by = ToTwips(now) - ToTwips(middleNow_);
+    middleNow_ = now;
+    app_->Pan(static_cast<float>(by.x()), static_cast<float>(by.y()));
+    update();
+    return;
+  }
   const QPointF t = ToTwips(event->position());
+  if (buttons == kLeftButton) dragAt_ = t;
   app_->MouseMove(buttons, static_cast<float>(t.x()), static_cast<float>(t.y()));
   update();
 }
@@ -218,10 +341,9 @@ QAction* frmTarnel::AddItem(QMenu* menu, MenuItem item, const char* caption, boo
   return action;
 }
 
-QAction* frmTarnel::AddSeparator(QMenu* menu, MenuItem item) {
+QAction* frmTarnel::AddSeparator(QMenu* menu, const char* name) {
   QAction* action = menu->addSeparator();
-  action->setObjectName(ToQString(MenuItemName(item)));
-  actions_[static_cast<int>(item)] = action;
+  action->setObjectName(name);
   return action;
 }
 
@@ -232,14 +354,16 @@ void frmTarnel::BuildMenus() {
   QMenu* file = AddMenu(M::mnuFile, "File");
   AddItem(file, M::mnuFileNew, "New");
   AddItem(file, M::mnuFileOpen, "Open...");
-  AddSeparator(file, M::mnuSep1);
+  AddItem(file, M::mnuFileImport, "Import...");
+  AddSeparator(file, "mnuSep1");
   AddItem(file, M::mnuFileSave, "Save");
   AddItem(file, M::mnuFileSaveAs, "Save As...");
-  AddSeparator(file, M::mnuSep5);
+  AddSeparator(file, "mnuSep5");
   AddItem(file, M::mnuFileExport, "Export Picture...");
   AddItem(file, M::mnuFileExportSchedule, "Export Schedule...")->setEnabled(false);
+  AddItem(file, M::mnuFileExportProject, "Export Project...");
   AddItem(file, M::mnuFilePrint, "Print...");
-  AddSeparator(file, M::mnuSep2);
+  AddSeparator(file, "mnuSep2");
   AddItem(file, M::mnuExit, "Exit");
   bar->addMenu(file);
 
@@ -253,13 +377,13 @@ void frmTarnel::BuildMenus() {
   AddItem(edit, M::mnuEditAddNode, "Add Node");
   AddItem(edit, M::mnuEditEditNode, "Edit Node");
   AddItem(edit, M::mnuEditDeleteNode, "Delete Node");
-  AddSeparator(edit, M::mnuSep3);
+  AddSeparator(edit, "mnuSep3");
   AddItem(edit, M::mnuEditAddLink, "Add Link");
   AddItem(edit, M::mnuEditDeleteLink, "Delete Link");
-  AddSeparator(edit, M::mnuSep4);
+  AddSeparator(edit, "mnuSep4");
   AddItem(edit, M::mnuEditClearSelection, "Clear Selection");
   AddItem(edit, M::mnuEditAnalyseMode, "Analyse Mode");
-  AddSeparator(edit, M::mnuSep6);
+  AddSeparator(edit, "mnuSep6");
   AddItem(edit, M::mnuEditUndo, "Undo");
   AddItem(edit, M::mnuEditRedo, "Redo");
 
@@ -270,6 +394,17 @@ void frmTarnel::BuildMenus() {
   bar->addMenu(analyse);
   analyse->menuAction()->setEnabled(false);
 
+  QMenu* view = AddMenu(M::mnuView, "View");
+  AddItem(view, M::mnuViewZoomIn, "Zoom In");
+  AddItem(view, M::mnuViewZoomOut, "Zoom Out");
+  AddItem(view, M::mnuViewActualSize, "Actual Size");
+  AddItem(view, M::mnuViewFitWeb, "Fit Web");
+  AddSeparator(view, "mnuSep7");
+  AddItem(view, M::mnuViewFindTask, "Find Task...");
+  AddSeparator(view, "mnuSep8");
+  AddItem(view, M::mnuViewArrangeWeb, "Arrange Web");
+  bar->addMenu(view);
+
   QMenu* help = AddMenu(M::mnuHelp, "Help");
   AddItem(help, M::mnuHelpBuilding, "Building Webs");
   AddItem(help, M::mnuHelpAnalysis, "Analysis");
@@ -277,7 +412,7 @@ void frmTarnel::BuildMenus() {
 
   // Every command but the action menu's runs through Click; the action menu's item comes
   // back from the pop-up to the press handler, which runs it.
-  for (QMenu* menu : {file, mode, analyse, help}) {
+  for (QMenu* menu : {file, mode, analyse, view, help}) {
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
       const auto at = std::find(actions_.begin(), actions_.end(), action);
@@ -302,9 +437,14 @@ void frmTarnel::BuildMenus() {
     }
     return list;
   };
+  // So do the zoom keys, Ctrl+0 for Fit Web and the find key for Find Task.
   for (const auto& [item, sequences] :
        {std::pair(M::mnuEditUndo, keys(QKeySequence::Undo, {"Ctrl+Z"})),
-        std::pair(M::mnuEditRedo, keys(QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"}))}) {
+        std::pair(M::mnuEditRedo, keys(QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"})),
+        std::pair(M::mnuViewZoomIn, keys(QKeySequence::ZoomIn, {"Ctrl++", "Ctrl+="})),
+        std::pair(M::mnuViewZoomOut, keys(QKeySequence::ZoomOut, {"Ctrl+-"})),
+        std::pair(M::mnuViewFitWeb, keys(QKeySequence::UnknownKey, {"Ctrl+0"})),
+        std::pair(M::mnuViewFindTask, keys(QKeySequence::Find, {"Ctrl+F"}))}) {
     for (const QKeySequence& sequence : sequences) {
       auto* shortcut = new QShortcut(sequence, this);
       shortcut->setContext(Qt::WindowShortcut);
@@ -390,8 +530,12 @@ void frmTarnel::ShowPicture() {
   client_->ShowPicture();
 }
 
-void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows) {
-  client_->ShowSchedule(std::move(rows));
+void frmTarnel::SetScrollBars(const ScrollBars& bars) {
+  client_->SetScrollBars(bars);
+}
+
+void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {
+  client_->ShowSchedule(std::move(rows), order);
 }
 
 void frmTarnel::Close() {
@@ -405,8 +549,7 @@ void frmTarnel::showEvent(QShowEvent* event) {
   if (!loaded_) {
     loaded_ = true;
     app_->Load();
-    unframedStart_ = StartingSize{frameGeometry().size() - geometry().size(), geometry().size(),
-                                  app_->EditWidth, app_->EditHeight};
+    unframedStart_ = StartingSize{frameGeometry().size() - geometry().size(), geometry().size()};
   }
 }
 
@@ -421,17 +564,19 @@ void frmTarnel::RecordFramedStartingSize() {
   if (!unframedStart_ || frameGeometry().size() - geometry().size() == unframedStart_->frame) {
     return;
   }
-  // Only while the window still has its starting size and no command has recorded another.
-  if (geometry().size() == unframedStart_->client && app_->EditWidth == unframedStart_->Width &&
-      app_->EditHeight == unframedStart_->Height) {
-    app_->Load();
-  }
+  // Only while the window still has its starting size (the session keeps a size that a command
+  // has recorded since).
+  if (geometry().size() == unframedStart_->client) app_->FrameArrived();
   unframedStart_.reset();
 }
 
 void frmTarnel::closeEvent(QCloseEvent* event) {
-  app_->CloseRequest();  // never refused
-  event->accept();
+  // Refused when the Save changes question was cancelled or the save it asked for failed.
+  if (app_->CloseRequest()) {
+    event->accept();
+  } else {
+    event->ignore();
+  }
 }
 
 }  // namespace tarnel

@@ -297,21 +297,55 @@ TEST_F(AnalysisTest, TooLongLeavesTheResetFields) {
 
 // A late start beyond 32767: A's link to B carries -10000, and B starts at 30000, so A could
 // start at 40000. The labelling and the critical path stand as the search gives them; no node
-// has times.
-TEST_F(AnalysisTest, TimesBeyondTheRangeLeaveTheLabellingAsItIs) {
-  Task("A", -10000);
-  Task("B", 1);
-  Task("C", 30000);
-  Join("A", "B");
-  Join("C", "B");
+// has times, and the analysis names the task whose time left the range first, counting back
+// from "Fn". So with A = 20000 -> C = 5 and B = -20000 straight to "Fn": B could start at 40005.
+TEST_F(AnalysisTest, TimesBeyondTheRangeLeaveTheLabellingAsItIsAndSayWhere) {
+  struct Case {
+    std::vector<std::pair<std::string, float>> tasks;
+    std::vector<std::pair<std::string, std::string>> links;
+    int16_t finish;
+    Keys critical;
+    TimesLimit limit;
+  };
+  const std::vector<Case> cases = {
+      {{{"A", -10000}, {"B", 1}, {"C", 30000}},
+       {{"A", "B"}, {"C", "B"}},
+       30001,
+       {"C-B", "B-Fn", "St-C"},
+       {"A", "late start", true}},
+      {{{"A", 20000}, {"B", -20000}, {"C", 5}},
+       {{"A", "C"}},
+       20005,
+       {"A-C", "St-A", "C-Fn"},
+       {"B", "late start", true}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit.Key);
+    web.Clear();
+    for (const auto& [key, length] : c.tasks) Task(key, length);
+    for (const auto& [from, to] : c.links) Join(from, to);
+    Rebuild();
+    ASSERT_EQ(LiteralAnalyseWeb(web, 1000), AnalysisResult::Done);
+    const Fields literal = TakeFields(web);
+    std::optional<TimesLimit> untimed;
+    ASSERT_EQ(AnalyseWeb(web, &untimed), AnalysisResult::Done);
+    EXPECT_EQ(TakeFields(web), literal);
+    EXPECT_EQ(N("Fn")->Distance, c.finish);
+    EXPECT_EQ(CriticalKeys(), c.critical);
+    web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
+    EXPECT_EQ(untimed, c.limit);
+  }
+  // Where the times can be given, nothing is said.
+  web.Clear();
+  Task("A", 20000);
+  Task("B", -2);
+  Task("C", 5);
+  Join("A", "C");
   Rebuild();
-  ASSERT_EQ(LiteralAnalyseWeb(web, 1000), AnalysisResult::Done);
-  const Fields literal = TakeFields(web);
-  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(TakeFields(web), literal);
-  EXPECT_EQ(N("Fn")->Distance, 30001);
-  EXPECT_EQ(CriticalKeys(), (Keys{"C-B", "B-Fn", "St-C"}));
-  web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
+  std::optional<TimesLimit> untimed = TimesLimit{};
+  ASSERT_EQ(AnalyseWeb(web, &untimed), AnalysisResult::Done);
+  EXPECT_TRUE(N("B")->Times);
+  EXPECT_EQ(untimed, std::nullopt);
 }
 
 // A very negative link is out of range from a small distance only: the search meets it when
@@ -418,6 +452,10 @@ TEST(AnalysisMessageTest, Texts) {
   EXPECT_EQ(AnalysisMessage(AnalysisResult::Unreachable),
             "The finish node cannot be reached from the start node");
   EXPECT_EQ(AnalysisMessage(AnalysisResult::Done), "");
+  EXPECT_EQ(TimesMessage({"B", "late start", true}),
+            "The schedule has no times: the late start of task B would be over 32767");
+  EXPECT_EQ(TimesMessage({"X", "total float", false}),
+            "The schedule has no times: the total float of task X would be below -32768");
 }
 
 }  // namespace

@@ -113,8 +113,18 @@ class AppTest : public ::testing::Test {
     w->Resized();
   }
 
-  Web& web() { return w->web(); }
+  Document& doc() { return w->document(); }
+  Web& web() { return w->document().web(); }
   Selection& selection() { return w->selection(); }
+
+  // Saves the web as it is now under a name of its own, through Save As: from here on it is
+  // not modified. Forgets what the prompts were asked.
+  void SaveHere(const std::string& name = "saved.xml") {
+    prompts.Files.push_back(dir.File(name));
+    w->SaveWeb(SaveMode::As);
+    ASSERT_FALSE(doc().Modified());
+    prompts.Forget();
+  }
 
   // A right press at (x, y) whose menu is answered with `item`.
   void RightPressChoosing(float x, float y, MenuItem item) {

@@ -43,7 +43,7 @@ TEST_F(AppTest, BuildsAChainByMouseSavesItAndReadsItBack) {
   const std::string path = dir.File("chain.xml");
   prompts.Files.push_back(path);
   w->Click(M::mnuFileSave);
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(frame.Caption, "Tarnel - chain.xml");
 
   // A new window reads the file back.
@@ -61,7 +61,7 @@ TEST_F(AppTest, BuildsAChainByMouseSavesItAndReadsItBack) {
   EXPECT_TRUE(prompts2.Messages.empty());
   EXPECT_EQ(frame2.W, frame.W);
   EXPECT_EQ(frame2.H, frame.H);
-  Web& back = w2.web();
+  Web& back = w2.document().web();
   EXPECT_EQ(Keys(back.NodeTable), (std::vector<std::string>{"1", "2", "3", "St", "Fn"}));
   EXPECT_EQ(Keys(back.LinkTable), (std::vector<std::string>{"1-2", "2-3", "St-1", "3-Fn"}));
   EXPECT_EQ(back.NodeTable.Item("2")->X, 2500);
@@ -69,7 +69,7 @@ TEST_F(AppTest, BuildsAChainByMouseSavesItAndReadsItBack) {
   EXPECT_EQ(back.LinkTable.Item("2-3")->Length, 4);  // 3.5 rounded half to even
   EXPECT_EQ(back.LinkTable.Item("3-Fn")->Length, 4);
   EXPECT_EQ(back.NodeCounter, 3);
-  EXPECT_FALSE(back.WebModified);
+  EXPECT_FALSE(w2.document().Modified());
   EXPECT_EQ(frame2.Caption, "Tarnel - chain.xml");
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "AppFixture.h"
+#include "app/Export.h"
 
 namespace tarnel::test {
 namespace {
@@ -66,8 +67,8 @@ TEST_F(ExportTest, WritesThePictureInTheFormatOfTheNameOrOfTheChosenFilter) {
     EXPECT_EQ(ReadFileText(dir.File(k.written)), "picture");
   }
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_TRUE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, "");
+  EXPECT_TRUE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), "");
   EXPECT_EQ(frame.Caption, "Tarnel");
   EXPECT_EQ(w->Caption(), "Tarnel");
 }
@@ -79,7 +80,7 @@ TEST_F(ExportTest, DialogStartsInTheWebFilesFolderWithItsName) {
   EXPECT_EQ(prompts.ExportRequests[0].FileName, "");
   EXPECT_EQ(prompts.ExportRequests[0].Title, "Export Picture");
 
-  web().WebFileName = dir.File("plans/site.v1.xml");
+  doc().SetFileName(dir.File("plans/site.v1.xml"));
   w->Click(M::mnuFileExport);
   ASSERT_EQ(prompts.ExportRequests.size(), 2u);
   EXPECT_EQ(prompts.ExportRequests[1].InitialFolder, dir.File("plans"));
@@ -127,7 +128,7 @@ TEST_F(ExportTest, TheDialogRemembersTheLastFolderAndFilterWithinTheRun) {
   std::filesystem::create_directory(dir.File("shots"));
   ExportAs("shots/one", PictureFormat::Svg);
   w->Click(M::mnuFileExport);
-  web().WebFileName = dir.File("plans/site.xml");
+  doc().SetFileName(dir.File("plans/site.xml"));
   w->Click(M::mnuFileExport);
   ASSERT_EQ(prompts.ExportRequests.size(), 4u);
   EXPECT_EQ(prompts.ExportRequests[0].InitialFolder, w->DialogFolder());
@@ -164,22 +165,27 @@ TEST_F(ExportTest, PrintingToAFileSavesItWholeOrKeepsTheOldOne) {
     EXPECT_EQ(ReadFileText(dir.File("kept.pdf")), "old");
   }
 
-  web().WebFileName = dir.File("plans/site.v1.xml");
+  doc().SetFileName(dir.File("plans/site.v1.xml"));
   w->Click(M::mnuFilePrint);
   EXPECT_EQ(pictures.PrintRequests.back().Name, "site.v1");
   EXPECT_EQ(pictures.PrintRequests.back().Folder, dir.File("plans"));
 }
 
 TEST_F(ExportTest, LongWorkReportsAndACancelWritesNothing) {
+  // The work reports at once, before the picture is planned and made.
+  std::vector<std::size_t> madeAtReport;
+  prompts.OnReport = [&] { madeAtReport.push_back(pictures.Pictures.size()); };
   ExportAs("first.png");
+  prompts.OnReport = nullptr;
   ASSERT_EQ(prompts.Works.size(), 1u);
   EXPECT_EQ(prompts.Works[0].Label, "Exporting first.png");
-  EXPECT_EQ(prompts.Works[0].Reports, (std::vector<double>{0.5, 1}));
+  EXPECT_EQ(prompts.Works[0].Reports, (std::vector<double>{0, 0.5, 1}));
+  EXPECT_EQ(madeAtReport, (std::vector<std::size_t>{0, 1, 1}));
   EXPECT_TRUE(prompts.Works[0].Ended);
 
   // Cancelled while the picture is made: no file, no box, an old file as it was.
   WriteFileText(dir.File("old.png"), "old");
-  for (int at : {1, 2}) {
+  for (int at : {1, 2, 3}) {
     prompts.Forget();
     prompts.CancelAtReport = at;
     ExportAs("old.png");
@@ -196,11 +202,14 @@ TEST_F(ExportTest, LongWorkReportsAndACancelWritesNothing) {
   }
 }
 
-TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEnds) {
+// The window system's events may come through while the work reports.
+TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEndsAndACloseIsRefused) {
   int clears = 0;
+  bool closed = false;
   prompts.OnReport = [&] {
     frame.SetWidth(frame.Width() + 500);  // the window system resizes the window meanwhile
     clears = surface.Clears();
+    closed = closed || w->CloseRequest();
   };
   const int start = surface.Clears();
   w->RefreshDisplay();
@@ -209,6 +218,9 @@ TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEnds) {
   ExportAs("shot.png");
   prompts.OnReport = nullptr;
   EXPECT_EQ(clears, before) << "nothing is drawn while the picture is made";
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(w->closedDown());
+  EXPECT_TRUE(prompts.Messages.empty()) << "no Save changes question meanwhile";
   EXPECT_EQ(surface.Clears(), before + refresh) << "one refresh at the end";
   EXPECT_EQ(web().FinishNode()->X, ComputeHomePositions(frame.W, frame.H).Finish.X);
 }
@@ -244,7 +256,7 @@ TEST_F(ExportTest, CancelledDialogsDoNothing) {
   pictures.PrintResults.push_back(PrintResult::Cancelled());
   w->Click(M::mnuFilePrint);
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   EXPECT_EQ(frame.Caption, "Tarnel");
 }
 
@@ -300,8 +312,8 @@ TEST_F(ExportTest, ThePictureIsTheViewTheWindowShowsWithoutTheSelection) {
 }
 
 TEST_F(ExportTest, AStoppedAnalysisExportsTheClearedSurfaceWithoutASecondBox) {
-  ASSERT_EQ(w->editor().UpdateNode(a, "A", 30000), std::nullopt);
-  ASSERT_EQ(w->editor().UpdateNode(b, "B", 30000), std::nullopt);
+  ASSERT_EQ(doc().editor().UpdateNode(a, "A", 30000), std::nullopt);
+  ASSERT_EQ(doc().editor().UpdateNode(b, "B", 30000), std::nullopt);
   web().DirtyWeb = true;
   w->Click(M::mnuModeAnalyse);
   ASSERT_EQ(prompts.Texts(),

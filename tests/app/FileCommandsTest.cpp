@@ -19,7 +19,7 @@ class FileCommandsTest : public AppTest {
     prompts.Files.push_back(path);
     w->Click(M::mnuFileSaveAs);
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_FALSE(web().WebModified);
+    EXPECT_FALSE(doc().Modified());
     prompts.Forget();
     return path;
   }
@@ -44,10 +44,9 @@ TEST_F(FileCommandsTest, SaveWithoutACurrentFileAsksForOneAndACancelWritesNothin
   const auto& r = prompts.FileRequests[0];
   EXPECT_EQ(r.Mode, FileDialogMode::Save);
   EXPECT_EQ(r.Title, "Save File");
-  EXPECT_EQ(r.FileName, "*.xml");
   EXPECT_EQ(r.InitialFolder, dir.Path.string());
-  EXPECT_TRUE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, "");
+  EXPECT_TRUE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), "");
   EXPECT_EQ(frame.Caption, "Tarnel");
   EXPECT_TRUE(std::filesystem::is_empty(dir.Path));
 }
@@ -55,12 +54,12 @@ TEST_F(FileCommandsTest, SaveWithoutACurrentFileAsksForOneAndACancelWritesNothin
 TEST_F(FileCommandsTest, SaveWithACurrentFileWritesAtOnce) {
   const std::string path = SavedWeb("plan.xml");
   EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
-  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_EQ(doc().FileName(), path);
   AddTask(2000, 1000, "B");
   w->Click(M::mnuFileSave);
   EXPECT_TRUE(prompts.FileRequests.empty());
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
   EXPECT_EQ(ReadFileText(path).find("<Key>St</Key>"), std::string::npos);
 }
@@ -72,8 +71,8 @@ TEST_F(FileCommandsTest, SaveAsCancelledLeavesTheCurrentFileAlone) {
   w->Click(M::mnuFileSaveAs);
   EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
   EXPECT_EQ(ReadFileText(path), before);
-  EXPECT_TRUE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_TRUE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), path);
 }
 
 TEST_F(FileCommandsTest, AnEmptyNameShowsTheDialogAgain) {
@@ -109,10 +108,23 @@ TEST_F(FileCommandsTest, NewWithUnsavedChangesAsksFirst) {
   EXPECT_FALSE(selection().FromNode);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
   EXPECT_FALSE(frame.Enabled(M::mnuEditEditNode));
-  // The old file is still current: a later Save writes the new, empty web into it.
-  EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
-  w->Click(M::mnuFileSave);
-  EXPECT_EQ(ReadFileText(path).find("<Node>"), std::string::npos);
+}
+
+// A New whose naming dialog is cancelled gives an unnamed web: the old file is no longer
+// current, so neither Save nor the save of Analyse Mode can write the empty web over it.
+TEST_F(FileCommandsTest, NewCancelledGivesAnUnnamedWebThatNothingWritesOverTheOldFile) {
+  const std::string path = SavedWeb("victim.xml");
+  const std::string before = ReadFileText(path);
+  w->Click(M::mnuFileNew);  // not modified: no question; the Save dialog cancelled
+  EXPECT_EQ(frame.Caption, "Tarnel");
+  EXPECT_EQ(doc().FileName(), "");
+  prompts.Forget();
+  w->Click(M::mnuFileSave);  // asks for a name: cancelled
+  EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
+  AddTask(2000, 1000, "B");
+  w->Click(M::mnuModeAnalyse);  // saves the modified web: asks for a name, cancelled
+  EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save, FileDialogMode::Save}));
+  EXPECT_EQ(ReadFileText(path), before);
 }
 
 TEST_F(FileCommandsTest, NewAnsweredNoDropsTheChangesAndSavesTheEmptyWeb) {
@@ -123,8 +135,8 @@ TEST_F(FileCommandsTest, NewAnsweredNoDropsTheChangesAndSavesTheEmptyWeb) {
   w->Click(M::mnuFileNew);
   EXPECT_EQ(Questions(), 1);
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_FALSE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, path);
+  EXPECT_FALSE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), path);
   const std::string text = ReadFileText(path);
   EXPECT_NE(text.find("<Web"), std::string::npos);
   EXPECT_EQ(text.find("<Node>"), std::string::npos);
@@ -137,7 +149,7 @@ TEST_F(FileCommandsTest, OpenWithUnsavedChangesAnsweredYesSavesFirstThenClearsAn
   EXPECT_EQ(Questions(), 1);
   EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save, FileDialogMode::Open}));
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_TRUE(web().WebModified);  // nothing was saved or read
+  EXPECT_TRUE(doc().Modified());  // nothing was saved or read
 }
 
 TEST_F(FileCommandsTest, OpenCancelledWithoutACurrentFileRedrawsTheEmptyWindow) {
@@ -148,7 +160,7 @@ TEST_F(FileCommandsTest, OpenCancelledWithoutACurrentFileRedrawsTheEmptyWindow) 
   EXPECT_EQ(web().NodeTable.Count(), 0u);
   EXPECT_GT(surface.Clears(), before);
   EXPECT_TRUE(surface.Now("DrawCircle").empty());
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   EXPECT_FALSE(selection().FromNode);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
 }
@@ -159,7 +171,7 @@ TEST_F(FileCommandsTest, OpenCancelledWithACurrentFileReadsItAgain) {
   prompts.Answers = {Answer::No};
   w->Click(M::mnuFileOpen);
   EXPECT_EQ(Keys(web().NodeTable), (std::vector<std::string>{"A", "St", "Fn"}));
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
   EXPECT_NE(surface.NodeFillAt(1000, 1000), -1);  // redrawn
 }
@@ -194,21 +206,43 @@ TEST_F(FileCommandsTest, ReadingShowsProgressAndACancelLeavesTheWebEmptyWithoutA
   prompts.CancelAtReport = 0;
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_EQ(web().WebFileName, other);
-  EXPECT_EQ(frame.Caption, "Tarnel - other.xml");
+  // Nor did the file that was current before stay current: the empty web is unnamed.
+  EXPECT_EQ(doc().FileName(), "");
+  EXPECT_EQ(frame.Caption, "Tarnel");
 }
 
-TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
-  const std::string path = SavedWeb("plan.xml");
-  const std::string bad = dir.File("bad.xml");
-  WriteFileText(bad, "this is not a web");
-  prompts.Files = {bad};
-  w->Click(M::mnuFileOpen);
-  EXPECT_FALSE(prompts.Messages.empty());  // the reader said why
-  EXPECT_EQ(web().WebFileName, path);
-  EXPECT_EQ(frame.Caption, "Tarnel - plan.xml");
-  EXPECT_EQ(web().NodeTable.Count(), 0u);
-  EXPECT_TRUE(surface.Now("DrawCircle").empty());
+// A web left empty by an Open that was refused or cancelled is unnamed and unmodified, so that
+// nothing writes it over the file that was current before: neither Analyse Mode (which saves a
+// modified web) nor Save, which asks for a name.
+TEST_F(FileCommandsTest, ARefusedOrCancelledOpenLeavesAnUnnamedUnmodifiedWeb) {
+  for (const bool cancelled : {false, true}) {
+    SCOPED_TRACE(cancelled ? "cancelled" : "refused");
+    const std::string path = SavedWeb("plan.xml");
+    const std::string before = ReadFileText(path);
+    AddTask(2000, 1000, "B");
+    const std::string bad = dir.File("bad.xml");
+    WriteFileText(bad, "this is not a web");
+    prompts.Answers = {Answer::No};
+    prompts.Files = {cancelled ? path : bad};
+    prompts.CancelAtReport = cancelled ? 1 : 0;
+    w->Click(M::mnuFileOpen);
+    prompts.CancelAtReport = 0;
+    EXPECT_EQ(prompts.Texts().size(), cancelled ? 1u : 2u);  // the question, the reader's box
+    EXPECT_EQ(web().NodeTable.Count(), 0u);
+    EXPECT_TRUE(surface.Now("DrawCircle").empty());
+    EXPECT_EQ(doc().FileName(), "");
+    EXPECT_EQ(frame.Caption, "Tarnel");
+    EXPECT_FALSE(doc().Modified());
+    prompts.Forget();
+    w->Click(M::mnuModeAnalyse);
+    w->Click(M::mnuModeEdit);
+    EXPECT_TRUE(prompts.FileRequests.empty());
+    EXPECT_EQ(ReadFileText(path), before);
+    w->Click(M::mnuFileSave);
+    EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
+    EXPECT_EQ(ReadFileText(path), before);
+    prompts.Forget();
+  }
 
   // With no file current before, there still is none.
   FakePrompts p;
@@ -216,7 +250,7 @@ TEST_F(FileCommandsTest, AFileThatCantBeReadDoesNotBecomeTheCurrentFile) {
   Session fresh(f, surface, p, locale, dir.Path.string(), "");
   p.Files = {dir.File("missing.xml")};
   fresh.Click(M::mnuFileOpen);
-  EXPECT_EQ(fresh.web().WebFileName, "");
+  EXPECT_EQ(fresh.document().FileName(), "");
   EXPECT_EQ(f.Caption, "Tarnel");
 }
 
@@ -258,12 +292,98 @@ TEST_F(FileCommandsTest, AFailedSaveShowsWhyAndKeepsTheChanges) {
   EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
   EXPECT_EQ(prompts.Messages[0].Title, "");
   EXPECT_FALSE(prompts.Messages[0].Text.empty());
-  EXPECT_TRUE(web().WebModified);
-  // Exit still ends the program.
-  prompts.Answers = {Answer::Yes};
-  w->Click(M::mnuExit);
-  EXPECT_EQ(frame.CloseCount, 1);
+  EXPECT_TRUE(doc().Modified());
 }
+
+// The ways the Save changes question is asked, and what stays when it is not answered Yes or
+// No, or when the save that Yes asked for fails.
+enum class Asker { Exit, CloseRequest, Open, New };
+struct AskerCase {
+  const char* name;
+  Asker asker;
+};
+void PrintTo(const AskerCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class SaveChangesTest : public FileCommandsTest, public ::testing::WithParamInterface<AskerCase> {
+ protected:
+  // Asks; true when the window let itself be closed (the close request only).
+  bool Ask() {
+    switch (GetParam().asker) {
+      case Asker::Exit:
+        w->Click(M::mnuExit);
+        return false;
+      case Asker::CloseRequest:
+        return w->CloseRequest();
+      case Asker::Open:
+        w->Click(M::mnuFileOpen);
+        return false;
+      case Asker::New:
+        w->Click(M::mnuFileNew);
+        return false;
+    }
+    return false;
+  }
+  // The window, the web and its file as before the question.
+  void ExpectAllKept(const std::string& path, const std::string& bytes) {
+    EXPECT_EQ(frame.CloseCount, 0);
+    EXPECT_FALSE(w->closedDown());
+    EXPECT_EQ(Keys(web().NodeTable), (std::vector<std::string>{"A", "B", "St", "Fn"}));
+    EXPECT_TRUE(doc().Modified());
+    EXPECT_EQ(doc().FileName(), path);
+    EXPECT_EQ(ReadFileText(path), bytes);
+    for (const auto& r : prompts.FileRequests) EXPECT_NE(r.Mode, FileDialogMode::Open);
+  }
+};
+
+TEST_P(SaveChangesTest, CancelKeepsTheWindowAndTheWebWithNothingWritten) {
+  const std::string path = SavedWeb("plan.xml");
+  const std::string bytes = ReadFileText(path);
+  AddTask(2000, 1000, "B");
+  prompts.Answers = {Answer::Cancel};
+  EXPECT_FALSE(Ask());
+  ASSERT_EQ(Questions(), 1);
+  EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNoCancel);
+  EXPECT_TRUE(prompts.FileRequests.empty());
+  ExpectAllKept(path, bytes);
+  // Asked again, answered No, it goes on.
+  prompts.Forget();
+  Ask();
+  EXPECT_EQ(Questions(), 1);
+  EXPECT_NE(Keys(web().NodeTable), (std::vector<std::string>{"A", "B", "St", "Fn"}));
+}
+
+// Under a limit on the size of files, or in a folder that has gone: the save shows why, and
+// the web stays open so that it can be saved elsewhere.
+TEST_P(SaveChangesTest, AFailedSaveAfterYesKeepsTheWindowAndTheWeb) {
+  const std::string folder = dir.File("gone");
+  std::filesystem::create_directory(folder);
+  AddTask(1000, 1000, "A");
+  const std::string path = folder + "/plan.xml";
+  prompts.Files = {path};
+  w->Click(M::mnuFileSaveAs);
+  AddTask(2000, 1000, "B");
+  std::filesystem::remove_all(folder);
+  prompts.Forget();
+  prompts.Answers = {Answer::Yes};
+  EXPECT_FALSE(Ask());
+  EXPECT_EQ(prompts.Texts().size(), 2u);  // the question, then why the save failed
+  EXPECT_EQ(prompts.Messages.back().icon, Icon::Critical);
+  EXPECT_EQ(frame.CloseCount, 0);
+  EXPECT_FALSE(w->closedDown());
+  EXPECT_EQ(Keys(web().NodeTable), (std::vector<std::string>{"A", "B", "St", "Fn"}));
+  EXPECT_TRUE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), path);
+  for (const auto& r : prompts.FileRequests) EXPECT_NE(r.Mode, FileDialogMode::Open);
+}
+
+INSTANTIATE_TEST_SUITE_P(Askers, SaveChangesTest,
+                         ::testing::Values(AskerCase{"Exit", Asker::Exit},
+                                           AskerCase{"CloseRequest", Asker::CloseRequest},
+                                           AskerCase{"Open", Asker::Open},
+                                           AskerCase{"New", Asker::New}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileCommandsTest, CloseRequestAnsweredYesSavesToTheCurrentFile) {
   const std::string path = SavedWeb("plan.xml");
@@ -281,7 +401,7 @@ TEST_F(FileCommandsTest, AnalyseModeSavesAModifiedWebWithoutAsking) {
   w->Click(M::mnuModeAnalyse);
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_TRUE(prompts.FileRequests.empty());
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_NE(ReadFileText(path).find("<Key>B</Key>"), std::string::npos);
 }
 
@@ -290,7 +410,7 @@ TEST_F(FileCommandsTest, AnalyseModeWithNoCurrentFileSwitchesAfterACancelledDial
   w->Click(M::mnuModeAnalyse);
   EXPECT_EQ(Dialogs(), (std::vector<FileDialogMode>{FileDialogMode::Save}));
   EXPECT_TRUE(frame.Checked(M::mnuModeAnalyse));
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
 }
 
 TEST_F(FileCommandsTest, OpenInAnalyseModeTakesTheFilesSizeButEditModeRestoresTheRecordedOne) {

@@ -69,8 +69,6 @@ TEST_P(PressTest, ChangesTheSelectionAsTheTableSays) {
   EXPECT_EQ(selection().ToNode, ByName(c.wantTo));
   EXPECT_EQ(surface.Clears() - before - refresh, c.drawnBeforeRefresh);
   EXPECT_EQ(prompts.ActionMenuShown, c.button == kRightButton ? 1 : 0);
-  EXPECT_EQ(w->ClickX, target ? target->X : 5000);
-  EXPECT_EQ(w->ClickY, target ? target->Y : 5000);
 }
 
 constexpr int L = kLeftButton, R = kRightButton, Mid = kMiddleButton;
@@ -135,7 +133,7 @@ TEST_F(MouseTest, TwoNodesOnOnePointSelectTheOlder) {
 }
 
 TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
-  web().WebModified = false;
+  SaveHere();
   w->MouseDown(kLeftButton, A->X, A->Y);
   w->MouseDown(kRightButton, B->X, B->Y);  // A green, B red
   ASSERT_EQ(selection().ToNode, B);
@@ -157,9 +155,31 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   w->MouseMove(kLeftButton, 40000, -40000);  // beyond the grid: held at its edge
   EXPECT_EQ(A->X, 32500);
   EXPECT_EQ(A->Y, -32500);
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_FALSE(web().DirtyWeb);
   EXPECT_EQ(selection().ToNode, B);
+}
+
+// The drag draws the edit view; its release puts back the view on show: the analysed view in
+// Analyse Mode, while in Edit Mode it draws nothing more.
+TEST_F(MouseTest, TheReleaseOfADragRefreshesTheAnalysedView) {
+  for (const bool analyse : {false, true}) {
+    SCOPED_TRACE(analyse ? "Analyse Mode" : "Edit Mode");
+    w->Click(analyse ? M::mnuModeAnalyse : M::mnuModeEdit);
+    w->MouseDown(kLeftButton, A->X, A->Y);
+    w->MouseMove(kLeftButton, A->X + 500, A->Y);
+    const auto grid = [&] {
+      for (const SurfaceCall& c : surface.Now("DrawLine")) {
+        if (c.ForeColor == kAppWorkspace) return true;
+      }
+      return false;
+    };
+    ASSERT_TRUE(grid()) << "the drag draws the edit view";
+    const int before = surface.Clears();
+    w->MouseUp(kLeftButton, A->X, A->Y);
+    EXPECT_EQ(surface.Clears(), before + (analyse ? 1 : 0));
+    EXPECT_EQ(grid(), !analyse);
+  }
 }
 
 TEST_F(MouseTest, MovingWithoutASelectionDoesNothing) {
@@ -182,23 +202,39 @@ TEST_F(MouseTest, AddLinkUsesTheRoundedLengthAndClearsTheSelection) {
   EXPECT_EQ(web().LinkTable.Item("N-B")->Length, -2147483648.0f);
 }
 
-TEST_F(MouseTest, StaleMenuAddLinkOnlyClearsTheSelection) {
-  LinkTasks(A, B);
+// Every command that clears the selection brings the action menu in line with it, so that the
+// next right press on an empty grid point offers Add Node.
+TEST_F(MouseTest, ACommandThatClearsTheSelectionBringsTheMenuInLine) {
+  for (const M item :
+       {M::mnuEditAddLink, M::mnuEditDeleteLink, M::mnuEditDeleteNode, M::mnuEditClearSelection}) {
+    SCOPED_TRACE(MenuItemName(item));
+    w->MouseDown(kLeftButton, A->X, A->Y);
+    if (item == M::mnuEditDeleteNode) {
+      RightPressChoosing(A->X, A->Y, item);
+    } else {
+      RightPressChoosing(B->X, B->Y, item);
+    }
+    EXPECT_FALSE(selection().FromNode);
+    EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
+    for (const M other :
+         {M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditAddLink, M::mnuEditDeleteLink}) {
+      EXPECT_FALSE(frame.Enabled(other)) << MenuItemName(other);
+    }
+    if (item == M::mnuEditDeleteNode) A = AddTask(1000, 1000, "A2");
+  }
+}
+
+TEST_F(MouseTest, CommandsWithoutTheirSelectionDoNothing) {
   const auto links = Keys(web().LinkTable);
-  // The menu still offers the link commands: nothing ran SetEditMenu since.
-  EXPECT_TRUE(frame.Enabled(M::mnuEditAddLink));
-  EXPECT_FALSE(frame.Enabled(M::mnuEditAddNode));
-  RightPressChoosing(6000, 6000, M::mnuEditAddLink);
-  EXPECT_EQ(Keys(web().LinkTable), links);
-  EXPECT_FALSE(selection().FromNode);
-  EXPECT_TRUE(prompts.Messages.empty());
-  // Commands without their selection do nothing either.
-  for (M item : {M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditDeleteLink}) {
+  const std::size_t nodes = web().NodeTable.Count();
+  for (M item :
+       {M::mnuEditAddLink, M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditDeleteLink}) {
     RightPressChoosing(6000, 6000, item);
   }
   EXPECT_EQ(Keys(web().LinkTable), links);
-  EXPECT_EQ(web().NodeTable.Count(), 5u);
+  EXPECT_EQ(web().NodeTable.Count(), nodes);
   EXPECT_TRUE(prompts.NodeRequests.empty());
+  EXPECT_TRUE(prompts.Messages.empty());
 }
 
 TEST_F(MouseTest, RightPressOnGroundWithASelectionOffersAddNodeThere) {
@@ -230,13 +266,17 @@ TEST_F(MouseTest, AnalyseModeRightPressOpensNoMenuButSelectsAndRedraws) {
 }
 
 TEST_F(MouseTest, ActionMenuAnalyseModeRunsTheModeCommand) {
+  const float width = frame.W;
   RightPressChoosing(6000, 6000, M::mnuEditAnalyseMode);
   EXPECT_TRUE(frame.Checked(M::mnuModeAnalyse));
   EXPECT_FALSE(frame.Enabled(M::mnuEdit));
-  EXPECT_EQ(w->EditWidth, frame.W);
   // The web was modified: saved without a question, here through the Save dialog.
   EXPECT_EQ(prompts.FileRequests.size(), 1u);
   EXPECT_TRUE(prompts.Messages.empty());
+  // It remembered the window's size for Edit Mode.
+  frame.W += 1000;
+  w->Click(M::mnuModeEdit);
+  EXPECT_EQ(frame.W, width);
 }
 
 TEST_F(MouseTest, DeleteNodeFromTheMenu) {

@@ -43,7 +43,7 @@ TEST_F(AppTest, AddNodeProposesTheNextNumberForEveryDialog) {
   EXPECT_EQ(n->X, 1000);
   EXPECT_EQ(n->Length, 1);
   EXPECT_EQ(web().NodeCounter, 4);
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
 }
 
 struct LengthCase {
@@ -107,13 +107,12 @@ TEST_F(AppTest, AddNodeOnATakenPointOpensNoDialog) {
 
 TEST_F(AppTest, AddNodeWithAKeyInUseShowsTheDuplicateMessage) {
   AddTask(1000, 1000, "A");
-  prompts.Forget();
-  web().WebModified = false;
+  SaveHere();
   prompts.NodeEntries = {{"A", "1", false}};
   w->AddNode(2000, 1000);
   EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{"The Node ' A ' already exists"}));
   EXPECT_EQ(web().NodeTable.Item("A")->X, 1000);
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(web().NodeCounter, 2);
 }
 
@@ -129,8 +128,7 @@ TEST_F(AppTest, EditNodeShowsTheLengthByTheNumberRuleAndWritesItBack) {
   const NodePtr a = AddTask(1000, 1000, "A", "2.5");
   const NodePtr b = AddTask(2000, 1000, "B");
   LinkTasks(a, b);
-  web().WebModified = false;
-  prompts.Forget();
+  SaveHere();
   prompts.NodeEntries = {{"A", "2.5", false}};
   w->EditNode(a);
   ASSERT_EQ(prompts.NodeRequests.size(), 1u);
@@ -138,7 +136,7 @@ TEST_F(AppTest, EditNodeShowsTheLengthByTheNumberRuleAndWritesItBack) {
   EXPECT_EQ(prompts.NodeRequests[0].Key, "A");
   EXPECT_EQ(prompts.NodeRequests[0].Length, "2.5");
   EXPECT_EQ(a->Length, 2.5f);
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
 
   // Refused, then the dialog shows the node's current values again; then the length 4.
   prompts.Forget();
@@ -184,7 +182,7 @@ TEST_F(AppTest, EditNodeKeepsALengthLeftAsShown) {
   w->EditNode(a);
   EXPECT_EQ(prompts.NodeRequests.at(0).Length, "1.234568");
   EXPECT_EQ(a->Length, 1.23456789f);
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   prompts.NodeEntries = {{"A", "1.2345", false}};
   w->EditNode(a);
   EXPECT_EQ(a->Length, 1.2345f);
@@ -192,15 +190,14 @@ TEST_F(AppTest, EditNodeKeepsALengthLeftAsShown) {
 
 TEST_F(AppTest, EditNodeCancelledOrWithoutANodeChangesNothing) {
   const NodePtr a = AddTask(1000, 1000, "A", "3");
-  web().WebModified = false;
-  prompts.Forget();
+  SaveHere();
   w->EditNode(nullptr);
   EXPECT_TRUE(prompts.NodeRequests.empty());
   w->EditNode(a);  // unscripted: cancelled
   EXPECT_EQ(prompts.NodeRequests.size(), 1u);
   EXPECT_EQ(prompts.NodeRequests[0].Length, "3");
   EXPECT_EQ(a->Length, 3);
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
 }
 
 TEST_F(AppTest, EditNodeFromTheMenuThenTheRefreshDeselects) {

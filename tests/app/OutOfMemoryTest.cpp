@@ -16,7 +16,7 @@ class OutOfMemoryTest : public AppTest {
   // A web of a few dozen tasks in two chains, saved.
   void SetUp() override {
     AppTest::SetUp();
-    Editor& ed = w->editor();
+    Editor& ed = doc().editor();
     NodePtr before[2];
     for (int i = 0; i < 40; ++i) {
       const std::string key = std::to_string(i);
@@ -29,7 +29,6 @@ class OutOfMemoryTest : public AppTest {
       before[i % 2] = n;
     }
     w->RefreshDisplay();
-    web().WebModified = false;
     prompts.Forget();
   }
 };

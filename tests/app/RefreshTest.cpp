@@ -18,7 +18,11 @@ class RefreshTest : public DisplayTest {
   void EditMode() { mode = Mode::Edit; }
   AnalysisResult Refresh() {
     surface.Log.clear();
-    return RefreshDisplay(surface, frame, prompts, ed, mode, view, state, failureShown);
+    const Refreshed r =
+        RefreshDisplay(surface, frame, prompts, ed, mode, view, state, failureShown);
+    if (r.DummiesReplaced) state.ClearSelection();
+    failureShown = r.Result != AnalysisResult::Done;
+    return r.Result;
   }
   Mode mode = Mode::Edit;
   AnalysisView view = AnalysisView::CriticalPath;

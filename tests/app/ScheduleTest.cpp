@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "AppFixture.h"
-#include "app/Schedule.h"
+#include "app/NodeTip.h"
+#include "app/ScheduleRows.h"
 #include "support/FailingAllocations.h"
 
 namespace tarnel::test {
@@ -42,7 +43,7 @@ class ScheduleTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    Editor& ed = w->editor();
+    Editor& ed = doc().editor();
     const std::vector<std::pair<std::string, float>> tasks = {
         {"A", 3}, {"B", 2}, {"C", 4}, {"D", 1.5f}, {"E", 2}, {"N", -1}, {"U", 1}};
     float x = 1000;
@@ -57,7 +58,6 @@ class ScheduleTest : public AppTest {
                 LinkResult::Added);
     }
     w->RefreshDisplay();
-    web().WebModified = false;
   }
 
   void ChooseSchedule() {
@@ -151,16 +151,17 @@ TEST_F(ScheduleTest, ExportScheduleWritesTheCsvWholeOrSaysWhy) {
   EXPECT_EQ(prompts.ScheduleRequests[0].Title, "Export Schedule");
   EXPECT_EQ(prompts.ScheduleRequests[0].InitialFolder, w->DialogFolder());
   EXPECT_EQ(ReadFileText(path),
-            "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float\r\n"
-            "A,3,0,3,0,3,0,0\r\n"
-            "B,2,0,2,1,3,1,0\r\n"
-            "C,4,3,7,3,7,0,0\r\n"
-            "D,1.5,2,4,5,7,3,3\r\n"
-            "E,2,7,9,7,9,0,0\r\n"
-            "N,-1,0,-1,10,9,10,10\r\n"
-            "U,1,,,,,,\r\n");
+            "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float,"
+            "Predecessors\r\n"
+            "A,3,0,3,0,3,0,0,\r\n"
+            "B,2,0,2,1,3,1,0,\r\n"
+            "C,4,3,7,3,7,0,0,A;B\r\n"
+            "D,1.5,2,4,5,7,3,3,B\r\n"
+            "E,2,7,9,7,9,0,0,C;D\r\n"
+            "N,-1,0,-1,10,9,10,10,\r\n"
+            "U,1,,,,,,,N\r\n");
   EXPECT_TRUE(prompts.Messages.empty());
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
 
   // The next export starts in that folder; a cancelled dialog writes nothing.
   w->Click(M::mnuFileExportSchedule);
@@ -183,6 +184,77 @@ TEST_F(ScheduleTest, ExportScheduleWritesTheCsvWholeOrSaysWhy) {
   EXPECT_EQ(prompts.ScheduleRequests.size(), 3u);
 }
 
+// As Export Picture: a name whose extension is not ".csv" takes it, and where that names a file
+// the question comes before it is replaced.
+TEST_F(ScheduleTest, ExportScheduleAddsCsvToANameWithADotAndAsksBeforeReplacing) {
+  ChooseSchedule();
+  const auto exportAs = [&](const std::string& name) {
+    prompts.ScheduleFiles.push_back(dir.File(name));
+    w->Click(M::mnuFileExportSchedule);
+  };
+  struct Case {
+    const char* typed;
+    const char* written;
+  };
+  for (const Case& k : {Case{"plan.v2", "plan.v2.csv"}, Case{"plan", "plan.csv"},
+                        Case{"draft.", "draft.csv"}, Case{"upper.CSV", "upper.CSV"}}) {
+    SCOPED_TRACE(k.typed);
+    exportAs(k.typed);
+    EXPECT_EQ(ReadFileText(dir.File(k.written)).rfind("Key,Length,", 0), 0u);
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.File("plan.v2")));
+  EXPECT_TRUE(prompts.Messages.empty());
+
+  // No: the dialog opens again, in the same folder with the name as typed; cancelled there.
+  WriteFileText(dir.File("site.v1.csv"), "old");
+  prompts.Answers.push_back(Answer::No);
+  exportAs("site.v1");
+  ASSERT_EQ(prompts.Messages.size(), 1u);
+  EXPECT_EQ(prompts.Messages[0].Text, "site.v1.csv already exists.\nDo you want to replace it?");
+  EXPECT_EQ(prompts.Messages[0].Title, "Export Schedule");
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::Question);
+  EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNo);
+  ASSERT_GE(prompts.ScheduleRequests.size(), 2u);
+  EXPECT_EQ(prompts.ScheduleRequests.back().InitialFolder, dir.Path.string());
+  EXPECT_EQ(prompts.ScheduleRequests.back().FileName, "site.v1");
+  EXPECT_EQ(ReadFileText(dir.File("site.v1.csv")), "old");
+  // Yes: replaced.
+  prompts.Answers.push_back(Answer::Yes);
+  exportAs("site.v1");
+  EXPECT_EQ(ReadFileText(dir.File("site.v1.csv")).rfind("Key,Length,", 0), 0u);
+}
+
+// A = 20000 -> C = 5 and B = -20000: the critical path is drawn, but B's late start would be
+// 40005, so no task has times; the Schedule says why, once.
+using UntimedScheduleTest = AppTest;
+TEST_F(UntimedScheduleTest, TheScheduleSaysOnceWhyNoTaskHasTimes) {
+  const NodePtr a = AddTask(1000, 1000, "A", "20000");
+  AddTask(2000, 1000, "B", "-20000");
+  const NodePtr c = AddTask(3000, 1000, "C", "5");
+  LinkTasks(a, c);
+  prompts.Files.push_back(dir.File("plan.xml"));  // Analyse Mode saves the web
+  w->Click(M::mnuModeAnalyse);
+  EXPECT_TRUE(prompts.Messages.empty()) << "the critical path view has what it needs";
+  EXPECT_EQ(w->ShownView(), PictureView::CriticalTree);
+
+  const std::string why = "The schedule has no times: the late start of task B would be over 32767";
+  w->Click(M::mnuAnalyseSchedule);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{why});
+  EXPECT_EQ(prompts.Messages[0].icon, Icon::Critical);
+  EXPECT_EQ(prompts.Messages[0].Title, "");
+  ASSERT_TRUE(frame.Schedule);
+  ASSERT_EQ(frame.Schedule->size(), 3u);
+  for (const ScheduleRow& row : *frame.Schedule) EXPECT_FALSE(row.Times) << row.Key;
+  w->Resized();
+  w->MouseDown(kLeftButton, 500, 500);
+  EXPECT_EQ(prompts.Messages.size(), 1u) << "once";
+
+  // Another view that draws, then the Schedule again: said again.
+  w->Click(M::mnuAnalyseGantt);
+  w->Click(M::mnuAnalyseSchedule);
+  EXPECT_EQ(prompts.Texts(), (std::vector<std::string>{why, why}));
+}
+
 // RFC 4180: fields with a comma, a double quote, a line break or a blank at either end are
 // quoted, with their quotes doubled; lengths with "." whatever the locale.
 TEST(ScheduleTextTest, CsvQuotesWhereAKeyNeedsItAndWritesPlainNumbers) {
@@ -199,18 +271,27 @@ TEST(ScheduleTextTest, CsvQuotesWhereAKeyNeedsItAndWritesPlainNumbers) {
       {" lead", "\" lead\""},
       {"trail ", "\"trail \""},
       {"tab\tinside", "tab\tinside"},
-      {"\ttab", "\"\ttab\""},
+      {"\ttab", "'\ttab"},  // a spreadsheet would run these: a "'" keeps them text
+      {"=1+2", "'=1+2"},
+      {"+x", "'+x"},
+      {"-x", "'-x"},
+      {"@sum", "'@sum"},
+      {"\rx", "\"'\rx\""},
+      {"'kept", "''kept"},
+      {"it's", "it's"},
       {"Zürich", "Zürich"},
       {"in the middle", "in the middle"},
   };
   const char* header =
-      "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float\r\n";
+      "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float,"
+      "Predecessors\r\n";
+  const Web none;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     const ScheduleRow row{c.key, 2.5f, "2,5", T{1, 3, 2, 4, 1, 0}, false};
-    EXPECT_EQ(ScheduleCsv({row}), header + c.field + ",2.5,1,3,2,4,1,0\r\n");
+    EXPECT_EQ(ScheduleCsv({row}, none), header + c.field + ",2.5,1,3,2,4,1,0,\r\n");
   }
-  EXPECT_EQ(ScheduleCsv({}), header);
+  EXPECT_EQ(ScheduleCsv({}, none), header);
 }
 
 TEST(ScheduleTextTest, ClipboardTextIsTabSeparatedAsShown) {
@@ -231,7 +312,7 @@ class ToolTipTest : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    Editor& ed = w->editor();
+    Editor& ed = doc().editor();
     ASSERT_EQ(ed.InsertNode(2000, 1000, "P", 3), std::nullopt);
     ASSERT_EQ(ed.InsertNode(2000, 3000, "Q", 3), std::nullopt);
     ASSERT_EQ(ed.InsertNode(4000, 2000, "R", 1), std::nullopt);
@@ -247,7 +328,6 @@ class ToolTipTest : public AppTest {
     join("Q", "R");
     join("N", "U");
     w->RefreshDisplay();
-    web().WebModified = false;
     w->Click(M::mnuModeAnalyse);
   }
 };
@@ -295,6 +375,48 @@ TEST_F(ScheduleTest, ExportPictureAndPrintGiveTheWholeTable) {
     EXPECT_EQ(keys, (std::vector<std::string>{"Key", "A", "B", "C", "D", "E", "N", "U"}));
   }
   EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// The order of the table's rows is the session's: the table is told it with the rows, and
+// Print, Export Picture and Export Schedule give the rows in it.
+TEST_F(ScheduleTest, TheTablesOrderIsTheOrderOfWhatIsPrintedAndExported) {
+  ChooseSchedule();
+  const ScheduleOrder byFloat{ScheduleColumn::TotalFloat, true};
+  w->SortSchedule(byFloat);
+  EXPECT_EQ(frame.Order, byFloat);
+  const std::vector<std::string> shown = {"N", "D", "B", "A", "C", "E", "U"};  // U has no times
+  std::vector<std::string> keys;
+  for (const ScheduleRow& r : InScheduleOrder(*frame.Schedule, frame.Order)) keys.push_back(r.Key);
+  EXPECT_EQ(keys, shown);
+
+  prompts.ExportFiles.push_back(ExportChoice{dir.File("plan.png"), PictureFormat::Png});
+  w->Click(M::mnuFileExport);
+  w->Click(M::mnuFilePrint);
+  ASSERT_EQ(pictures.Pictures.size(), 2u);
+  for (const FakePictureOutput::Drawn& d : pictures.Pictures) {
+    std::vector<std::string> drawn;
+    for (const SurfaceCall& c : d.Calls) {
+      if (c.Op == "PrintText" && c.Args[0] == 60 && c.Text != "Key") drawn.push_back(c.Text);
+    }
+    EXPECT_EQ(drawn, shown);
+  }
+  const std::string path = dir.File("plan.csv");
+  prompts.ScheduleFiles.push_back(path);
+  w->Click(M::mnuFileExportSchedule);
+  std::vector<std::string> written;
+  std::string text = ReadFileText(path);
+  for (std::size_t at = text.find("\r\n"); at != std::string::npos && at + 2 < text.size();
+       at = text.find("\r\n", at + 2)) {
+    written.push_back(text.substr(at + 2, text.find(',', at) - at - 2));
+  }
+  EXPECT_EQ(written, shown);
+
+  // The order stays through a refresh and another view, until the next click.
+  w->Click(M::mnuAnalyseGantt);
+  ChooseSchedule();
+  EXPECT_EQ(frame.Order, byFloat);
+  w->SortSchedule({});
+  EXPECT_EQ(frame.Order, ScheduleOrder{});
 }
 
 TEST_F(ScheduleTest, ARefreshThatRunsOutOfMemoryShowsTheClearedPictureAndSaysWhy) {

@@ -22,10 +22,15 @@ TEST_F(AppTest, StartsInEditModeWithTheEmptyGridAndTheMenuForNoSelection) {
        {M::mnuEditEditNode, M::mnuEditDeleteNode, M::mnuEditAddLink, M::mnuEditDeleteLink}) {
     EXPECT_FALSE(frame.Enabled(item)) << MenuItemName(item);
   }
-  EXPECT_EQ(w->EditHeight, frame.H);
-  EXPECT_EQ(w->EditWidth, frame.W);
   EXPECT_EQ(surface.Clears(), 1);  // the resize on showing drew the grid
   EXPECT_TRUE(prompts.Messages.empty());
+  // Load remembered the starting size: Edit Mode gives it back.
+  const float width = frame.W, height = frame.H;
+  frame.W += 1000;
+  frame.H += 500;
+  w->Click(M::mnuModeEdit);
+  EXPECT_EQ(frame.W, width);
+  EXPECT_EQ(frame.H, height);
 }
 
 TEST_F(AppTest, ResizesDrawOnceStartedAndTheSessionsOwnSizeChangesDrawOnce) {
@@ -43,11 +48,12 @@ TEST_F(AppTest, ResizesDrawOnceStartedAndTheSessionsOwnSizeChangesDrawOnce) {
 
   // Edit Mode sets the size the edit view keeps, then draws once: its own resizes draw nothing.
   w->Click(M::mnuModeAnalyse);
+  const float width = frame.W;
   frame.W += 3000;
   frame.H += 2000;
   const int before = surface.Clears();
   w->Click(M::mnuModeEdit);
-  ASSERT_EQ(frame.W, w->EditWidth);
+  ASSERT_EQ(frame.W, width);
   EXPECT_EQ(surface.Clears() - before, 1) << "one refresh of the empty web: the grid";
 }
 
@@ -188,7 +194,7 @@ class ShutdownTest : public AppTest, public ::testing::WithParamInterface<Shutdo
 
 TEST_P(ShutdownTest, AsksAtMostOnceAndAlwaysCloses) {
   const ShutdownCase& c = GetParam();
-  web().WebModified = c.modified;
+  if (c.modified) AddTask(2000, 2000, "A");
   prompts.Answers = {c.answer, c.answer};
   if (c.viaExit) {
     w->Click(M::mnuExit);
@@ -203,7 +209,7 @@ TEST_P(ShutdownTest, AsksAtMostOnceAndAlwaysCloses) {
       ++questions;
       EXPECT_EQ(m.Title, "");
       EXPECT_EQ(m.icon, Icon::Question);
-      EXPECT_EQ(m.buttons, Buttons::YesNo);
+      EXPECT_EQ(m.buttons, Buttons::YesNoCancel);
     }
   }
   EXPECT_EQ(questions, c.questions);
@@ -211,7 +217,7 @@ TEST_P(ShutdownTest, AsksAtMostOnceAndAlwaysCloses) {
   EXPECT_EQ(frame.CloseCount, 1);
   EXPECT_TRUE(w->closedDown());
   if (c.viaExit) {
-    EXPECT_FALSE(web().WebModified);
+    EXPECT_FALSE(doc().Modified());
   }
 }
 

@@ -23,7 +23,7 @@ class UndoTest : public AppTest {
             frame.Enabled(M::mnuEditRedo)};
   }
   // The web as its file would hold it.
-  std::string Bytes() const { return WriteWebDocument(w->web(), 7410, 8265); }
+  std::string Bytes() const { return WriteWebDocument(w->document().web(), 7410, 8265); }
 
   void Drag(const NodePtr& n, float toX, float toY) {
     w->MouseDown(kLeftButton, n->X, n->Y);
@@ -117,21 +117,42 @@ TEST_F(UndoTest, BackAtTheSavedPointTheWebIsNotModified) {
   const NodePtr a = AddTask(1000, 1000, "A");
   prompts.Files.push_back(dir.File("plan.xml"));
   w->Click(M::mnuFileSaveAs);
-  ASSERT_FALSE(web().WebModified);
+  ASSERT_FALSE(doc().Modified());
   AddTask(3000, 1000, "B");
-  ASSERT_TRUE(web().WebModified);
+  ASSERT_TRUE(doc().Modified());
   Undo();
-  EXPECT_FALSE(web().WebModified) << "as saved";
+  EXPECT_FALSE(doc().Modified()) << "as saved";
   Undo();
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   Redo();
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   Redo();
-  EXPECT_TRUE(web().WebModified);
+  EXPECT_TRUE(doc().Modified());
   Undo();
   // Closing asks nothing at the saved point.
   w->Click(M::mnuExit);
   EXPECT_TRUE(prompts.Messages.empty());
+}
+
+// Positions are saved in the file: a drag that moved a node is a change, so Exit asks, and
+// undoing it back to the saved point makes the web as saved again.
+TEST_F(UndoTest, ADragIsAChangeThatExitAsksAboutUntilItIsUndone) {
+  const NodePtr a = AddTask(1000, 1000, "A");
+  SaveHere();
+  Drag(a, 1000, 1000);  // nowhere: no step, no change
+  EXPECT_FALSE(doc().Modified());
+  Drag(a, 3000, 2000);
+  EXPECT_TRUE(doc().Modified());
+  prompts.Answers = {Answer::Cancel};
+  w->Click(M::mnuExit);
+  EXPECT_EQ(prompts.Texts(), std::vector<std::string>{"Save changes"});
+  ASSERT_FALSE(w->closedDown());
+  Undo();
+  EXPECT_FALSE(doc().Modified());
+  prompts.Forget();
+  w->Click(M::mnuExit);
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_TRUE(w->closedDown());
 }
 
 TEST_F(UndoTest, NewAndOpenStartAnEmptyHistory) {
@@ -149,7 +170,7 @@ TEST_F(UndoTest, NewAndOpenStartAnEmptyHistory) {
   // The just opened web is the saved point.
   AddTask(3000, 1000, "B");
   Undo();
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
 }
 
 TEST_F(UndoTest, InAnalyseModeTheKeysWorkAndTheRefreshShowsTheAnalysis) {
@@ -173,7 +194,7 @@ TEST_F(UndoTest, TheHistoryKeepsTheLastThousandSteps) {
   const NodePtr a = AddTask(1000, 1000, "A");
   for (int k = 0; k < 1001; ++k) Drag(a, k % 2 ? 1000 : 2000, 1000);
   int undone = 0;
-  while (w->history().CanUndo()) {
+  while (doc().history().CanUndo()) {
     Undo();
     ++undone;
   }

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "display/DisplayFixture.h"
-#include "display/Schedule.h"
+#include "display/SchedulePages.h"
 #include "display/ViewPicture.h"
 
 namespace tarnel::test {

@@ -81,7 +81,6 @@ TEST_F(OutOfMemoryTest, AReadingThatRunsOutOfMemoryLeavesTheWebEmpty) {
       [&] {
         web.Clear();
         web.NodeCounter = 0;
-        web.WebModified = false;
       },
       [&] { r = ReadWeb(path, ed); },
       [&](long n) {
@@ -96,7 +95,6 @@ TEST_F(OutOfMemoryTest, AReadingThatRunsOutOfMemoryLeavesTheWebEmpty) {
         ASSERT_TRUE(r.Skipped.empty()) << n;
         ASSERT_EQ(web.NodeTable.Count(), 0u) << n;
         ASSERT_EQ(web.LinkTable.Count(), 0u) << n;
-        ASSERT_FALSE(web.WebModified) << n;
       });
   EXPECT_GT(refused, 0);
   EXPECT_TRUE(r.Ok) << runs;  // the last run reached no failure

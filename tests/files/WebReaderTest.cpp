@@ -90,7 +90,6 @@ TEST_F(FilesTest, RoundTripGivesTheSameBytesAndTheSameWeb) {
   EXPECT_EQ(one->Length, 2.5f);
   EXPECT_EQ(N(" ")->Length, 0.1f);
   EXPECT_EQ(N(markup)->Length, 1e-7f);
-  EXPECT_TRUE(web.WebModified);
   EXPECT_EQ(Write(7410.5f, 8265), bytes);
 }
 
@@ -422,7 +421,6 @@ TEST_F(FilesTest, BrokenFilesAreRefusedWholeAndLeaveTheWebEmpty) {
     EXPECT_EQ(web.NodeTable.Count(), 0u);
     EXPECT_EQ(web.LinkTable.Count(), 0u);
     EXPECT_EQ(web.NodeCounter, 0);
-    EXPECT_FALSE(web.WebModified);
   }
 }
 
@@ -618,7 +616,6 @@ TEST_F(FolderTest, ProgressHearsHowFarAReadingHasComeAndCanStopIt) {
       for (const std::size_t k :
            {std::size_t{1}, std::size_t{2}, told.size() / 8, told.size() / 4, told.size() / 2,
             told.size() * 3 / 4, told.size() - 1, told.size()}) {
-        web.WebModified = false;
         std::size_t calls = 0;
         r = read([&](double) { return ++calls < k; });
         EXPECT_FALSE(r.Ok) << k;
@@ -629,7 +626,6 @@ TEST_F(FolderTest, ProgressHearsHowFarAReadingHasComeAndCanStopIt) {
         EXPECT_EQ(web.NodeTable.Count(), 0u) << k;
         EXPECT_EQ(web.LinkTable.Count(), 0u) << k;
         EXPECT_EQ(web.NodeCounter, 0) << k;
-        EXPECT_FALSE(web.WebModified) << k;
       }
     }
   }
@@ -807,7 +803,6 @@ TEST_F(FilesTest, LargeFilesReadAsTheEditorBuildsThemEntryByEntry) {
     ASSERT_EQ(NodeKeys(), KeysOf(refWeb.NodeTable)) << c.name;
     ASSERT_EQ(LinkKeys(), KeysOf(refWeb.LinkTable)) << c.name;
     EXPECT_EQ(web.NodeCounter, kNodes) << c.name;
-    EXPECT_TRUE(web.WebModified) << c.name;
     for (const NodePtr& m : refWeb.NodeTable.Items()) {
       const NodePtr n = N(m->Key);
       ASSERT_EQ(KeysOf(n->Links), KeysOf(m->Links)) << c.name << " " << m->Key;

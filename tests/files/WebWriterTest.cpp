@@ -143,10 +143,8 @@ TEST_F(FolderTest, AWebWithAKeyAFileCannotHoldIsNotSaved) {
 
 TEST_F(FilesTest, WritingChangesNothing) {
   Task("A");
-  web.WebModified = false;
   web.DirtyWeb = false;
   Write();
-  EXPECT_FALSE(web.WebModified);
   EXPECT_FALSE(web.DirtyWeb);
 }
 

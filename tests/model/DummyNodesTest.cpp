@@ -34,7 +34,6 @@ TEST_F(ModelTest, RebuildOfASingleTask) {
     EXPECT_FALSE(d->Initiator || d->Terminator) << d->Key;
     EXPECT_EQ(d->Length, 0);
   }
-  EXPECT_TRUE(web.WebModified);
   EXPECT_FALSE(web.DirtyWeb);
   EXPECT_TRUE(prompts.Messages.empty());
   ExpectInvariants();
@@ -95,7 +94,6 @@ TEST_F(ModelTest, RebuildClearsTheSelectionOnlyWhenItReplacesDummyNodes) {
   Rebuild();
   EXPECT_EQ(state.FromNode, nullptr);
   EXPECT_EQ(state.ToNode, nullptr);
-  EXPECT_TRUE(web.WebModified);
   EXPECT_FALSE(web.DirtyWeb);
 }
 

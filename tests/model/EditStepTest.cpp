@@ -89,7 +89,7 @@ TEST_F(EditStepTest, AStepHoldsWhatTheCommandTouched) {
   ASSERT_EQ(drag->Changes[0].Nodes.size(), 1u);
   EXPECT_EQ(drag->Changes[0].Nodes[0].Before.X, 0);
   EXPECT_EQ(drag->Changes[0].Nodes[0].After.X, 10000);
-  EXPECT_FALSE(web.WebModified || web.DirtyWeb) << "a drag marks nothing";
+  EXPECT_FALSE(web.DirtyWeb) << "a drag marks nothing";
 }
 
 // After the rebuild that follows a step, "St" and "Fn" and their links stand at the ends of
@@ -118,9 +118,7 @@ TEST_F(EditStepTest, UndoAndRedoOfDeletingANode) {
   Rebuild();
   const Keys after = tables();
   EXPECT_EQ(NodeKeys(), (Keys{"A", "C", "D", "St", "Fn"}));
-  web.WebModified = false;
   Undo(web, *step);
-  EXPECT_FALSE(web.WebModified);
   EXPECT_TRUE(web.DirtyWeb);
   EXPECT_EQ(NodeKeys(), (Keys{"A", "B", "C", "D", "St", "Fn"}))
       << "St and Fn stay for the rebuild, which puts their links right";

@@ -76,13 +76,12 @@ TEST_F(ModelTest, InsertNode) {
     ModelWorld m;
     auto& [w, s, p, f, e] = m;
     for (const std::string& k : c.existing) e.InsertNode(0, 0, k, 1);
-    w.WebModified = w.DirtyWeb = false;
+    w.DirtyWeb = false;
     const NodePtr before = w.NodeTable.Item(c.key);
     Keys keys = KeysOf(w.NodeTable);
     const std::optional<Refusal> refused = e.InsertNode(1500, -500, c.key, 2.5f);
     const bool added = !refused;
     EXPECT_EQ(added, c.message.empty());
-    EXPECT_EQ(w.WebModified, added);
     EXPECT_EQ(w.DirtyWeb, added);
     if (added) {
       keys.push_back(c.key);
@@ -152,7 +151,7 @@ TEST_F(ModelTest, AddLink) {
     auto& [w, s, p, f, e] = m;
     for (const char* k : {"A", "B", "C", "A-B", "B-C"}) e.InsertNode(0, 0, k, 3);
     for (const auto& [a, b] : c.setup) e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 3);
-    w.WebModified = w.DirtyWeb = false;
+    w.DirtyWeb = false;
     const Picture before = Take(w);
     const NodePtr from = w.NodeTable.Item(c.from), to = w.NodeTable.Item(c.to);
     const LinkResult result = e.AddLink(from, to, 7);
@@ -161,7 +160,7 @@ TEST_F(ModelTest, AddLink) {
     if (c.result != LinkResult::Added) {
       ExpectRefusal(LinkRefusal(result, *from, *to), c.message, c.title);
       EXPECT_EQ(Take(w), before);
-      EXPECT_FALSE(w.WebModified || w.DirtyWeb);
+      EXPECT_FALSE(w.DirtyWeb);
       continue;
     }
     EXPECT_EQ(LinkRefusal(result, *from, *to), std::nullopt);
@@ -175,7 +174,7 @@ TEST_F(ModelTest, AddLink) {
     EXPECT_EQ(l->Length, 7);
     EXPECT_FALSE(to->Initiator);
     EXPECT_FALSE(from->Terminator);
-    EXPECT_TRUE(w.WebModified && w.DirtyWeb);
+    EXPECT_TRUE(w.DirtyWeb);
   }
 }
 
@@ -186,7 +185,7 @@ TEST_F(ModelTest, AddLinkWithAMissingNodeDoesNothing) {
   EXPECT_EQ(ed.AddLink(nullptr, a, 1), LinkResult::MissingNode);
   EXPECT_EQ(LinkRefusal(LinkResult::MissingNode, *a, *a), std::nullopt);
   EXPECT_EQ(web.LinkTable.Count(), 0u);
-  EXPECT_FALSE(web.WebModified || web.DirtyWeb);
+  EXPECT_FALSE(web.DirtyWeb);
 }
 
 TEST_F(ModelTest, LinksFromStartAndToFinishKeepTheTasksFlags) {
@@ -214,7 +213,7 @@ TEST_F(ModelTest, UpdateNodeReKeysNodeAndLinksInPlace) {
   const std::vector<LinkPtr> links = web.LinkTable.Items();
   Settle();
   ASSERT_EQ(ed.UpdateNode(a, "Z", 2.5f), std::nullopt);
-  EXPECT_TRUE(web.WebModified && web.DirtyWeb);
+  EXPECT_TRUE(web.DirtyWeb);
   EXPECT_EQ(NodeKeys(), (Keys{"Z", "B", "C", "St", "Fn"}));
   EXPECT_EQ(N("Z"), a);
   EXPECT_FALSE(web.NodeTable.Exists("A"));
@@ -264,7 +263,7 @@ TEST_F(ModelTest, UpdateNodeRefusals) {
     ExpectRefusal(ed.UpdateNode(x, cs.key, 9), cs.message, cs.title);
     EXPECT_EQ(Take(web), before);
     EXPECT_EQ(x->Key, "X");
-    EXPECT_FALSE(web.WebModified || web.DirtyWeb);
+    EXPECT_FALSE(web.DirtyWeb);
   }
 }
 
@@ -395,7 +394,7 @@ TEST_F(ModelTest, UpdateNodeWithItsOwnKeyChangesTheLengthOnly) {
   ASSERT_EQ(ed.UpdateNode(a, "A", 3.5f), std::nullopt);
   EXPECT_EQ(NodeKeys(), (Keys{"A", "B"}));
   EXPECT_EQ(web.LinkTable.Item("A-B")->Length, 3.5f);
-  EXPECT_TRUE(web.WebModified && web.DirtyWeb);
+  EXPECT_TRUE(web.DirtyWeb);
 }
 
 TEST_F(ModelTest, DeleteLink) {
@@ -417,14 +416,14 @@ TEST_F(ModelTest, DeleteLink) {
     auto& [w, s, p, f, e] = m;
     for (const char* k : {"A", "B", "C"}) e.InsertNode(0, 0, k, 1);
     for (const auto& [a, b] : c.setup) e.AddLink(w.NodeTable.Item(a), w.NodeTable.Item(b), 1);
-    w.WebModified = w.DirtyWeb = false;
+    w.DirtyWeb = false;
     s.FromNode = w.NodeTable.Item(c.t1);
     s.ToNode = w.NodeTable.Item(c.t2);
     e.DeleteLink(s.FromNode, s.ToNode);
     EXPECT_EQ(KeysOf(w.LinkTable), c.linksAfter);
     EXPECT_EQ(w.NodeTable.Item("A")->Terminator, c.aTerminator);
     EXPECT_EQ(w.NodeTable.Item("B")->Initiator, c.bInitiator);
-    EXPECT_TRUE(w.WebModified && w.DirtyWeb);
+    EXPECT_TRUE(w.DirtyWeb);
     EXPECT_EQ(WebInvariantViolation(w, s), "");
   }
 }
@@ -463,7 +462,7 @@ TEST_F(ModelTest, DeleteNodeOfAChain) {
   EXPECT_TRUE(a->Terminator);
   EXPECT_FALSE(c->Initiator) << "D still links into C";
   EXPECT_TRUE(c->Terminator);
-  EXPECT_TRUE(web.WebModified && web.DirtyWeb);
+  EXPECT_TRUE(web.DirtyWeb);
   ExpectInvariants();
   ed.DeleteNode(d);
   EXPECT_TRUE(c->Initiator) << "no task links into C any more";
@@ -479,7 +478,7 @@ TEST_F(ModelTest, OperationsOnNoNodeDoNothing) {
   ed.DeleteLink(nullptr, a);
   EXPECT_EQ(ed.UpdateNode(nullptr, "B", 1), std::nullopt);
   EXPECT_EQ(NodeKeys(), Keys{"A"});
-  EXPECT_FALSE(web.WebModified || web.DirtyWeb);
+  EXPECT_FALSE(web.DirtyWeb);
 }
 
 }  // namespace

@@ -94,7 +94,6 @@ std::string WebInvariantViolation(const Web& web, const Selection& state) {
 }
 
 void ModelTest::Settle() {
-  web.WebModified = false;
   web.DirtyWeb = false;
   prompts.Forget();
 }

@@ -26,7 +26,7 @@ using ModelWorld = WebWorld;
 
 class ModelTest : public ::testing::Test, protected WebWorld {
  protected:
-  // Clears WebModified, DirtyWeb and the message log, so a test sees only what follows.
+  // Clears DirtyWeb and the message log, so a test sees only what follows.
   void Settle();
   void ExpectInvariants() const { EXPECT_EQ(WebInvariantViolation(web, state), ""); }
 };

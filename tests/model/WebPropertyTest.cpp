@@ -173,7 +173,6 @@ class RandomEditing {
     EXPECT_EQ(refusal_->Text, text);
   }
   void ExpectChanged(bool changed) {
-    EXPECT_EQ(web_.WebModified, changed);
     EXPECT_EQ(web_.DirtyWeb, changed);
     if (changed) {
       EXPECT_EQ(refusal_, std::nullopt);
@@ -204,7 +203,7 @@ class RandomEditing {
     for (const SkippedEntry& e : read.Skipped) ADD_FAILURE() << e.Message.Text;
     EXPECT_EQ(Stored(again), Stored(web_));
   }
-  void Unmark() { web_.WebModified = web_.DirtyWeb = false; }
+  void Unmark() { web_.DirtyWeb = false; }
 
   bool Reaches(const Node* from, const Node* to) const {
     std::set<const Node*> seen{from};
@@ -321,7 +320,7 @@ class RandomEditing {
       ed_.MoveNode(nd, static_cast<float>(Pick(6) * 500), static_cast<float>(Pick(3) * 500));
     }
     if (Pick(4) == 0) ed_.MoveNode(nd, from.X, from.Y);
-    EXPECT_FALSE(web_.WebModified || web_.DirtyWeb);
+    EXPECT_FALSE(web_.DirtyWeb);
     return "move " + nd->Key;
   }
 
@@ -547,7 +546,7 @@ class RandomEditing {
     for (const LinkPtr& l : web_.LinkTable.Items()) {
       EXPECT_FALSE((l->Nd1 == a && l->Nd2 == b) || (l->Nd1 == b && l->Nd2 == a)) << l->Key;
     }
-    EXPECT_TRUE(web_.WebModified && web_.DirtyWeb);
+    EXPECT_TRUE(web_.DirtyWeb);
     return "delete link " + a->Key + " " + b->Key;
   }
 
@@ -561,30 +560,26 @@ class RandomEditing {
     EXPECT_EQ(web_.NodeTable.Count(), count - 1);
     EXPECT_FALSE(web_.NodeTable.Exists(nd->Key));
     for (const LinkPtr& l : web_.LinkTable.Items()) EXPECT_TRUE(l->Nd1 != nd && l->Nd2 != nd);
-    EXPECT_TRUE(web_.WebModified && web_.DirtyWeb);
+    EXPECT_TRUE(web_.DirtyWeb);
     return "delete node " + nd->Key;
   }
 
   // The rebuild, which keeps "St" and "Fn" where they stand, against the full rebuild, which
-  // deletes them and makes them anew: every entry of every table the same, in the same order,
-  // and WebModified set as the full rebuild sets it.
+  // deletes them and makes them anew: every entry of every table the same, in the same order.
   std::string Rebuild() {
     if (web_.NodeTable.Count() == 0) return "rebuild: empty web";
     const HomePositions home = ComputeHomePositions(8265, 7410);
     const NodePtr start = web_.StartNode();
-    const bool hadDummies = start != nullptr, modified = web_.WebModified;
+    const bool hadDummies = start != nullptr;
     if (ed_.AddDummyNodes(home)) state_.ClearSelection();
     if (hadDummies) {
       EXPECT_EQ(web_.StartNode(), start) << "kept, not made anew";
     }
     const std::vector<std::string> kept = Listing(web_, true);
-    EXPECT_TRUE(web_.WebModified || (!hadDummies && modified)) << "rebuilt as a change";
-    const bool modifiedAfter = web_.WebModified;
     ed_.DeleteNode(web_.StartNode());
     ed_.DeleteNode(web_.FinishNode());
     ed_.AddDummyNodes(home);
     EXPECT_EQ(Listing(web_, true), kept) << "against the full rebuild";
-    web_.WebModified = modifiedAfter;
     EXPECT_FALSE(web_.DirtyWeb);
     const std::vector<NodePtr> nodes = web_.NodeTable.Items();
     EXPECT_EQ(nodes[nodes.size() - 2]->Key, kStartKey);

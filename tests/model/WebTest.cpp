@@ -120,15 +120,11 @@ TEST_F(ModelTest, ClearFreesEveryNodeAndLink) {
     held.Take(web);
     state.FromNode = a;
   }
-  web.WebModified = true;
   web.NodeCounter = 9;
-  web.WebFileName = "/tmp/w.xml";
   web.Clear();
   EXPECT_EQ(web.NodeTable.Count(), 0u);
   EXPECT_EQ(web.LinkTable.Count(), 0u);
-  EXPECT_TRUE(web.WebModified);
   EXPECT_EQ(web.NodeCounter, 9);
-  EXPECT_EQ(web.WebFileName, "/tmp/w.xml");
   state.ClearSelection();
   EXPECT_EQ(held.Alive(), 0);
 }

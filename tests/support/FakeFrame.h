@@ -30,6 +30,7 @@ class FakeFrame : public Frame {
   // What the client area shows: the Schedule view's rows as told last, or none while it shows
   // the picture; and how often it was told to show the table.
   std::optional<std::vector<ScheduleRow>> Schedule;
+  ScheduleOrder Order;  // the order the table was told to show them in
   int SchedulesShown = 0;
 
   float Width() const override { return W; }
@@ -50,8 +51,11 @@ class FakeFrame : public Frame {
   bool Checked(MenuItem item) const { return Ticks[static_cast<int>(item)]; }
   bool Enabled(MenuItem item) const { return Enables[static_cast<int>(item)]; }
   void ShowPicture() override { Schedule.reset(); }
-  void ShowSchedule(std::vector<ScheduleRow> rows) override {
+  ScrollBars Bars;  // as told last
+  void SetScrollBars(const ScrollBars& bars) override { Bars = bars; }
+  void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) override {
     Schedule = std::move(rows);
+    Order = order;
     ++SchedulesShown;
   }
   void Close() override { ++CloseCount; }

@@ -33,7 +33,10 @@ void RecordingSurface::DrawCircle(float x, float y, float radius) {
 TextSize RecordingSurface::MeasureText(const std::string& text) {
   Record("MeasureText", {}, text);
   const auto it = TextWidths.find(text);
-  return TextSize{it == TextWidths.end() ? DefaultTextWidth : it->second, TextHeight};
+  const float width = it == TextWidths.end() ? DefaultTextWidth : it->second;
+  // Texts of a scaled font measure in proportion.
+  return TextSize{static_cast<float>(width * TextScale),
+                  static_cast<float>(TextHeight * TextScale)};
 }
 
 void RecordingSurface::PrintText(float x, float y, const std::string& text) {

@@ -83,6 +83,14 @@ TEST_F(QtPromptsTest, MessageBoxesShowTextTitleIconAndButtons) {
        "Tarnel",
        QMessageBox::Question,
        {QMessageBox::Yes, QMessageBox::No}},
+      {"Save changes",
+       "",
+       Icon::Question,
+       Buttons::YesNoCancel,
+       "Save changes",
+       "Tarnel",
+       QMessageBox::Question,
+       {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}},
       {"Node <b>A</b> exists",
        "Own title",
        Icon::Critical,
@@ -133,6 +141,25 @@ TEST_F(QtPromptsTest, YesNoAnswersNoWhenTheBoxIsClosedOrEscaped) {
   }
 }
 
+// The Save changes question: Yes is the default (Return), Escape or closing the box cancels.
+TEST_F(QtPromptsTest, YesNoCancelAnswersYesOnReturnAndCancelWhenClosedOrEscaped) {
+  struct Way {
+    std::function<void(QMessageBox*)> Do;
+    Answer Expected;
+  };
+  const std::vector<Way> ways = {
+      {[](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Return); }, Answer::Yes},
+      {[](QMessageBox* b) { b->button(QMessageBox::No)->click(); }, Answer::No},
+      {[](QMessageBox* b) { QTest::keyClick(b, Qt::Key_Escape); }, Answer::Cancel},
+      {[](QMessageBox* b) { b->close(); }, Answer::Cancel},
+  };
+  for (const Way& way : ways) {
+    WhenOpen<QMessageBox>(way.Do);
+    EXPECT_EQ(prompts.Message("Save changes", "", Icon::Question, Buttons::YesNoCancel),
+              way.Expected);
+  }
+}
+
 TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
   QTemporaryDir dir;
   ASSERT_TRUE(dir.isValid());
@@ -148,7 +175,7 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
     QTest::keyClick(name, Qt::Key_Return);
   });
   const auto saved =
-      prompts.ChooseFile(FileDialogMode::Save, dir.path().toStdString(), "*.xml", "Save File");
+      prompts.ChooseFile(FileDialogMode::Save, dir.path().toStdString(), "Save File");
   ASSERT_TRUE(saved.has_value());
   EXPECT_EQ(*saved, dir.filePath("plan.xml").toStdString());  // the default suffix
 
@@ -158,9 +185,8 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
     d->reject();
   });
-  EXPECT_EQ(
-      prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "*.xml", "Open File"),
-      std::nullopt);
+  EXPECT_EQ(prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "Open File"),
+            std::nullopt);
 
   // The dialogs remember nothing: the configuration folder stays empty.
   const QDir config(qEnvironmentVariable("TARNEL_TEST_CONFIG"));
@@ -237,6 +263,52 @@ TEST_F(QtPromptsTest, LongWorkIsBusyAtOnceAndShowsAProgressDialogWithCancelAfter
   work.reset();
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(dialog(), nullptr);
+}
+
+// A window that counts its paints.
+class PaintCounter : public QWidget {
+ public:
+  int Paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++Paints; }
+};
+
+TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowAtStartAndEnd) {
+  PaintCounter window;
+  window.resize(300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QtPrompts prompts(&window, nullptr);
+  std::unique_ptr<LongWork> work = prompts.StartLongWork("Reading big.xml");
+  int paints = window.Paints;
+  ASSERT_TRUE(work->Report(0));
+  EXPECT_GT(window.Paints, paints) << "painted at once, where a dialog may just have closed";
+
+  // The work dwells on one value: the dialog shows all the same, and a Cancel pressed from the
+  // event loop stops the work.
+  bool shown = false;
+  QTimer::singleShot(1500, [&] {
+    auto* d = window.findChild<QProgressDialog*>("ProgressDialog");
+    ASSERT_NE(d, nullptr);
+    shown = d->isVisible();
+    if (auto* cancel = d->findChild<QPushButton*>()) cancel->click();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  bool goOn = true;
+  while (goOn && clock.elapsed() < 10000) {
+    QElapsedTimer spin;
+    spin.start();
+    while (spin.elapsed() < 5) {
+    }
+    goOn = work->Report(0.5);
+  }
+  EXPECT_FALSE(goOn) << "Cancel stops the work";
+  EXPECT_TRUE(shown);
+  paints = window.Paints;
+  work.reset();
+  EXPECT_GT(window.Paints, paints) << "painted again where the progress dialog was";
 }
 
 TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {

@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QClipboard>
+#include <QFile>
 #include <QHeaderView>
 #include <QHelpEvent>
 #include <QPrinter>
@@ -14,7 +15,7 @@
 #include <QToolTip>
 
 #include "WindowFixture.h"
-#include "app/Schedule.h"
+#include "app/ScheduleRows.h"
 #include "support/PlainNumberLocale.h"
 #include "support/WebWorld.h"
 #include "ui/QtPictureOutput.h"
@@ -38,7 +39,7 @@ class ScheduleViewTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    Editor& ed = app().editor();
+    Editor& ed = doc().editor();
     const std::vector<std::pair<std::string, float>> tasks = {{"1", 3}, {"2", 2},  {"10", 4},
                                                               {"9", 1}, {"N", -1}, {"U", 1}};
     float x = 1000;
@@ -54,7 +55,6 @@ class ScheduleViewTest : public WindowFixture {
     }
     web().DirtyWeb = true;
     app().RefreshDisplay();
-    web().WebModified = false;
     Choose(M::mnuModeAnalyse);
   }
 
@@ -120,6 +120,16 @@ TEST_F(ScheduleViewTest, AClickOnAHeaderSortsAndTheCopyKeyCopiesTheSelectedRows)
   ClickHeader(ScheduleColumn::TotalFloat);
   EXPECT_EQ(Column(ScheduleColumn::Key), QStringList({"N", "2", "1", "10", "9", "U"}))
       << "the other way, no value still last";
+  // The order is the session's: Export Schedule writes the rows in it.
+  prompts.ScheduleFiles.push_back(PathOf("sorted.csv"));
+  Choose(M::mnuFileExportSchedule);
+  QFile csv(QString::fromStdString(PathOf("sorted.csv")));
+  ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+  QStringList written;
+  for (const QByteArray& line : csv.readAll().split('\n').mid(1)) {
+    if (!line.isEmpty()) written << QString::fromUtf8(line.left(line.indexOf(',')));
+  }
+  EXPECT_EQ(written, QStringList({"N", "2", "1", "10", "9", "U"}));
 
   // Rows 2 and 1 picked out of order; they are copied in the order shown, with the header.
   table().setFocus();

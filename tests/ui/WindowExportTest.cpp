@@ -22,7 +22,7 @@ class WindowExportTest : public WindowFixture {
  protected:
   void SetUp() override {
     WindowFixture::SetUp();
-    Editor& ed = app().editor();
+    Editor& ed = doc().editor();
     ASSERT_EQ(ed.InsertNode(2000, 2000, "A", 2), std::nullopt);
     ASSERT_EQ(ed.InsertNode(4000, 3000, "B", 3), std::nullopt);
     ASSERT_EQ(ed.InsertNode(16000, 2000, "C", 1), std::nullopt);
@@ -31,7 +31,6 @@ class WindowExportTest : public WindowFixture {
     ASSERT_EQ(ed.AddLink(node("B"), node("C"), 3), LinkResult::Added);
     web().DirtyWeb = true;
     app().RefreshDisplay();
-    web().WebModified = false;
     window->pictures().SetPrinterChooser([this](QPrinter& printer) {
       printer.setOutputFormat(QPrinter::PdfFormat);
       printer.setOutputFileName(printTo);
@@ -79,8 +78,8 @@ TEST_F(WindowExportTest, EveryViewExportsToEveryFormatAndPrints) {
     EXPECT_TRUE(Read(printTo.toStdString()).startsWith("%PDF-"));
   }
   EXPECT_EQ(prompts.Texts(), std::vector<std::string>{});
-  EXPECT_FALSE(web().WebModified);
-  EXPECT_EQ(web().WebFileName, "");
+  EXPECT_FALSE(doc().Modified());
+  EXPECT_EQ(doc().FileName(), "");
   EXPECT_EQ(window->windowTitle(), title);
 }
 

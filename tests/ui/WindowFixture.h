@@ -30,7 +30,8 @@ class WindowFixture : public ::testing::Test {
   std::string PathOf(const char* name) const { return folder.filePath(name).toStdString(); }
 
   Session& app() { return window->app(); }
-  Web& web() { return window->app().web(); }
+  Document& doc() { return window->app().document(); }
+  Web& web() { return window->app().document().web(); }
   ClientArea& client() { return window->client(); }
 
   // The pixel of the client area at a point in twips.

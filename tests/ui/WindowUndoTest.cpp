@@ -68,7 +68,7 @@ class WindowUndoTest : public ::testing::Test {
     QTest::mouseRelease(&window->client(), Qt::RightButton, {}, At(X, Y));
   }
 
-  std::size_t Nodes() { return window->app().web().NodeTable.Count(); }
+  std::size_t Nodes() { return window->app().document().web().NodeTable.Count(); }
 
   QTemporaryDir folder;
   std::unique_ptr<frmTarnel> window;
@@ -80,11 +80,11 @@ TEST_F(WindowUndoTest, TheActionMenusUndoAndTheKeysTakeBackAnAddedNode) {
     WhenOpen([] { return qobject_cast<frmAddNode*>(QApplication::activeModalWidget()); },
              [](QWidget* d) { QTest::keyClick(d, Qt::Key_Return); });
   });
-  ASSERT_TRUE(window->app().web().NodeTable.Item("1"));
+  ASSERT_TRUE(window->app().document().web().NodeTable.Item("1"));
   ASSERT_EQ(Nodes(), 3u);  // with "St" and "Fn"
 
   RightPressChoosing(4000, 2000, M::mnuEditUndo, "Undo Add Node");
-  EXPECT_FALSE(window->app().web().NodeTable.Item("1"));
+  EXPECT_FALSE(window->app().document().web().NodeTable.Item("1"));
   EXPECT_EQ(window->Action(M::mnuEditRedo)->text(), "Redo Add Node");
   EXPECT_TRUE(window->Action(M::mnuEditUndo)->shortcuts().isEmpty());
 
@@ -92,17 +92,14 @@ TEST_F(WindowUndoTest, TheActionMenusUndoAndTheKeysTakeBackAnAddedNode) {
   window->activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
   QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
-  EXPECT_TRUE(window->app().web().NodeTable.Item("1"));
+  EXPECT_TRUE(window->app().document().web().NodeTable.Item("1"));
   QTest::keyClick(window->windowHandle(), Qt::Key_Z, Qt::ControlModifier);
-  EXPECT_FALSE(window->app().web().NodeTable.Item("1"));
+  EXPECT_FALSE(window->app().document().web().NodeTable.Item("1"));
   QTest::keyClick(window->windowHandle(), Qt::Key_Y, Qt::ControlModifier);
-  EXPECT_TRUE(window->app().web().NodeTable.Item("1"));
+  EXPECT_TRUE(window->app().document().web().NodeTable.Item("1"));
   EXPECT_EQ(window->Action(M::mnuEditUndo)->text(), "Undo Add Node");
   EXPECT_FALSE(window->Action(M::mnuEditRedo)->isEnabled());
   EXPECT_EQ(window->Action(M::mnuEditRedo)->text(), "Redo");
-
-  // No Save changes box when the window goes at the end of the test.
-  window->app().web().WebModified = false;
 }
 
 }  // namespace

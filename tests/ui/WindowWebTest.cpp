@@ -76,11 +76,13 @@ TEST_F(WindowWebTest, AChainOfThreeTasksBuiltByMouseIsSavedAndReadBack) {
   prompts.Files.push_back(path);
   Choose(M::mnuFileSave);  // no current file: the Save dialog
   ASSERT_TRUE(QFile::exists(QString::fromStdString(path)));
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(ShownTitle(), "Tarnel - chain.xml");
 
-  Choose(M::mnuFileNew);   // its Save dialog is cancelled: the web is empty, the file stays
-  Choose(M::mnuFileOpen);  // cancelled too: the current file is read again
+  Choose(M::mnuFileNew);  // its Save dialog is cancelled: the web is empty and unnamed
+  EXPECT_EQ(ShownTitle(), "Tarnel");
+  prompts.Files.push_back(path);
+  Choose(M::mnuFileOpen);  // the file stayed as saved
   ASSERT_EQ(prompts.FileRequests.size(), 3u);
   EXPECT_EQ(prompts.FileRequests[2].Title, "Open File");
 
@@ -100,7 +102,7 @@ TEST_F(WindowWebTest, AChainOfThreeTasksBuiltByMouseIsSavedAndReadBack) {
   ASSERT_NE(web().LinkTable.Item("2-3"), nullptr);
   EXPECT_EQ(web().LinkTable.Item("1-2")->Length, 2);
   EXPECT_EQ(web().LinkTable.Item("2-3")->Length, 3);
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_FALSE(doc().Modified());
   EXPECT_EQ(web().NodeCounter, 3);
 }
 

@@ -1,5 +1,6 @@
 #include <functional>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -46,6 +47,13 @@ TEST(frmAddNode, ControlsCaptionsPlacesAndFrame) {
   EXPECT_FALSE(dlg.Cancelled);
   for (const char* name : {"Label1", "Label2", "Key", "Length", "cmdOK", "cmdCancel"}) {
     EXPECT_NE(dlg.findChild<QWidget*>(name), nullptr) << name;
+  }
+  // A screen reader names the boxes.
+  for (const auto& [box, name] : {std::pair(dlg.Key, "Key"), std::pair(dlg.Length, "Length")}) {
+    QAccessibleInterface* a = QAccessible::queryAccessibleInterface(box);
+    ASSERT_NE(a, nullptr) << name;
+    EXPECT_EQ(a->text(QAccessible::Name), name);
+    EXPECT_EQ(a->role(), QAccessible::EditableText) << name;
   }
 
   EXPECT_EQ(dlg.Key->geometry(), QRect(Px(1125, dx), Px(270, dy), Px(1755, dx), Px(315, dy)));

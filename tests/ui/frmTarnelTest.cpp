@@ -32,60 +32,72 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
       window->frameGeometry().center() - window->screen()->availableGeometry().center();
   EXPECT_LE(off.manhattanLength(), 40) << "centred on the screen";
 
-  // The bar shows File, Mode, Analysis and Help; the action menu "Edit" is not in it.
+  // The bar shows File, Mode, Analysis, View and Help; the action menu "Edit" is not in it.
   QStringList bar;
   for (const QAction* a : window->menuBar()->actions()) {
     if (a->isVisible()) bar << a->objectName() + "=" + a->text();
   }
   EXPECT_EQ(bar,
-            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuHelp=Help"}));
+            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuView=View",
+                         "mnuHelp=Help"}));
   QMenu* edit = window->findChild<QMenu*>("mnuEdit");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->title(), "Edit");
 
   // Each menu's items in order: name, caption ("-" for a separator), tick, enabled.
   struct Row {
-    M item;
+    const char* name;
     const char* caption;
     bool ticked;
     bool enabled;
   };
   const std::vector<std::pair<M, std::vector<Row>>> menus = {
       {M::mnuFile,
-       {{M::mnuFileNew, "New", false, true},
-        {M::mnuFileOpen, "Open...", false, true},
-        {M::mnuSep1, "-", false, true},
-        {M::mnuFileSave, "Save", false, true},
-        {M::mnuFileSaveAs, "Save As...", false, true},
-        {M::mnuSep5, "-", false, true},
-        {M::mnuFileExport, "Export Picture...", false, true},
-        {M::mnuFileExportSchedule, "Export Schedule...", false, false},
-        {M::mnuFilePrint, "Print...", false, true},
-        {M::mnuSep2, "-", false, true},
-        {M::mnuExit, "Exit", false, true}}},
+       {{"mnuFileNew", "New", false, true},
+        {"mnuFileOpen", "Open...", false, true},
+        {"mnuFileImport", "Import...", false, true},
+        {"mnuSep1", "-", false, true},
+        {"mnuFileSave", "Save", false, true},
+        {"mnuFileSaveAs", "Save As...", false, true},
+        {"mnuSep5", "-", false, true},
+        {"mnuFileExport", "Export Picture...", false, true},
+        {"mnuFileExportSchedule", "Export Schedule...", false, false},
+        {"mnuFileExportProject", "Export Project...", false, true},
+        {"mnuFilePrint", "Print...", false, true},
+        {"mnuSep2", "-", false, true},
+        {"mnuExit", "Exit", false, true}}},
       {M::mnuMode,
-       {{M::mnuModeAnalyse, "Analyse Mode", false, true},
-        {M::mnuModeEdit, "Edit Mode", true, true}}},
+       {{"mnuModeAnalyse", "Analyse Mode", false, true},
+        {"mnuModeEdit", "Edit Mode", true, true}}},
       {M::mnuEdit,
-       {{M::mnuEditAddNode, "Add Node", false, true},
-        {M::mnuEditEditNode, "Edit Node", false, false},
-        {M::mnuEditDeleteNode, "Delete Node", false, false},
-        {M::mnuSep3, "-", false, true},
-        {M::mnuEditAddLink, "Add Link", false, false},
-        {M::mnuEditDeleteLink, "Delete Link", false, false},
-        {M::mnuSep4, "-", false, true},
-        {M::mnuEditClearSelection, "Clear Selection", false, true},
-        {M::mnuEditAnalyseMode, "Analyse Mode", false, true},
-        {M::mnuSep6, "-", false, true},
-        {M::mnuEditUndo, "Undo", false, false},
-        {M::mnuEditRedo, "Redo", false, false}}},
+       {{"mnuEditAddNode", "Add Node", false, true},
+        {"mnuEditEditNode", "Edit Node", false, false},
+        {"mnuEditDeleteNode", "Delete Node", false, false},
+        {"mnuSep3", "-", false, true},
+        {"mnuEditAddLink", "Add Link", false, false},
+        {"mnuEditDeleteLink", "Delete Link", false, false},
+        {"mnuSep4", "-", false, true},
+        {"mnuEditClearSelection", "Clear Selection", false, true},
+        {"mnuEditAnalyseMode", "Analyse Mode", false, true},
+        {"mnuSep6", "-", false, true},
+        {"mnuEditUndo", "Undo", false, false},
+        {"mnuEditRedo", "Redo", false, false}}},
       {M::mnuAnalyse,
-       {{M::mnuAnalyseCriticalTree, "Critical Path", true, true},
-        {M::mnuAnalyseGantt, "Gantt Chart", false, true},
-        {M::mnuAnalyseSchedule, "Schedule", false, true}}},
+       {{"mnuAnalyseCriticalTree", "Critical Path", true, true},
+        {"mnuAnalyseGantt", "Gantt Chart", false, true},
+        {"mnuAnalyseSchedule", "Schedule", false, true}}},
+      {M::mnuView,
+       {{"mnuViewZoomIn", "Zoom In", false, true},
+        {"mnuViewZoomOut", "Zoom Out", false, true},
+        {"mnuViewActualSize", "Actual Size", false, true},
+        {"mnuViewFitWeb", "Fit Web", false, true},
+        {"mnuSep7", "-", false, true},
+        {"mnuViewFindTask", "Find Task...", false, true},
+        {"mnuSep8", "-", false, true},
+        {"mnuViewArrangeWeb", "Arrange Web", false, true}}},
       {M::mnuHelp,
-       {{M::mnuHelpBuilding, "Building Webs", false, true},
-        {M::mnuHelpAnalysis, "Analysis", false, true}}},
+       {{"mnuHelpBuilding", "Building Webs", false, true},
+        {"mnuHelpAnalysis", "Analysis", false, true}}},
   };
   for (const auto& [menuItem, rows] : menus) {
     QMenu* menu = window->findChild<QMenu*>(Name(menuItem));
@@ -96,13 +108,22 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
       const Row& r = rows[i];
       const QAction* a = actions[qsizetype(i)];
-      const std::string where = Name(r.item).toStdString();
-      EXPECT_EQ(a->objectName(), Name(r.item)) << where;
+      const std::string where = r.name;
+      EXPECT_EQ(a->objectName(), QString(r.name)) << where;
       EXPECT_EQ(a->isSeparator() ? QString("-") : a->text(), QString(r.caption)) << where;
       EXPECT_EQ(a->isChecked(), r.ticked) << where;
       EXPECT_EQ(a->isEnabled(), r.enabled) << where;
-      EXPECT_EQ(window->Action(r.item)->isChecked(), r.ticked) << where;
-      EXPECT_EQ(window->Action(r.item)->isEnabled(), r.enabled) << where;
+      // Every item but a separator is the window's action of its MenuItem.
+      if (a->isSeparator()) continue;
+      bool found = false;
+      for (int k = 0; k < kMenuItemCount; ++k) {
+        const auto item = static_cast<M>(k);
+        if (Name(item) == QString(r.name)) {
+          EXPECT_EQ(window->Action(item), a) << where;
+          found = true;
+        }
+      }
+      EXPECT_TRUE(found) << where;
     }
   }
   // The mode and view items carry ticks; no item has a shortcut key or an access letter.
@@ -188,8 +209,9 @@ TEST_F(frmTarnelTest, ClosingAsksTheSaveQuestionOnceAndAlwaysCloses) {
   for (const M how : {M::mnuExit, M::mnuFile /* the close button */}) {
     SCOPED_TRACE(Name(how).toStdString());
     if (!window) SetUp();
-    app().editor().InsertNode(2000, 2000, "A", 1);
-    ASSERT_TRUE(web().WebModified);
+    AddNodeByMouse(2000, 2000, "A", "1");
+    ASSERT_TRUE(doc().Modified());
+    prompts.Forget();
     prompts.Answers.push_back(Answer::No);
     if (how == M::mnuExit) {
       Choose(M::mnuExit);
@@ -200,7 +222,7 @@ TEST_F(frmTarnelTest, ClosingAsksTheSaveQuestionOnceAndAlwaysCloses) {
     EXPECT_TRUE(app().closedDown());
     ASSERT_EQ(prompts.Messages.size(), 1u);
     EXPECT_EQ(prompts.Messages[0].Text, "Save changes");
-    EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNo);
+    EXPECT_EQ(prompts.Messages[0].buttons, Buttons::YesNoCancel);
     EXPECT_EQ(web().NodeTable.Count(), 0);
     window->Close();  // harmless once closed
     EXPECT_EQ(prompts.Messages.size(), 1u);
@@ -209,15 +231,32 @@ TEST_F(frmTarnelTest, ClosingAsksTheSaveQuestionOnceAndAlwaysCloses) {
   }
 }
 
+TEST_F(frmTarnelTest, ACancelledSaveChangesQuestionKeepsTheWindowOpen) {
+  AddNodeByMouse(2000, 2000, "A", "1");
+  for (const M how : {M::mnuExit, M::mnuFile /* the close button */}) {
+    SCOPED_TRACE(Name(how).toStdString());
+    prompts.Answers.push_back(Answer::Cancel);
+    if (how == M::mnuExit) {
+      Choose(M::mnuExit);
+    } else {
+      EXPECT_FALSE(window->close());
+    }
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(app().closedDown());
+    EXPECT_TRUE(web().NodeTable.Item("A"));
+  }
+  // Answered No at last, it closes.
+  EXPECT_TRUE(window->close());
+  EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(frmTarnelTest, PressesReachThePressHandlerInTwipsWithTheirButtons) {
-  app().editor().InsertNode(2000, 1500, "A", 1);
-  app().editor().InsertNode(4000, 1500, "B", 1);
+  doc().editor().InsertNode(2000, 1500, "A", 1);
+  doc().editor().InsertNode(4000, 1500, "B", 1);
 
   // Anywhere in A's grid cell selects it with the left button.
   Press(Qt::LeftButton, 2000 + 200, 1500 - 200);
   EXPECT_EQ(app().selection().FromNode, web().NodeTable.Item("A"));
-  EXPECT_FLOAT_EQ(app().ClickX, 2000);
-  EXPECT_FLOAT_EQ(app().ClickY, 1500);
 
   // The right button marks the second node, then opens the (scripted) action menu.
   Press(Qt::RightButton, 4000, 1500);
@@ -243,11 +282,11 @@ TEST_F(frmTarnelTest, PressesReachThePressHandlerInTwipsWithTheirButtons) {
 }
 
 TEST_F(frmTarnelTest, DragMovesTheGreenNodeOncePerGridStepWithTheLeftButtonAlone) {
-  app().editor().InsertNode(2000, 1500, "A", 1);
+  doc().editor().InsertNode(2000, 1500, "A", 1);
   const NodePtr a = web().NodeTable.Item("A");
   QTest::mousePress(&client(), Qt::LeftButton, {}, At(2000, 1500));
   ASSERT_EQ(app().selection().FromNode, a);
-  web().WebModified = false;
+  ASSERT_FALSE(doc().Modified());
 
   const QImage before = client().surface().Image();
   Move(Qt::LeftButton, 2000 + 200, 1500);  // same grid cell: nothing moves or draws
@@ -264,8 +303,9 @@ TEST_F(frmTarnelTest, DragMovesTheGreenNodeOncePerGridStepWithTheLeftButtonAlone
   Move(Qt::LeftButton | Qt::RightButton, 4000, 2000);  // two buttons: no drag
   Move(Qt::MiddleButton, 4000, 2000);
   EXPECT_FLOAT_EQ(a->X, 3000);
+  EXPECT_FALSE(doc().Modified()) << "the drag is under way";
   QTest::mouseRelease(&client(), Qt::LeftButton, {}, At(3000, 2000));
-  EXPECT_FALSE(web().WebModified);
+  EXPECT_TRUE(doc().Modified()) << "the drag that moved the node is a change";
 }
 
 }  // namespace

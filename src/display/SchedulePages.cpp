@@ -1,4 +1,4 @@
-#include "display/Schedule.h"
+#include "display/SchedulePages.h"
 
 #include <algorithm>
 #include <cmath>

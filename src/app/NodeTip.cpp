@@ -1,0 +1,39 @@
+#include "app/NodeTip.h"
+
+#include <string>
+
+#include "app/ScheduleRows.h"
+#include "display/SchedulePages.h"
+
+namespace tarnel {
+
+namespace {
+
+constexpr const char* kOnCriticalPath = "On the critical path";
+constexpr const char* kOnAnotherLongestPath = "Critical: on another longest path";
+constexpr const char* kNotCritical = "Not critical";
+constexpr const char* kNotReached = "Not reached from St";
+
+}  // namespace
+
+std::string NodeTip(const Web& web, const Node& Nd) {
+  std::string tip = Nd.Key;
+  if (!Nd.Times) return tip + "\n" + kNotReached;
+  const ScheduleRow row{Nd.Key, Nd.Length, {}, Nd.Times, false};
+  for (int c = static_cast<int>(ScheduleColumn::EarlyStart);
+       c <= static_cast<int>(ScheduleColumn::FreeFloat); ++c) {
+    tip += std::string("\n") + kScheduleTitles[c] + ": " +
+           CellText(row, static_cast<ScheduleColumn>(c));
+  }
+  tip += '\n';
+  if (OnCriticalPath(web, Nd)) {
+    tip += kOnCriticalPath;
+  } else if (Nd.Times->TotalFloat == 0) {
+    tip += kOnAnotherLongestPath;
+  } else {
+    tip += kNotCritical;
+  }
+  return tip;
+}
+
+}  // namespace tarnel
