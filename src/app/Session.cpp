@@ -63,6 +63,10 @@ const char* const kHelpAnalysisText =
     " - Those tasks that lie on the critical path are shown in red.\r\n";
 
 namespace {
+// The part of an Open's or an Import's progress that reading the file takes; measuring the keys
+// (MeasureKeys) takes the rest, reporting after every kKeysPerReport keys.
+constexpr double kReadShare = 0.5;
+constexpr std::size_t kKeysPerReport = 64;
 constexpr const char* kSaveChangesText = "Save changes";
 constexpr const char* kImportTitle = "Import";
 constexpr const char* kArrangeWebStep = "Arrange Web";
@@ -212,9 +216,9 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEditUndo, history.CanUndo());
   frame_.SetEnabled(MenuItem::mnuEditRedo, history.CanRedo());
   const bool nodes = ShowsNodes();
-  for (const MenuItem item : {MenuItem::mnuViewZoomIn, MenuItem::mnuViewZoomOut,
-                              MenuItem::mnuViewActualSize, MenuItem::mnuViewFitWeb,
-                              MenuItem::mnuViewFindTask}) {
+  for (const MenuItem item :
+       {MenuItem::mnuViewZoomIn, MenuItem::mnuViewZoomOut, MenuItem::mnuViewActualSize,
+        MenuItem::mnuViewFitWeb, MenuItem::mnuViewFindTask}) {
     frame_.SetEnabled(item, nodes);
   }
   frame_.SetScrollBars(nodes || ShowsGantt() ? port_.Bars(ShowsGantt()) : ScrollBars{});
@@ -234,9 +238,9 @@ void Session::Draw(Picture picture) {
         return;
       case Picture::Refresh: {
         resizedWhileBusy_ = false;  // the resize is drawn now
-        const Refreshed r = ::tarnel::RefreshDisplay(surface_, frame_, prompts_,
-                                                     document_.editor(), mode_, view_, selection_,
-                                                     analysisFailureShown_, port_, outlined_.get());
+        const Refreshed r =
+            ::tarnel::RefreshDisplay(surface_, frame_, prompts_, document_.editor(), mode_, view_,
+                                     selection_, analysisFailureShown_, port_, outlined_.get());
         if (r.DummiesReplaced) ClearSelection();
         analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
@@ -365,6 +369,25 @@ bool Session::OfferToSave() {
   return false;
 }
 
+// The first picture of a web measures every key, which takes long where keys are long (four
+// seconds for 32,765 keys of 1,500 bytes). Measured here on the window's surface, as part of the
+// command's long work, the time is the work's, with its progress and its Cancel, and the
+// refresh after it finds the keys measured.
+bool Session::MeasureKeys(const Progress& progress) {
+  const Web& web = document_.web();
+  const auto all = static_cast<double>(std::max<std::size_t>(1, web.NodeTable.Count()));
+  std::size_t measured = 0;
+  bool goOn = true;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (!goOn) return;
+    if (measured % kKeysPerReport == 0) goOn = GoOn(progress, static_cast<double>(measured) / all);
+    if (!goOn) return;
+    surface_.MeasureText(n->Key);
+    ++measured;
+  });
+  return goOn && GoOn(progress, 1);
+}
+
 void Session::OpenWeb() {
   if (!OfferToSave()) return;
   ClearWeb();
@@ -374,12 +397,20 @@ void Session::OpenWeb() {
     RefreshDisplay();
     return;
   }
+  bool measured = false;
   const ReadOutcome read =
-      WithProgress("Reading " + FileNameOf(document_.FileName()),
-                   [&](const Progress& progress) { return document_.Read(progress); });
-  if (!read.Ok) {
+      WithProgress("Reading " + FileNameOf(document_.FileName()), [&](const Progress& progress) {
+        ReadOutcome r = document_.Read(Share(progress, 0, kReadShare));
+        measured = r.Ok && MeasureKeys(Share(progress, kReadShare, 1));
+        return r;
+      });
+  if (!read.Ok || !measured) {
     // The web is empty, unnamed and unmodified; a cancelled reading says nothing.
-    if (!read.Cancelled) ShowError(prompts_, read.Reason);
+    if (!read.Ok && !read.Cancelled) ShowError(prompts_, read.Reason);
+    if (read.Ok) {
+      ClearWeb();  // cancelled after the reading, as if while it read
+      document_.SetFileName("");
+    }
     RefreshDisplay();
     return;
   }
@@ -396,12 +427,17 @@ void Session::ImportWeb() {
   const std::optional<std::string> path = prompts_.ChooseImportFile(DialogFolder(), kImportTitle);
   if (!path || path->empty()) return;
   ClearWeb();
+  bool measured = false;
   const ImportOutcome imported =
-      WithProgress("Importing " + FileNameOf(*path),
-                   [&](const Progress& progress) { return document_.Import(*path, progress); });
-  if (!imported.Ok) {
+      WithProgress("Importing " + FileNameOf(*path), [&](const Progress& progress) {
+        ImportOutcome i = document_.Import(*path, Share(progress, 0, kReadShare));
+        measured = i.Ok && MeasureKeys(Share(progress, kReadShare, 1));
+        return i;
+      });
+  if (!imported.Ok || !measured) {
     // The web is empty, unnamed and unmodified; a cancelled import says nothing.
-    if (!imported.Cancelled) ShowError(prompts_, imported.Reason);
+    if (!imported.Ok && !imported.Cancelled) ShowError(prompts_, imported.Reason);
+    if (imported.Ok) ClearWeb();  // cancelled after the import, as if during it
     RefreshDisplay();
     return;
   }
@@ -649,8 +685,7 @@ void Session::FindTask() {
 }
 
 void Session::ShowTaskInCriticalPath(const std::string& key) {
-  const NodePtr found =
-      IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
+  const NodePtr found = IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
   if (!found || mode_ != Mode::Analyse) return;
   EndDrag();
   CriticalPathView();

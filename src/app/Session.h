@@ -184,6 +184,9 @@ class Session {
   // not closed.
   template <typename Work>
   auto WithProgress(const std::string& label, Work work);
+  // Measures every key of the web on the window's surface, reporting to progress, as the
+  // first picture of a web just read does; false when progress asked to stop.
+  bool MeasureKeys(const Progress& progress);
   void DeleteNodeCommand();
   void DeleteLinkCommand();
   // Gives the window an outer size; the resizes that this causes draw nothing.
