@@ -62,6 +62,8 @@ const char* const kHelpAnalysisText =
 namespace {
 constexpr const char* kSaveChangesText = "Save changes";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
+// What a command that ran out of memory says, once its changes are taken back.
+constexpr const char* kNoMemoryText = "Cannot finish the command: not enough memory";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
 
 // The skipped entries' messages: the first few, then one that counts the rest.
@@ -114,12 +116,14 @@ std::string Session::Caption() const {
 }
 
 void Session::Resized() {
-  if (!started_ || settingSize_) return;
-  if (busy_) {
-    resizedWhileBusy_ = true;
-    return;
-  }
-  RefreshDisplay();
+  Guard([&] {
+    if (!started_ || settingSize_) return;
+    if (busy_) {
+      resizedWhileBusy_ = true;
+      return;
+    }
+    RefreshDisplay();
+  });
 }
 
 void Session::SetWindowSize(float Height, float Width) {
@@ -145,6 +149,14 @@ PictureView Session::ShownView() const {
 }
 
 std::string Session::ToolTipAt(float X, float Y) const {
+  try {
+    return TipAt(X, Y);
+  } catch (const std::bad_alloc&) {
+    return {};  // no tip this time
+  }
+}
+
+std::string Session::TipAt(float X, float Y) const {
   if (ShownView() != PictureView::CriticalTree) return {};
   // The circle drawn last is on top.
   const Web& web = document_.web();
@@ -155,6 +167,46 @@ std::string Session::ToolTipAt(float X, float Y) const {
     if (dx * dx + dy * dy <= kHitRadiusSquared) hit = n;
   });
   return hit ? NodeTip(web, *hit) : std::string();
+}
+
+// ---- the failure boundary ----
+
+template <typename Command>
+void Session::Guard(Command command) {
+  // A command inside another (Exit's close request) is part of it.
+  if (commandDepth_ > 0) {
+    command();
+    return;
+  }
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  };
+  try {
+    const Depth depth(commandDepth_);
+    document_.BeginCommand();
+    command();
+  } catch (const std::bad_alloc&) {
+    TakeBackFailedCommand();
+  }
+}
+
+void Session::TakeBackFailedCommand() {
+  shuttingDown_ = closedDown_;
+  try {
+    document_.TakeBack();
+    // A node of the selection that the web no longer holds leaves it.
+    const Web& web = document_.web();
+    const auto held = [&](const NodePtr& n) { return !n || web.NodeTable.Item(n->Key) == n; };
+    if (!held(selection_.FromNode) || !held(selection_.ToNode)) ClearSelection();
+    ShowError(prompts_, kNoMemoryText);
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be done now; the refresh below shows what there is.
+  }
+  if (closedDown_) return;
+  resizedWhileBusy_ = false;
+  RefreshDisplay();  // it catches its own failure
 }
 
 // ---- the one way to the picture ----
@@ -185,14 +237,16 @@ void Session::TellFrame() {
 }
 
 void Session::Show(Picture picture) {
-  TellFrame();
-  if (picture == Picture::None) return;
-  Draw(picture);
-  TellFrame();  // the refresh may have cleared the selection
+  if (picture == Picture::None) {
+    TellFrame();
+  } else {
+    Draw(picture);
+  }
 }
 
 void Session::Draw(Picture picture) {
   try {
+    TellFrame();
     switch (picture) {
       case Picture::None:
         return;
@@ -219,6 +273,7 @@ void Session::Draw(Picture picture) {
                     selection_.FromNode);
         break;
     }
+    TellFrame();  // the refresh may have cleared the selection
     memoryFailureShown_ = false;
   } catch (const std::bad_alloc&) {
     // The web stays as it is; the view goes, and the box comes once for a run of pictures.
@@ -242,8 +297,11 @@ std::vector<ScheduleRow> Session::ShownScheduleRows(PictureView view) const {
 }
 
 void Session::SortSchedule(const ScheduleOrder& order) {
-  scheduleOrder_ = order;
-  if (ShowsSchedule()) frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+  Guard([&] {
+    scheduleOrder_ = order;
+    if (ShowsSchedule())
+      frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+  });
 }
 
 // ---- the File commands ----
@@ -379,16 +437,20 @@ void Session::Exit() {
 }
 
 bool Session::CloseRequest() {
-  // A close request raised by CloseDown itself (after Exit) finds the question asked already.
-  if (!shuttingDown_) {
-    shuttingDown_ = true;
-    if (!OfferToSave()) {
-      shuttingDown_ = false;  // the window stays: a later shut-down asks again
-      return false;
+  bool closing = false;
+  Guard([&] {
+    // A close request raised by CloseDown itself (after Exit) finds the question asked already.
+    if (!shuttingDown_) {
+      shuttingDown_ = true;
+      if (!OfferToSave()) {
+        shuttingDown_ = false;  // the window stays: a later shut-down asks again
+        return;
+      }
     }
-  }
-  CloseDown();
-  return true;
+    CloseDown();
+    closing = true;
+  });
+  return closing;
 }
 
 void Session::CloseDown() {
@@ -403,14 +465,16 @@ void Session::CloseDown() {
 // ---- the menus ----
 
 void Session::Click(MenuItem item) {
-  EndDrag();
-  RunCommand(item);
-  if (closedDown_) return;
-  if (resizedWhileBusy_) {
-    resizedWhileBusy_ = false;
-    RefreshDisplay();
-  }
-  Show(Picture::None);
+  Guard([&] {
+    EndDrag();
+    RunCommand(item);
+    if (closedDown_) return;
+    if (resizedWhileBusy_) {
+      resizedWhileBusy_ = false;
+      RefreshDisplay();
+    }
+    Show(Picture::None);
+  });
 }
 
 void Session::RunCommand(MenuItem item) {
@@ -550,41 +614,47 @@ void Session::SelectNode(float X, float Y, SelectionEnd end) {
 }
 
 void Session::MouseDown(int button, float X, float Y) {
-  EndDrag();
-  SnapToGrid(X, Y);
-  clickX_ = X;
-  clickY_ = Y;
-  if (button == kRightButton) {
-    if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
-    // The action menu is disabled in Analyse Mode: no pop-up there.
-    if (mode_ == Mode::Edit) {
-      TellFrame();  // the pop-up offers what the menu holds now
-      if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
+  Guard([&] {
+    EndDrag();
+    SnapToGrid(X, Y);
+    clickX_ = X;
+    clickY_ = Y;
+    if (button == kRightButton) {
+      if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
+      // The action menu is disabled in Analyse Mode: no pop-up there.
+      if (mode_ == Mode::Edit) {
+        TellFrame();  // the pop-up offers what the menu holds now
+        if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
+      }
+    } else {
+      SelectNode(X, Y, SelectionEnd::FromNode);
     }
-  } else {
-    SelectNode(X, Y, SelectionEnd::FromNode);
-  }
-  if (closedDown_) return;
-  RefreshDisplay();
+    if (closedDown_) return;
+    RefreshDisplay();
+  });
 }
 
 void Session::MouseMove(int buttons, float X, float Y) {
-  if (!selection_.FromNode || buttons != kLeftButton) return;
-  SnapToGrid(X, Y);
-  const NodePtr nd = selection_.FromNode;
-  if (nd->X == X && nd->Y == Y) return;
-  document_.Drag(nd, X, Y);
-  Show(Picture::Drag);
+  Guard([&] {
+    if (!selection_.FromNode || buttons != kLeftButton) return;
+    SnapToGrid(X, Y);
+    const NodePtr nd = selection_.FromNode;
+    if (nd->X == X && nd->Y == Y) return;
+    document_.Drag(nd, X, Y);
+    Show(Picture::Drag);
+  });
 }
 
 void Session::MouseUp(int button, float, float) {
-  if (button != kLeftButton || !document_.EndDrag()) return;
-  // In Analyse Mode the drag drew the edit view: the analysed view comes back.
-  if (mode_ == Mode::Analyse) {
-    RefreshDisplay();
-  } else {
-    Show(Picture::None);
-  }
+  Guard([&] {
+    if (button != kLeftButton || !document_.EndDrag()) return;
+    // In Analyse Mode the drag drew the edit view: the analysed view comes back.
+    if (mode_ == Mode::Analyse) {
+      RefreshDisplay();
+    } else {
+      Show(Picture::None);
+    }
+  });
 }
 
 void Session::EndDrag() {
