@@ -33,7 +33,7 @@ test: build
 BENCH_CORES ?=
 BENCH_PIN = $(if $(BENCH_CORES),taskset -c $(shell seq -s, 0 $$(( $(BENCH_CORES) - 1 ))),)
 bench:
-	@bash scripts/install-deps.sh libboost-graph-dev
+	@bash scripts/install-deps.sh libboost-graph-dev libgraphviz-dev
 	@cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DTARNEL_BENCH=ON > /dev/null
 	@cmake --build build-bench -j $(JOBS) --target tarnel_bench
 	QT_QPA_PLATFORM=offscreen $(BENCH_PIN) build-bench/bench/tarnel_bench $(BENCH_ARGS)

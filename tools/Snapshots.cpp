@@ -45,6 +45,7 @@ class SnapshotFrame final : public Frame {
   void SetChecked(MenuItem, bool) override {}
   void SetEnabled(MenuItem, bool) override {}
   void ShowPicture() override {}
+  void SetScrollBars(const ScrollBars&) override {}
   void ShowSchedule(std::vector<ScheduleRow>, const ScheduleOrder&) override {}
   void Close() override {}
 };
@@ -68,10 +69,20 @@ class SnapshotPrompts final : public Prompts {
                                                 const std::string&) override {
     return std::nullopt;
   }
+  std::optional<std::string> ChooseImportFile(const std::string&, const std::string&) override {
+    return std::nullopt;
+  }
+  std::optional<ProjectChoice> ChooseProjectFile(const std::string&, const std::string&,
+                                                 const std::string&, ProjectFormat) override {
+    return std::nullopt;
+  }
   NodeEntry NodeDialog(const std::string&, const std::string&, const std::string&) override {
     return NodeEntry{"", "", true};
   }
   std::optional<MenuItem> ActionMenu() override { return std::nullopt; }
+  std::optional<std::string> FindTask(const std::vector<std::string>&) override {
+    return std::nullopt;
+  }
   std::unique_ptr<LongWork> StartLongWork(const std::string&) override {
     struct Quiet : LongWork {
       bool Report(double) override { return true; }

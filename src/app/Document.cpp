@@ -96,6 +96,14 @@ void Document::BeginCommand() {
   commandDone_ = history_.Done();
 }
 
+ImportOutcome Document::Import(const std::string& path, const Progress& progress) {
+  fileName_.clear();
+  ImportOutcome imported = ImportPlan(path, editor_, progress);
+  web_.DirtyWeb = true;
+  history_.Clear(true);  // the web as imported, or the empty web
+  return imported;
+}
+
 void Document::TakeBack() {
   editor_.Record(nullptr);
   if (!pending_.Empty()) Whole(web_, pending_, ::tarnel::Undo);

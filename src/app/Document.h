@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "app/History.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 #include "model/EditStep.h"
 #include "model/Editor.h"
@@ -89,6 +90,10 @@ class Document {
   // current file and not modified: nothing is saved over the file that was current unless the
   // user names it again.
   ReadOutcome Read(const Progress& progress = {});
+  // Imports the plan in the file at path into the empty web (ImportPlan): the web has no
+  // current file then, and as imported it is the saved point, its history begun anew. An
+  // import refused or cancelled leaves the web empty.
+  ImportOutcome Import(const std::string& path, const Progress& progress = {});
 
   // A command of the window begins: TakeBack takes the web back to here.
   void BeginCommand();

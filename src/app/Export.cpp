@@ -1,6 +1,7 @@
 #include "app/Export.h"
 
 #include <array>
+#include <ctime>
 #include <cctype>
 #include <memory>
 #include <new>
@@ -9,7 +10,9 @@
 
 #include "app/ScheduleRows.h"
 #include "app/Session.h"
+#include "analysis/Analysis.h"
 #include "files/Paths.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 
 namespace tarnel {
@@ -19,6 +22,7 @@ namespace {
 constexpr const char* kExportTitle = "Export Picture";
 constexpr const char* kExportScheduleTitle = "Export Schedule";
 constexpr std::string_view kCsvExtension = ".csv";
+constexpr const char* kExportProjectTitle = "Export Project";
 
 struct FormatName {
   PictureFormat Format;
@@ -135,6 +139,19 @@ std::string ExportPath(const std::string& path, PictureFormat filter) {
   return FormatOfName(path) ? path : WithExtension(path, ExtensionOf(filter));
 }
 
+std::string ProjectPath(const std::string& path, ProjectFormat filter) {
+  const std::string_view extension =
+      filter == ProjectFormat::MsProjectXml ? std::string_view(".xml") : std::string_view(".planner");
+  return ExtensionOfName(path) == extension ? path : WithExtension(path, extension);
+}
+
+ProjectDate Today() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (!::localtime_r(&now, &local)) return {};
+  return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
 std::string SchedulePath(const std::string& path) {
   return ExtensionOfName(path) == kCsvExtension ? path : WithExtension(path, kCsvExtension);
 }
@@ -170,6 +187,9 @@ void Session::ExportPicture() {
   // Its progress dialog closes before any box.
   const MadePicture made =
       WithProgress("Exporting " + FileNameOf(path), [&](const Progress& progress) {
+        // At once, before the picture is planned: the window is shown again where the dialog
+        // was, and the pointer is busy.
+        if (!GoOn(progress, 0)) return MadePicture::Stopped();
         return pictures_->Make(*FormatOfName(path),
                                ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
                                progress);
@@ -237,13 +257,44 @@ void Session::ExportSchedule() {
   exportDefaults_.Folder = FolderOf(*path);
   std::string text;
   try {
-    text = ScheduleCsv(InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_));
+    text = ScheduleCsv(InScheduleOrder(ScheduleRows(document_.web(), locale_), scheduleOrder_),
+                       document_.web());
   } catch (const std::bad_alloc&) {
     ShowExportFailure(prompts_, *path, "not enough memory");
     return;
   }
   const SaveResult saved = SaveWebFile(*path, text);
   if (!saved.Ok) ShowExportFailure(prompts_, *path, saved.Reason);
+}
+
+// The tasks and links of the web, as MS Project XML or a GNOME Planner file, the format by the
+// dialog's filter; the tasks start on their early starts from today (the analysis is run
+// for them, on a web with "St" and "Fn" rebuilt, in either mode).
+void Session::ExportProjectFile() {
+  std::string folder = exportDefaults_.Folder;
+  if (folder.empty()) folder = WebFolderOf(document_);
+  if (folder.empty()) folder = DialogFolder();
+  ProjectFormat format = exportDefaults_.Project;
+  const std::optional<std::string> path = ChooseExportTarget(
+      prompts_, kExportProjectTitle, folder, StemOf(document_.FileName()),
+      [&](const std::string& in, const std::string& name) -> std::optional<std::string> {
+        const std::optional<ProjectChoice> c =
+            prompts_.ChooseProjectFile(in, name, kExportProjectTitle, format);
+        if (!c) return std::nullopt;
+        format = c->Filter;
+        return c->Path;
+      },
+      [&](const std::string& chosen) { return ProjectPath(chosen, format); });
+  if (!path) return;
+  exportDefaults_.Folder = FolderOf(*path);
+  exportDefaults_.Project = format;
+  Web& web = document_.web();
+  if (web.NodeTable.Count() > 0) {
+    RefreshDisplay();  // "St" and "Fn" as the analysis needs them
+    if (mode_ == Mode::Edit) AnalyseWeb(web);
+  }
+  const SaveResult saved = ::tarnel::ExportProject(web, format, Today(), *path);
+  if (!saved.Ok) ShowError(prompts_, saved.Message);
 }
 
 }  // namespace tarnel

@@ -9,6 +9,7 @@
 #include "app/PictureOutput.h"
 #include "display/ViewPicture.h"
 #include "display/Views.h"
+#include "files/ProjectFile.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -36,6 +37,13 @@ std::string ExportPath(const std::string& path, PictureFormat filter);
 // The path a schedule is written to: the path as chosen when its extension is ".csv" (in any
 // case), otherwise with ".csv" added as ExportPath adds a picture's.
 std::string SchedulePath(const std::string& path);
+
+// The path a project is written to: the path as chosen when its extension is the filter's
+// (".xml" or ".planner", in any case), otherwise with it added as ExportPath adds a picture's.
+std::string ProjectPath(const std::string& path, ProjectFormat filter);
+
+// The day it is, where the user is: the day an exported project starts.
+ProjectDate Today();
 
 // What a picture of a Gantt chart that its canvas could not hold whole holds: "The picture holds
 // the first 14398 of the 32765 tasks and all 120 time units of the chart."

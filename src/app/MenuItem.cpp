@@ -35,6 +35,15 @@ std::string_view MenuItemName(MenuItem item) {
       "mnuAnalyseSchedule",
       "mnuEditUndo",
       "mnuEditRedo",
+      "mnuFileImport",
+      "mnuFileExportProject",
+      "mnuView",
+      "mnuViewZoomIn",
+      "mnuViewZoomOut",
+      "mnuViewActualSize",
+      "mnuViewFitWeb",
+      "mnuViewFindTask",
+      "mnuViewArrangeWeb",
   };
   return kNames[static_cast<int>(item)];
 }

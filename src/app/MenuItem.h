@@ -39,9 +39,19 @@ enum class MenuItem {
   mnuAnalyseSchedule,
   mnuEditUndo,
   mnuEditRedo,
+  mnuFileImport,
+  mnuFileExportProject,
+  // The View menu, between Analysis and Help.
+  mnuView,
+  mnuViewZoomIn,
+  mnuViewZoomOut,
+  mnuViewActualSize,
+  mnuViewFitWeb,
+  mnuViewFindTask,
+  mnuViewArrangeWeb,
 };
 
-inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuEditRedo) + 1;
+inline constexpr int kMenuItemCount = static_cast<int>(MenuItem::mnuViewArrangeWeb) + 1;
 
 std::string_view MenuItemName(MenuItem item);
 

@@ -3,9 +3,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/MenuItem.h"
 #include "app/PictureOutput.h"
+#include "files/ProjectFile.h"
 #include "model/Refusal.h"
 
 namespace tarnel {
@@ -29,6 +31,13 @@ struct NodeEntry {
 struct ExportChoice {
   std::string Path;
   PictureFormat Filter = PictureFormat::Png;
+};
+
+// What the Export Project dialog returned: the path as chosen, and the filter that was chosen
+// with it ("MS Project XML (*.xml)" or "GNOME Planner (*.planner)").
+struct ProjectChoice {
+  std::string Path;
+  ProjectFormat Filter = ProjectFormat::MsProjectXml;
 };
 
 // Work the user may have to wait for. Nothing shows until it first reports; from then on the
@@ -74,12 +83,30 @@ class Prompts {
                                                         const std::string& fileName,
                                                         const std::string& title) = 0;
 
+  // The Import dialog: an Open dialog for plans of other planners ("Plans (*.xml *.planner
+  // *.csv)" at first, then "MS Project XML (*.xml)", "GNOME Planner (*.planner)", "CSV file
+  // (*.csv)" and "All files (*)"); the full path, or nullopt when cancelled.
+  virtual std::optional<std::string> ChooseImportFile(const std::string& initialFolder,
+                                                      const std::string& title) = 0;
+
+  // The Export Project dialog: a Save dialog with the filters "MS Project XML (*.xml)" and
+  // "GNOME Planner (*.planner)", filter chosen at first; the path and the chosen filter, or
+  // nullopt when cancelled.
+  virtual std::optional<ProjectChoice> ChooseProjectFile(const std::string& initialFolder,
+                                                         const std::string& fileName,
+                                                         const std::string& title,
+                                                         ProjectFormat filter) = 0;
+
   // The node dialog with the given title and texts, shown modally until OK or Cancel.
   virtual NodeEntry NodeDialog(const std::string& title, const std::string& key,
                                const std::string& length) = 0;
 
   // The action menu as a modal pop-up at the pointer; the chosen item, or nullopt.
   virtual std::optional<MenuItem> ActionMenu() = 0;
+
+  // The Find Task dialog: an editable box that completes these keys; the key as typed, or
+  // nullopt when cancelled.
+  virtual std::optional<std::string> FindTask(const std::vector<std::string>& keys) = 0;
 
   // Long work with this label (see LongWork).
   virtual std::unique_ptr<LongWork> StartLongWork(const std::string& label) = 0;

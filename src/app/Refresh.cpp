@@ -10,24 +10,36 @@ namespace tarnel {
 
 Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
                          AnalysisView view, const Selection& selection, bool failureShown) {
+  Viewport port;
+  return RefreshDisplay(s, frame, prompts, ed, mode, view, selection, failureShown, port);
+}
+
+Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
+                         AnalysisView view, const Selection& selection, bool failureShown,
+                         Viewport& port, const Node* outlined) {
   Web& web = ed.web();
   Refreshed out;
+  const auto homes = [&] {
+    return CanvasHomePositions(web, frame.Width(), frame.Height(), frame.ClientWidth(),
+                               frame.ClientHeight());
+  };
 
   s.Clear();
-  // Shows the grid over an empty web; the edit view draws it again over a full one.
-  if (mode == Mode::Edit) {
-    DrawGrid(s, frame.Width(), frame.Height(), 500, 500, 0, 0);
+  if (web.NodeTable.Count() == 0) {
+    // Shows the grid over an empty web.
+    port.Index(web, s, frame);
+    if (mode == Mode::Edit) port.DrawGrid(s);
+    return out;
   }
-  if (web.NodeTable.Count() == 0) return out;
 
   if (web.DirtyWeb) {
-    out.DummiesReplaced = ed.AddDummyNodes(ComputeHomePositions(frame.Width(), frame.Height()));
+    out.DummiesReplaced = ed.AddDummyNodes(homes());
     failureShown = false;  // a changed web may fail anew
   }
 
   if (mode == Mode::Edit) {
-    // "St" and "Fn" follow the window's size.
-    const HomePositions home = ComputeHomePositions(frame.Width(), frame.Height());
+    // "St" and "Fn" follow the window's size, and the canvas.
+    const HomePositions home = homes();
     const NodePtr start = web.StartNode();
     const NodePtr finish = web.FinishNode();
     assert(start && finish && "a web that is not empty holds St and Fn after the rebuild");
@@ -39,10 +51,12 @@ Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Edito
       finish->X = home.Finish.X;
       finish->Y = home.Finish.Y;
     }
+    port.Index(web, s, frame);
+    // Shows the grid once more, under the web.
     if (out.DummiesReplaced) {
-      DrawEditWeb(s, frame.Width(), frame.Height(), web, nullptr, nullptr);
+      port.DrawEdit(s, web, nullptr, nullptr);
     } else {
-      DrawEditWeb(s, frame.Width(), frame.Height(), web, selection.FromNode, selection.ToNode);
+      port.DrawEdit(s, web, selection.FromNode, selection.ToNode);
     }
     return out;
   }
@@ -61,10 +75,12 @@ Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Edito
   }
   switch (view) {
     case AnalysisView::CriticalPath:
-      DrawCriticalTree(s, web);
+      port.Index(web, s, frame);
+      port.DrawCritical(s, web, outlined);
       break;
     case AnalysisView::Gantt:
-      DrawGantt(s, frame.Width(), frame.Height(), web);
+      port.PlanGantt(web, s, frame);
+      port.DrawGantt(s, web);
       break;
     case AnalysisView::Schedule:
       break;  // a table of the frame's, not a picture

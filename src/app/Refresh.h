@@ -5,6 +5,7 @@
 #include "app/Mode.h"
 #include "app/Prompts.h"
 #include "app/Selection.h"
+#include "app/Viewport.h"
 #include "display/Surface.h"
 #include "model/Editor.h"
 
@@ -31,6 +32,15 @@ struct Refreshed {
 // (that refresh's Result was not Done) and this one did not rebuild "St" and "Fn". So is the
 // message of the Schedule view's times when no task has any (TimesMessage; the refresh before
 // was Untimed).
+//
+// The views are drawn through the viewport: on a canvas that reaches as far as the nodes do,
+// scrolled and zoomed as the viewport holds them, from its index, which the refresh builds
+// anew (the Gantt chart from its layout, planned anew). "St" and "Fn" stand at the middle of
+// the canvas's edges (CanvasHomePositions). outlined: a node that the critical path view rings.
+// Without a viewport, the refresh draws through one at 100 % from the origin.
+Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
+                         AnalysisView view, const Selection& selection, bool failureShown,
+                         Viewport& port, const Node* outlined = nullptr);
 Refreshed RefreshDisplay(Surface& s, const Frame& frame, Prompts& prompts, Editor& ed, Mode mode,
                          AnalysisView view, const Selection& selection, bool failureShown);
 

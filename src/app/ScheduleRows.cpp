@@ -4,8 +4,10 @@
 #include <numeric>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 
+#include "files/Csv.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -17,7 +19,17 @@ struct TextForm {
   char Separator;
   std::string_view LineEnd;
   bool FileNumbers;  // lengths by the number rule instead of as shown
+  // For a file: the Predecessors cell of each task, by its key, as the last column; keys and
+  // that cell with the "'" that keeps a spreadsheet from running them as formulas.
+  const std::unordered_map<std::string, std::string>* Predecessors = nullptr;
 };
+
+constexpr const char* kPredecessorsTitle = "Predecessors";
+
+// The cell as a file holds it: with a "'" before a cell that a spreadsheet would run.
+std::string Guarded(std::string cell) {
+  return NeedsFormulaQuote(cell) ? "'" + cell : cell;
+}
 
 bool NeedsQuotes(std::string_view field, char separator) {
   if (field.empty()) return false;
@@ -42,27 +54,40 @@ void AppendField(std::string& out, std::string_view field, char separator) {
 std::string Text(const std::vector<ScheduleRow>& rows, const TextForm& form) {
   std::string out;
   out.reserve(96 + 64 * rows.size());
-  const auto line = [&](const auto& field) {
+  const auto line = [&](const auto& field, const std::string& last) {
     for (int c = 0; c < kScheduleTextColumns; ++c) {
       if (c > 0) out += form.Separator;
       AppendField(out, field(static_cast<ScheduleColumn>(c)), form.Separator);
     }
+    if (form.Predecessors) {
+      out += form.Separator;
+      AppendField(out, last, form.Separator);
+    }
     out += form.LineEnd;
   };
-  line([](ScheduleColumn c) { return std::string(kScheduleTitles[static_cast<int>(c)]); });
+  line([](ScheduleColumn c) { return std::string(kScheduleTitles[static_cast<int>(c)]); },
+       kPredecessorsTitle);
+  const std::string none;
   for (const ScheduleRow& r : rows) {
-    line([&](ScheduleColumn c) -> std::string {
-      switch (c) {
-        case ScheduleColumn::Key:
-          return r.Key;
-        case ScheduleColumn::Length:
-          return form.FileNumbers ? FormatNumber(r.Length) : r.LengthText;
-        default: {
-          const std::optional<int16_t> time = TimeOf(r, c);
-          return time ? std::to_string(*time) : std::string();
-        }
-      }
-    });
+    const std::string* predecessors = &none;
+    if (form.Predecessors) {
+      const auto found = form.Predecessors->find(r.Key);
+      if (found != form.Predecessors->end()) predecessors = &found->second;
+    }
+    line(
+        [&](ScheduleColumn c) -> std::string {
+          switch (c) {
+            case ScheduleColumn::Key:
+              return form.Predecessors ? Guarded(r.Key) : r.Key;
+            case ScheduleColumn::Length:
+              return form.FileNumbers ? FormatNumber(r.Length) : r.LengthText;
+            default: {
+              const std::optional<int16_t> time = TimeOf(r, c);
+              return time ? std::to_string(*time) : std::string();
+            }
+          }
+        },
+        Guarded(*predecessors));
   }
   return out;
 }
@@ -182,8 +207,19 @@ bool NaturalLess(std::string_view a, std::string_view b) {
   return a < b;
 }
 
-std::string ScheduleCsv(const std::vector<ScheduleRow>& rows) {
-  return Text(rows, TextForm{',', "\r\n", true});
+std::string ScheduleCsv(const std::vector<ScheduleRow>& rows, const Web& web) {
+  // The keys of each task's predecessors, in LinkTable order.
+  std::unordered_map<const Node*, std::vector<std::string>> keys;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (!IsReservedKey(l->Nd1->Key) && !IsReservedKey(l->Nd2->Key)) {
+      keys[l->Nd2.get()].push_back(l->Nd1->Key);
+    }
+  });
+  std::unordered_map<std::string, std::string> cells;
+  for (const auto& [node, from] : keys) cells.emplace(node->Key, PredecessorsCell(from));
+  TextForm form{',', "\r\n", true};
+  form.Predecessors = &cells;
+  return Text(rows, form);
 }
 
 std::string ScheduleTabText(const std::vector<ScheduleRow>& rows) {

@@ -46,12 +46,15 @@ std::vector<ScheduleRow> InScheduleOrder(std::vector<ScheduleRow> rows, const Sc
 // other byte as it is; keys that tie so ("01" and "1") by their bytes.
 bool NaturalLess(std::string_view a, std::string_view b);
 
-// The rows as CSV (RFC 4180): UTF-8, a header row with the titles of the text columns, then a
-// line per row in the same columns, every line ending in CR LF. Lengths by the number rule with
-// "." whatever the locale, times in decimal digits, an empty field for a time the analysis did
-// not give. A field that holds a comma, a double quote, a line break or a blank at either end
-// is quoted, its double quotes doubled.
-std::string ScheduleCsv(const std::vector<ScheduleRow>& rows);
+// The rows as CSV (RFC 4180): UTF-8, a header row with the titles of the text columns and then
+// "Predecessors", then a line per row in the same columns, every line ending in CR LF. Lengths
+// by the number rule with "." whatever the locale, times in decimal digits, an empty field for
+// a time the analysis did not give; the last field the keys of the task's predecessors in the
+// web (PredecessorsCell). A key, and a Predecessors cell, that a spreadsheet would run as a
+// formula has a "'" before it (NeedsFormulaQuote), which the CSV importer takes off. A field
+// that holds a comma, a double quote, a line break or a blank at either end is quoted, its
+// double quotes doubled.
+std::string ScheduleCsv(const std::vector<ScheduleRow>& rows, const Web& web);
 
 // The rows as tab-separated text for the clipboard, as the table shows them: the header line,
 // then a line per row, each ending in a line feed; lengths as shown, an empty field for a time

@@ -1,6 +1,7 @@
 #include "app/Session.h"
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <new>
 #include <optional>
@@ -12,8 +13,10 @@
 #include "app/ScheduleRows.h"
 #include "display/Views.h"
 #include "files/Paths.h"
+#include "files/ProjectFile.h"
 #include "files/WebFile.h"
 #include "model/Grid.h"
+#include "model/Layout.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -60,11 +63,24 @@ const char* const kHelpAnalysisText =
     " - Those tasks that lie on the critical path are shown in red.\r\n";
 
 namespace {
+// The part of an Open's or an Import's progress that reading the file takes; measuring the keys
+// (MeasureKeys) takes the rest, reporting after every kKeysPerReport keys.
+constexpr double kReadShare = 0.5;
+constexpr std::size_t kKeysPerReport = 64;
 constexpr const char* kSaveChangesText = "Save changes";
+constexpr const char* kImportTitle = "Import";
+constexpr const char* kArrangeWebStep = "Arrange Web";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
 // What a command that ran out of memory says, once its changes are taken back.
 constexpr const char* kNoMemoryText = "Cannot finish the command: not enough memory";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
+// Zoom in and out by this factor a step (a notch of the wheel with control, a zoom key).
+constexpr double kZoomStep = 1.25;
+// A notch of the wheel scrolls this far, in twips of the screen: three grid steps at 100 %.
+constexpr double kWheelScroll = 1500;
+// A drag within this band of an edge of the client area scrolls that way by kEdgeScroll.
+constexpr float kEdgeBand = 300;
+constexpr double kEdgeScroll = 500;
 
 // The skipped entries' messages: the first few, then one that counts the rest.
 constexpr std::size_t kShownSkips = 5;
@@ -158,14 +174,19 @@ std::string Session::ToolTipAt(float X, float Y) const {
 
 std::string Session::TipAt(float X, float Y) const {
   if (ShownView() != PictureView::CriticalTree) return {};
-  // The circle drawn last is on top.
   const Web& web = document_.web();
+  const Point at = port_.ToWeb(X, Y);
   NodePtr hit;
-  web.NodeTable.ForEach([&](const NodePtr& n) {
-    const double dx = n->X - X;
-    const double dy = n->Y - Y;
-    if (dx * dx + dy * dy <= kHitRadiusSquared) hit = n;
-  });
+  if (port_.Current(web)) {
+    hit = NodeOnTop(port_.index(), at.X, at.Y);
+  } else {
+    // The circle drawn last is on top.
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      const double dx = n->X - at.X;
+      const double dy = n->Y - at.Y;
+      if (dx * dx + dy * dy <= kHitRadiusSquared) hit = n;
+    });
+  }
   return hit ? NodeTip(web, *hit) : std::string();
 }
 
@@ -209,6 +230,17 @@ void Session::TakeBackFailedCommand() {
   RefreshDisplay();  // it catches its own failure
 }
 
+bool Session::ShowsNodes() const {
+  const PictureView shown = ShownView();
+  return shown == PictureView::Edit || shown == PictureView::CriticalTree;
+}
+
+const WebIndex& Session::Index() {
+  const Web& web = document_.web();
+  if (!port_.Current(web)) port_.Index(web, surface_, frame_);
+  return port_.index();
+}
+
 // ---- the one way to the picture ----
 
 void Session::TellFrame() {
@@ -223,6 +255,7 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEdit, edit);
   frame_.SetEnabled(MenuItem::mnuAnalyse, !edit);
   frame_.SetEnabled(MenuItem::mnuFileExportSchedule, !edit);
+  frame_.SetEnabled(MenuItem::mnuViewArrangeWeb, edit);
   frame_.SetEnabled(MenuItem::mnuEditAddNode, editMenu_.AddNode);
   frame_.SetEnabled(MenuItem::mnuEditEditNode, editMenu_.EditNode);
   frame_.SetEnabled(MenuItem::mnuEditDeleteNode, editMenu_.DeleteNode);
@@ -234,6 +267,13 @@ void Session::TellFrame() {
                         history.CanRedo() ? "Redo " + history.RedoName() : "Redo");
   frame_.SetEnabled(MenuItem::mnuEditUndo, history.CanUndo());
   frame_.SetEnabled(MenuItem::mnuEditRedo, history.CanRedo());
+  const bool nodes = ShowsNodes();
+  for (const MenuItem item :
+       {MenuItem::mnuViewZoomIn, MenuItem::mnuViewZoomOut, MenuItem::mnuViewActualSize,
+        MenuItem::mnuViewFitWeb, MenuItem::mnuViewFindTask}) {
+    frame_.SetEnabled(item, nodes);
+  }
+  frame_.SetScrollBars(nodes || ShowsGantt() ? port_.Bars(ShowsGantt()) : ScrollBars{});
 }
 
 void Session::Show(Picture picture) {
@@ -254,7 +294,7 @@ void Session::Draw(Picture picture) {
         resizedWhileBusy_ = false;  // the resize is drawn now
         const Refreshed r =
             ::tarnel::RefreshDisplay(surface_, frame_, prompts_, document_.editor(), mode_, view_,
-                                     selection_, analysisFailureShown_);
+                                     selection_, analysisFailureShown_, port_, outlined_.get());
         if (r.DummiesReplaced) ClearSelection();
         analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
@@ -265,12 +305,32 @@ void Session::Draw(Picture picture) {
         break;
       }
       case Picture::Selection:
-        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), document_.web(), selection_.FromNode,
-                    selection_.ToNode);
+        Index();
+        port_.DrawEdit(surface_, document_.web(), selection_.FromNode, selection_.ToNode);
         break;
       case Picture::Drag:
-        DrawEditWeb(surface_, frame_.Width(), frame_.Height(), document_.web(), selection_.FromNode,
-                    selection_.FromNode);
+        Index();
+        port_.DrawEdit(surface_, document_.web(), selection_.FromNode, selection_.FromNode);
+        break;
+      case Picture::View:
+        switch (ShownView()) {
+          case PictureView::Edit:
+            Index();
+            port_.DrawEdit(surface_, document_.web(), selection_.FromNode, selection_.ToNode);
+            break;
+          case PictureView::CriticalTree:
+            Index();
+            surface_.Clear();
+            port_.DrawCritical(surface_, document_.web(), outlined_.get());
+            break;
+          case PictureView::Gantt:
+            surface_.Clear();
+            port_.DrawGantt(surface_, document_.web());
+            break;
+          case PictureView::Cleared:
+          case PictureView::Schedule:
+            break;
+        }
         break;
     }
     TellFrame();  // the refresh may have cleared the selection
@@ -326,6 +386,9 @@ void Session::ClearWeb() {
   EndDrag();
   document_.Clear();
   ClearSelection();
+  // A new or opened web shows at 100 % from the origin.
+  port_.Reset();
+  outlined_.reset();
 }
 
 void Session::ClearSelection() {
@@ -364,6 +427,25 @@ bool Session::OfferToSave() {
   return false;
 }
 
+// The first picture of a web measures every key, which takes long where keys are long (four
+// seconds for 32,765 keys of 1,500 bytes). Measured here on the window's surface, as part of the
+// command's long work, the time is the work's, with its progress and its Cancel, and the
+// refresh after it finds the keys measured.
+bool Session::MeasureKeys(const Progress& progress) {
+  const Web& web = document_.web();
+  const auto all = static_cast<double>(std::max<std::size_t>(1, web.NodeTable.Count()));
+  std::size_t measured = 0;
+  bool goOn = true;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (!goOn) return;
+    if (measured % kKeysPerReport == 0) goOn = GoOn(progress, static_cast<double>(measured) / all);
+    if (!goOn) return;
+    surface_.MeasureText(n->Key);
+    ++measured;
+  });
+  return goOn && GoOn(progress, 1);
+}
+
 void Session::OpenWeb() {
   if (!OfferToSave()) return;
   ClearWeb();
@@ -373,17 +455,61 @@ void Session::OpenWeb() {
     RefreshDisplay();
     return;
   }
+  bool measured = false;
   const ReadOutcome read =
-      WithProgress("Reading " + FileNameOf(document_.FileName()),
-                   [&](const Progress& progress) { return document_.Read(progress); });
-  if (!read.Ok) {
+      WithProgress("Reading " + FileNameOf(document_.FileName()), [&](const Progress& progress) {
+        ReadOutcome r = document_.Read(Share(progress, 0, kReadShare));
+        measured = r.Ok && MeasureKeys(Share(progress, kReadShare, 1));
+        return r;
+      });
+  if (!read.Ok || !measured) {
     // The web is empty, unnamed and unmodified; a cancelled reading says nothing.
-    if (!read.Cancelled) ShowError(prompts_, read.Reason);
+    if (!read.Ok && !read.Cancelled) ShowError(prompts_, read.Reason);
+    if (read.Ok) {
+      ClearWeb();  // cancelled after the reading, as if while it read
+      document_.SetFileName("");
+    }
     RefreshDisplay();
     return;
   }
   ShowSkipped(prompts_, read.Skipped);
   SetWindowSize(read.Height, read.Width);
+  RefreshDisplay();
+}
+
+// As Open: the Save changes question first; then the plan chosen replaces the web, which has
+// no file then (a Save asks where to put it) and a history of its own. A cancelled dialog
+// leaves the web as it was. What the import left out is told in one box, over the web drawn.
+void Session::ImportWeb() {
+  if (!OfferToSave()) return;
+  const std::optional<std::string> path = prompts_.ChooseImportFile(DialogFolder(), kImportTitle);
+  if (!path || path->empty()) return;
+  ClearWeb();
+  bool measured = false;
+  const ImportOutcome imported =
+      WithProgress("Importing " + FileNameOf(*path), [&](const Progress& progress) {
+        ImportOutcome i = document_.Import(*path, Share(progress, 0, kReadShare));
+        measured = i.Ok && MeasureKeys(Share(progress, kReadShare, 1));
+        return i;
+      });
+  if (!imported.Ok || !measured) {
+    // The web is empty, unnamed and unmodified; a cancelled import says nothing.
+    if (!imported.Ok && !imported.Cancelled) ShowError(prompts_, imported.Reason);
+    if (imported.Ok) ClearWeb();  // cancelled after the import, as if during it
+    RefreshDisplay();
+    return;
+  }
+  RefreshDisplay();
+  if (!imported.LeftOut.empty()) prompts_.Message(imported.LeftOut, "", Icon::None, Buttons::OK);
+}
+
+// Every task on a grid point in columns by rank (ArrangeWeb), as one step.
+void Session::ArrangeWebCommand() {
+  if (mode_ != Mode::Edit) return;
+  const std::vector<Placement> places = ArrangeWeb(document_.web());
+  document_.Edit(kArrangeWebStep, [&](Editor& ed) {
+    for (const Placement& p : places) ed.MoveNode(p.Nd, p.At.X, p.At.Y);
+  });
   RefreshDisplay();
 }
 
@@ -437,6 +563,8 @@ void Session::Exit() {
 }
 
 bool Session::CloseRequest() {
+  // The web is in use until the long work under way ends (its dialog's Cancel ends it).
+  if (busy_) return false;
   bool closing = false;
   Guard([&] {
     // A close request raised by CloseDown itself (after Exit) finds the question asked already.
@@ -457,6 +585,8 @@ void Session::CloseDown() {
   if (closedDown_) return;
   closedDown_ = true;
   shuttingDown_ = true;
+  port_.Reset();
+  outlined_.reset();
   selection_.ClearSelection();
   document_.Close();
   frame_.Close();
@@ -499,6 +629,15 @@ void Session::RunCommand(MenuItem item) {
       break;
     case MenuItem::mnuFileExportSchedule:
       ExportSchedule();
+      break;
+    case MenuItem::mnuFileImport:
+      ImportWeb();
+      break;
+    case MenuItem::mnuFileExportProject:
+      ExportProjectFile();
+      break;
+    case MenuItem::mnuViewArrangeWeb:
+      ArrangeWebCommand();
       break;
     case MenuItem::mnuExit:
       Exit();
@@ -556,8 +695,121 @@ void Session::RunCommand(MenuItem item) {
     case MenuItem::mnuEdit:
     case MenuItem::mnuAnalyse:
     case MenuItem::mnuHelp:
+    case MenuItem::mnuView:
+      break;
+    case MenuItem::mnuViewZoomIn:
+    case MenuItem::mnuViewZoomOut:
+    case MenuItem::mnuViewActualSize:
+    case MenuItem::mnuViewFitWeb:
+      if (!ShowsNodes()) break;
+      Index();
+      if (item == MenuItem::mnuViewZoomIn || item == MenuItem::mnuViewZoomOut) {
+        const double factor = item == MenuItem::mnuViewZoomIn ? kZoomStep : 1 / kZoomStep;
+        port_.ZoomAbout(factor, frame_.ClientWidth() / 2, frame_.ClientHeight() / 2);
+      } else if (item == MenuItem::mnuViewActualSize) {
+        port_.SetScale(1);
+      } else {
+        port_.Fit();
+      }
+      Show(Picture::View);
+      break;
+    case MenuItem::mnuViewFindTask:
+      FindTask();
       break;
   }
+}
+
+// ---- the view ----
+
+void Session::FindTask() {
+  if (!ShowsNodes()) return;
+  const Web& web = document_.web();
+  std::vector<std::string> keys;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (!IsReservedKey(n->Key)) keys.push_back(n->Key);
+  });
+  const std::optional<std::string> key = prompts_.FindTask(keys);
+  if (!key) return;
+  const NodePtr found = IsReservedKey(*key) ? nullptr : web.NodeTable.Item(*key);
+  if (!found) {
+    prompts_.Message("No task has the Key " + *key, "Find Task", Icon::None, Buttons::OK);
+    return;
+  }
+  Index();
+  port_.CentreOn(found->X, found->Y);
+  // Selected as a left press on it selects it; the press's refresh follows.
+  clickX_ = found->X;
+  clickY_ = found->Y;
+  SnapToGrid(clickX_, clickY_);
+  if (found != selection_.FromNode) {
+    selection_.FromNode = found;
+    SetEditMenu();
+  }
+  RefreshDisplay();
+}
+
+void Session::ShowTaskInCriticalPath(const std::string& key) {
+  Guard([&] {
+    const NodePtr found = IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
+    if (!found || mode_ != Mode::Analyse) return;
+    EndDrag();
+    CriticalPathView();
+    if (ShownView() != PictureView::CriticalTree) return;
+    Index();
+    port_.CentreOn(found->X, found->Y);
+    outlined_ = found;
+    Show(Picture::View);
+  });
+}
+
+void Session::Wheel(int dx, int dy, bool control, bool shift, float X, float Y) {
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    if (control) {
+      if (gantt || dy == 0) return;
+      port_.ZoomAbout(std::pow(kZoomStep, dy / 120.0), X, Y);
+    } else {
+      // A notch scrolls three grid steps of the screen; shift turns the wheel sideways.
+      if (shift && dx == 0) std::swap(dx, dy);
+      port_.ScrollBy(gantt, -dx / 120.0 * kWheelScroll, -dy / 120.0 * kWheelScroll);
+    }
+    Show(Picture::View);
+  });
+}
+
+void Session::Pan(float dx, float dy) {
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    port_.ScrollBy(gantt, -dx, -dy);
+    Show(Picture::View);
+  });
+}
+
+void Session::ScrollTo(float x, float y) {
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    port_.ScrollTo(gantt, x, y);
+    Show(Picture::View);
+  });
+}
+
+void Session::ScrollAtEdge(float X, float Y) {
+  const float w = frame_.ClientWidth();
+  const float h = frame_.ClientHeight();
+  const auto step = [](float at, float length) -> double {
+    if (at < kEdgeBand) return -kEdgeScroll;
+    if (at > length - kEdgeBand) return kEdgeScroll;
+    return 0;
+  };
+  const double dx = step(X, w);
+  const double dy = step(Y, h);
+  if (dx != 0 || dy != 0) port_.ScrollBy(false, dx, dy);
 }
 
 void Session::AddLinkCommand() {
@@ -590,15 +842,7 @@ void Session::DeleteLinkCommand() {
 // ---- the mouse ----
 
 void Session::SelectNode(float X, float Y, SelectionEnd end) {
-  NodePtr hit;
-  document_.web().NodeTable.ForEach([&](const NodePtr& n) {
-    if (hit || IsReservedKey(n->Key)) return;
-    const float dx = n->X - X;
-    const float dy = n->Y - Y;
-    const auto squared =
-        static_cast<float>(static_cast<double>(dx) * dx + static_cast<double>(dy) * dy);
-    if (squared <= kHitRadiusSquared) hit = n;
-  });
+  const NodePtr hit = PressedNode(Index(), X, Y);
   if (!hit) {
     ClearSelection();
     return;
@@ -616,6 +860,11 @@ void Session::SelectNode(float X, float Y, SelectionEnd end) {
 void Session::MouseDown(int button, float X, float Y) {
   Guard([&] {
     EndDrag();
+    outlined_.reset();
+    // The press on the web, through the view.
+    const Point at = port_.ToWeb(X, Y);
+    X = at.X;
+    Y = at.Y;
     SnapToGrid(X, Y);
     clickX_ = X;
     clickY_ = Y;
@@ -637,10 +886,22 @@ void Session::MouseDown(int button, float X, float Y) {
 void Session::MouseMove(int buttons, float X, float Y) {
   Guard([&] {
     if (!selection_.FromNode || buttons != kLeftButton) return;
+    const ViewTransform before = port_.transform();
+    if (ShowsNodes()) {
+      Index();
+      ScrollAtEdge(X, Y);
+    }
+    const Point at = port_.ToWeb(X, Y);
+    X = at.X;
+    Y = at.Y;
     SnapToGrid(X, Y);
     const NodePtr nd = selection_.FromNode;
-    if (nd->X == X && nd->Y == Y) return;
+    if (nd->X == X && nd->Y == Y) {
+      if (!(port_.transform() == before)) Show(Picture::Drag);  // the canvas scrolled
+      return;
+    }
     document_.Drag(nd, X, Y);
+    port_.Moved(nd);
     Show(Picture::Drag);
   });
 }

@@ -15,7 +15,7 @@ namespace tarnel {
 // the inner one with each call passed on; TwipsToPixels is always the inner surface's.
 class ProgressSurface : public Surface {
  public:
-  static constexpr int64_t kReportEvery = 4096;
+  static constexpr int64_t kReportEvery = 256;
 
   // progress must not be empty and must outlive this surface.
   ProgressSurface(Surface& inner, const Progress& progress, double expectedCalls);

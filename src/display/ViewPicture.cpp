@@ -35,7 +35,21 @@ ViewPicture::ViewPicture(const Web& web, PictureView view, WindowSize window, No
 ViewPicture::ViewPicture(const Web& web, std::vector<ScheduleRow> rows, WindowSize window)
     : web_(web), view_(PictureView::Schedule), window_(window), rows_(std::move(rows)) {}
 
-Canvas ViewPicture::Plan(Surface& s, double largest) const {
+Canvas ViewPicture::Plan(Surface& s, double largest, const Progress& progress) const {
+  if (!progress) return PlanView(s, largest);
+  ProgressSurface counted(s, progress, ExpectedMeasures());
+  const Canvas c = PlanView(counted, largest);
+  counted.Finish();
+  return c;
+}
+
+double ViewPicture::ExpectedMeasures() const {
+  // A key for every node; a key and a length for every row of the table.
+  if (view_ == PictureView::Schedule) return 2.0 * static_cast<double>(rows_.size());
+  return static_cast<double>(web_.NodeTable.Count());
+}
+
+Canvas ViewPicture::PlanView(Surface& s, double largest) const {
   if (view_ == PictureView::Schedule) return TableCanvas(s, largest);
   const bool drawn =
       web_.NodeTable.Count() > 0 && (view_ != PictureView::Gantt || web_.FinishNode());

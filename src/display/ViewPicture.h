@@ -83,8 +83,11 @@ class ViewPicture {
   bool Cuts() const { return view_ == PictureView::Gantt || view_ == PictureView::Schedule; }
 
   // The canvas, with the texts measured on s: the surface the picture will be drawn on. largest
-  // is where a picture that Cuts ends its sides.
-  Canvas Plan(Surface& s, double largest = kLargestCanvasTwips) const;
+  // is where a picture that Cuts ends its sides. Progress, when given, hears now and then how
+  // far the measuring has come; when it asks to stop, nothing more is measured and the canvas
+  // is to be thrown away.
+  Canvas Plan(Surface& s, double largest = kLargestCanvasTwips,
+              const Progress& progress = {}) const;
 
   // The whole picture on s, the canvas's top-left corner at (0, 0) of s; s is cleared first.
   // Progress, when given, hears now and then how far the drawing has come; when it asks to
@@ -97,6 +100,9 @@ class ViewPicture {
   Canvas NodeCanvas(Surface& s) const;
   Canvas GanttCanvas(Surface& s, double largest) const;
   Canvas TableCanvas(Surface& s, double largest) const;
+  Canvas PlanView(Surface& s, double largest) const;
+  // About how many texts the plan measures.
+  double ExpectedMeasures() const;
   // About how many calls the view makes on the canvas.
   double ExpectedCalls(const Canvas& c) const;
   void DrawView(Surface& s, const Canvas& canvas) const;

@@ -70,7 +70,8 @@ void WebIndex::Clear() {
   movedLinks_.clear();
   nodeMoved_.clear();
   linkMoved_.clear();
-  reach_ = Rect{};
+  reach_ = tasksReach_ = Rect{};
+  dummies_.clear();
   seen_.clear();
   query_ = 0;
 }
@@ -79,11 +80,16 @@ void WebIndex::Build(const Web& web, Surface& s) {
   Clear();
   nodes_.reserve(web.NodeTable.Count());
   Rect centres;
+  const Node* start = web.StartNode().get();
+  const Node* finish = web.FinishNode().get();
   web.NodeTable.ForEach([&](const NodePtr& N) {
+    const bool dummy = N.get() == start || N.get() == finish;
+    if (dummy) dummies_.push_back(static_cast<int32_t>(nodes_.size()));
     nodes_.push_back({N, ReachOf(s, *N)});
     if (!Finite(*N)) return;
     const NodeReach& r = nodes_.back().Reach;
     reach_ = reach_.United(DrawnArea(*N, r));
+    if (!dummy) tasksReach_ = tasksReach_.United(DrawnArea(*N, r));
     centres = centres.United({N->X, N->Y, N->X, N->Y});
   });
   links_.reserve(web.LinkTable.Count());
@@ -260,6 +266,16 @@ void WebIndex::NodesIn(const Rect& r, std::vector<const Node*>& out) const {
   std::vector<int32_t> candidates;
   NodeCandidates(r, reachX_, reachY_, candidates);
   for (const int32_t k : candidates) test(nodes_[static_cast<std::size_t>(k)]);
+}
+
+Rect WebIndex::TasksReach() const {
+  Rect r = tasksReach_;
+  for (const int32_t k : movedNodes_) {
+    if (std::find(dummies_.begin(), dummies_.end(), k) != dummies_.end()) continue;
+    const Entry& e = nodes_[static_cast<std::size_t>(k)];
+    if (Finite(*e.Nd)) r = r.United(DrawnArea(*e.Nd, e.Reach));
+  }
+  return r;
 }
 
 bool WebIndex::Covers(const Rect& r) const {

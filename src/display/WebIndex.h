@@ -41,6 +41,9 @@ class WebIndex {
   // Where the pictures of the nodes reach: every circle and key (empty without nodes). A moved
   // node counts where it stands now.
   Rect Reach() const;
+  // The same of the tasks alone: "St" and "Fn" (the entries under those keys when built) left
+  // out, for they stand where the tasks' reach puts them.
+  Rect TasksReach() const;
   // The nodes whose circle or key reaches into r, in NodeTable order.
   void NodesIn(const Rect& r, std::vector<const Node*>& out) const;
   // The links whose line comes within margin of r, in LinkTable order.
@@ -90,6 +93,8 @@ class WebIndex {
   std::vector<uint8_t> nodeMoved_;
   std::vector<uint8_t> linkMoved_;
   Rect reach_;                          // of the nodes as built
+  Rect tasksReach_;                     // of the tasks as built
+  std::vector<int32_t> dummies_;        // the places of "St" and "Fn"
   mutable std::vector<uint32_t> seen_;  // for each link, the query that found it last
   mutable uint32_t query_ = 0;
 };

@@ -120,6 +120,7 @@ Rect NodesReach(const Web& web, Surface& s) {
 
 HomePositions CanvasHomePositions(const Web& web, float Width, float Height, float ClientWidth,
                                   float ClientHeight) {
+  (void)ClientHeight;  // the height is the window's: see the header
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
   Rect tasks;
@@ -128,26 +129,21 @@ HomePositions CanvasHomePositions(const Web& web, float Width, float Height, flo
     if (!std::isfinite(N->X) || !std::isfinite(N->Y)) return;
     tasks = tasks.United({N->X, N->Y, N->X, N->Y});
   });
-  if (tasks.Empty() ||
-      (tasks.Left >= 0 && tasks.Top >= 0 && tasks.Right <= ClientWidth &&
-       tasks.Bottom <= ClientHeight)) {
-    return ComputeHomePositions(Width, Height);
+  HomePositions hp = ComputeHomePositions(Width, Height);
+  if (tasks.Empty()) return hp;
+  // The canvas's left and right edges: the window's where no task passes the client area.
+  if (tasks.Left < 0) {
+    hp.Start.X = AsFloat(tasks.Left - kHomeMargin + kGridStep);
+    float y = hp.Start.Y;
+    SnapToGrid(hp.Start.X, y);
   }
-  // The canvas's edges: as the window's where no task passes the client area.
-  const double left = tasks.Left < 0 ? tasks.Left - kHomeMargin : 0;
-  const double right = tasks.Right > ClientWidth ? tasks.Right + kHomeMargin : Width;
-  const double top = tasks.Top < 0 ? tasks.Top - kHomeMargin : 0;
-  // The window's height takes 500 for its caption and menu; so does the grown one.
-  const double bottom =
-      tasks.Bottom > ClientHeight ? tasks.Bottom + kHomeMargin + kGridStep : Height;
-  const double half = RoundHalfEven(std::clamp(bottom - top - kGridStep, -2.0e9, 2.0e9));
-  HomePositions hp;
-  hp.Start.X = AsFloat(left + kGridStep);
-  hp.Start.Y = AsFloat(top + static_cast<double>(DivToZero(static_cast<int32_t>(half), 2)));
-  SnapToGrid(hp.Start.X, hp.Start.Y);
-  hp.Finish.X = AsFloat(right - kGridStep);
-  hp.Finish.Y = hp.Start.Y;
-  SnapToGrid(hp.Finish.X, hp.Finish.Y);
+  // Also where a task stands at or right of the window's home, which would leave its link to "Fn"
+  // running right to left.
+  if (tasks.Right > ClientWidth || tasks.Right >= hp.Finish.X) {
+    hp.Finish.X = AsFloat(tasks.Right + kHomeMargin - kGridStep);
+    float y = hp.Finish.Y;
+    SnapToGrid(hp.Finish.X, y);
+  }
   return hp;
 }
 
@@ -193,6 +189,13 @@ Rect EditGridArea(const Rect& canvas, float Width, float Height, float ClientWid
   return canvas == client ? window : window.United(canvas);
 }
 
+void DrawEditGrid(Surface& s, const ViewArea& view, const Rect& gridArea) {
+  const ViewTransform& t = view.Transform;
+  if (!GridShownAt(s, t.Scale)) return;
+  ShiftedSurface v(s, AsFloat(-t.Left), AsFloat(-t.Top), t.Scale);
+  DrawViewGrid(v, gridArea, ShownBy(s, view).Area);
+}
+
 void DrawEditView(Surface& s, const ViewArea& view, const WebIndex& index, const Rect& gridArea,
                   const Web& web, const NodePtr& first, const NodePtr& second) {
   const ViewTransform& t = view.Transform;
@@ -206,7 +209,7 @@ void DrawEditView(Surface& s, const ViewArea& view, const WebIndex& index, const
 
   const bool full = shown.Level == Detail::Full;
   double reach = shown.Slack;
-  if (full) {
+  if (full && index.LinkCount() > 0) {
     const TextSize label = v.MeasureText(kWidestLabel);
     reach = std::max<double>({reach, kNodeRadius, label.Width / 2, label.Height / 2});
   }
@@ -225,7 +228,8 @@ void DrawEditView(Surface& s, const ViewArea& view, const WebIndex& index, const
   }
 }
 
-void DrawCriticalView(Surface& s, const ViewArea& view, const WebIndex& index, const Web& web) {
+void DrawCriticalView(Surface& s, const ViewArea& view, const WebIndex& index, const Web& web,
+                      const Node* outlined) {
   const ViewTransform& t = view.Transform;
   ShiftedSurface v(s, AsFloat(-t.Left), AsFloat(-t.Top), t.Scale);
   const Shown shown = ShownBy(s, view);
@@ -243,6 +247,13 @@ void DrawCriticalView(Surface& s, const ViewArea& view, const WebIndex& index, c
   std::vector<const Node*> nodes;
   index.NodesIn(shown.Area, nodes);
   for (const Node* N : nodes) {
+    if (N == outlined) {
+      v.FillColor = kGreen;
+      v.DrawStyle = kInvisible;
+      const float ring = shown.Level == Detail::Dots ? shown.DotRadius * 2 : kOutlineRadius;
+      v.DrawCircle(N->X, N->Y, ring);
+      v.DrawStyle = kSolid;
+    }
     SetCriticalNodeColours(v, N, start, finish);
     DrawNodeAt(v, *N, shown);
   }

@@ -41,12 +41,12 @@ Rect WebCanvas(const Rect& reach, double ClientWidth, double ClientHeight);
 // Where the nodes' pictures reach (each node's circle and key, measured on s).
 Rect NodesReach(const Web& web, Surface& s);
 
-// The home positions of "St" and "Fn": the middle of the left and right edges of the canvas.
-// Where the tasks' centres lie inside the client area, those of a window of this outer size
-// (ComputeHomePositions); on a side that a task's centre passes, the canvas's edge lies two grid
-// steps beyond the outermost task there (the height as the outer size has it, grown alike), so
-// "St" stands one step left of the leftmost task and "Fn" one step right of the rightmost one.
-// "St" and "Fn" themselves (the entries under those keys) do not count.
+// The home positions of "St" and "Fn": at the left and right edges of the canvas, at the
+// window's middle height. Where the tasks' centres lie inside the client area across, those of
+// a window of this outer size (ComputeHomePositions); where a task's centre passes its left or
+// right edge (or, on the right, stands at or right of that home, as a laid-out web's may), the
+// canvas's edge on that side lies two grid steps beyond the outermost task there, so "St"
+// stands one step left of the leftmost task or "Fn" one step right of the rightmost one. "St" and "Fn" themselves (the entries under those keys) do not count.
 HomePositions CanvasHomePositions(const Web& web, float Width, float Height, float ClientWidth,
                                   float ClientHeight);
 
@@ -76,13 +76,19 @@ struct ViewArea {
 void DrawEditView(Surface& s, const ViewArea& view, const WebIndex& index, const Rect& gridArea,
                   const Web& web, const NodePtr& first, const NodePtr& second);
 
+// The edit view's grid alone through the view, as DrawEditView draws it (no Clear).
+void DrawEditGrid(Surface& s, const ViewArea& view, const Rect& gridArea);
+
 // The grid area of the edit view for a window of outer size Width x Height: its grid (x from 0
 // to Width, y from 0 to Height - 500) and, where the canvas passes the client area, the canvas.
 Rect EditGridArea(const Rect& canvas, float Width, float Height, float ClientWidth,
                   float ClientHeight);
 
 // The critical path view through the view, on a surface cleared before, as DrawCriticalTree
-// draws it, of what the view holds, at the view's detail.
-void DrawCriticalView(Surface& s, const ViewArea& view, const WebIndex& index, const Web& web);
+// draws it, of what the view holds, at the view's detail. outlined, when given, stands out by
+// a green ring (kOutlineRadius) drawn under it.
+inline constexpr float kOutlineRadius = 260;
+void DrawCriticalView(Surface& s, const ViewArea& view, const WebIndex& index, const Web& web,
+                      const Node* outlined = nullptr);
 
 }  // namespace tarnel

@@ -398,8 +398,10 @@ LinkResult Editor::MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t 
     web_.LinkTable.Remove(link->Key);
     return LinkResult::Duplicate;
   }
+  // The Order keeps the task links only: nothing links into "St" or out of "Fn", so no path
+  // between tasks runs through them.
   try {
-    web_.Order.AddLink(Task1.get(), Task2.get());
+    if (!IsDummyLink(*link)) web_.Order.AddLink(Task1.get(), Task2.get());
   } catch (...) {  // out of memory: the web stays as the Order knows it
     Task1->Links.Remove(link->Key);
     web_.LinkTable.Remove(link->Key);
@@ -526,36 +528,6 @@ std::vector<LinkPtr> Editor::LinksOut(Which which, EditStep::Change& change) con
   });
   if (recording_) SetPlacesInLinks(change.RemovedLinks);
   return gone;
-}
-
-bool Editor::AddDummyNodes(const HomePositions& home) {
-  const bool replacing = web_.NodeTable.Exists(kStartKey);
-  if (replacing) {
-    DeleteNode(web_.NodeTable.Item(kStartKey));
-    DeleteNode(web_.NodeTable.Item(kFinishKey));
-  }
-  // "St" first in the Order and "Fn" last, so that their links go forward in it.
-  const auto dummy = [this](const char* key, Point at, bool first) {
-    auto nd = std::make_shared<Node>();
-    nd->X = at.X;
-    nd->Y = at.Y;
-    nd->Key = key;
-    nd->Initiator = nd->Terminator = false;
-    web_.NodeTable.Add(key, nd);
-    web_.Order.AddNode(nd.get(), first);
-    return nd;
-  };
-  const NodePtr st = dummy(kStartKey, home.Start, true);
-  const NodePtr fn = dummy(kFinishKey, home.Finish, false);
-  // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
-  // No task key starts with "St-" or ends with "-Fn" (IsReservedTaskKey), so no task link
-  // holds the key of one of these links or of its reverse, and they are made without tests.
-  web_.NodeTable.ForEach([&](const NodePtr& n) {
-    if (n->Initiator) MakeLink(st, n, 0);
-    if (n->Terminator) MakeLink(n, fn, LinkLengthOf(n->Length));
-  });
-  web_.DirtyWeb = false;
-  return replacing;
 }
 
 }  // namespace tarnel

@@ -83,7 +83,9 @@ class Editor {
   void DeleteNode(const NodePtr& Nd);
 
   // Replaces "St" and "Fn" and their links, the new ones at these home positions, then clears
-  // DirtyWeb. True when old ones were deleted (which clears the selection).
+  // DirtyWeb. True when old ones were deleted (which clears the selection). The tables end as
+  // deleting the old ones and making them anew would leave them; where they stand already,
+  // they and their links that stay are kept, and only the links that change are touched.
   bool AddDummyNodes(const HomePositions& home);
 
   // True when Target can be reached from From along links (From itself included), as the
@@ -99,6 +101,9 @@ class Editor {
 
  private:
   void MarkChanged();
+  // The rebuild where "St" and "Fn" stand already: false, with nothing changed, for tables that
+  // no rebuild left, which the full rebuild then makes anew.
+  bool KeepDummyNodes(const NodePtr& st, const NodePtr& fn, const HomePositions& home);
   // Files the link Task1 -> Task2 without the reverse and loop tests; it must close no loop.
   LinkResult MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
   // What Initiator and Terminator of the tasks in `touched` become once the links in `gone`

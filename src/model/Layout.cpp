@@ -13,8 +13,14 @@ namespace tarnel {
 
 namespace {
 
-// Sweeps over the columns, alternately left to right and back.
+// Sweeps over the columns, alternately left to right and back, each followed by at most
+// kTransposePasses passes that swap neighbours.
 constexpr int kSweeps = 24;
+constexpr int kTransposePasses = 4;
+// The most waypoints of links that span several columns, in all.
+constexpr std::size_t kMostWaypoints = std::size_t{2} << 20;
+// Neighbours whose edges would take more comparisons than this are not swapped.
+constexpr std::size_t kMostPairWork = 4096;
 // The most column strips that counting the crossings of one order may look at, summed over
 // the links (a link covers as many strips as the columns it spans). Beyond it only links
 // between neighbouring columns are counted, which is enough to compare two orders.
@@ -90,16 +96,43 @@ std::vector<int> Ranks(const Graph& g) {
   return rank;
 }
 
+// The layers of the layout: every task in the column of its rank, and a link that spans
+// several columns drawn through a waypoint in each column between, which takes a row there as a
+// task does (as layered layouts do), up to kMostWaypoints in all; a link beyond that joins its
+// tasks directly. The waypoints only order the rows: a link is drawn straight.
 class Arranger {
  public:
   explicit Arranger(const Graph& g) : g_(g), rank_(Ranks(g)) {
+    const std::size_t n = g.Count();
+    vertexRank_.assign(rank_.begin(), rank_.end());
+    std::vector<std::pair<int, int>> edges;  // between vertices, from the lower column
+    std::size_t waypoints = 0;
+    for (const auto& [a, b] : g_.Links) {
+      const int ra = rank_[a], rb = rank_[b];
+      span_ += static_cast<std::size_t>(rb - ra);
+      if (rb - ra == 1 || waypoints + static_cast<std::size_t>(rb - ra - 1) > kMostWaypoints) {
+        edges.emplace_back(a, b);
+        continue;
+      }
+      int from = a;
+      for (int r = ra + 1; r < rb; ++r) {
+        const int v = static_cast<int>(vertexRank_.size());
+        vertexRank_.push_back(r);
+        edges.emplace_back(from, v);
+        from = v;
+        ++waypoints;
+      }
+      edges.emplace_back(from, b);
+    }
+    Group(edges, false, upStart_, up_);
+    Group(edges, true, downStart_, down_);
     int most = 0;
-    for (const int r : rank_) most = std::max(most, r);
-    columns_.assign(g.Count() == 0 ? 0 : static_cast<std::size_t>(most) + 1, {});
-    InitialOrder();
-    y_.assign(g.Count(), 0);
+    for (const int r : vertexRank_) most = std::max(most, r);
+    columns_.assign(n == 0 ? 0 : static_cast<std::size_t>(most) + 1, {});
+    InitialOrder(n);
+    for (const auto& column : columns_) tallest_ = std::max(tallest_, column.size());
+    y_.assign(vertexRank_.size(), 0);
     for (std::size_t c = 0; c < columns_.size(); ++c) Place(c);
-    for (const auto& [a, b] : g_.Links) span_ += static_cast<std::size_t>(rank_[b] - rank_[a]);
   }
 
   std::vector<Placement> Run() {
@@ -109,6 +142,8 @@ class Arranger {
       const bool forward = sweep % 2 == 0;
       const std::size_t count = columns_.size();
       for (std::size_t i = 1; i < count; ++i) Reorder(forward ? i : count - 1 - i, forward);
+      for (int pass = 0; pass < kTransposePasses && Transpose(); ++pass) {
+      }
       const std::size_t now = Crossings();
       if (now < fewest) {
         fewest = now;
@@ -121,56 +156,59 @@ class Arranger {
   }
 
  private:
-  // The first order of each column: the order in which a depth-first walk along the links,
-  // from the tasks in NodeTable order, first meets its tasks, so that a chain stays together.
-  void InitialOrder() {
-    const std::size_t n = g_.Count();
-    std::vector<char> seen(n, 0);
-    std::vector<std::pair<int, int>> path;  // task, next link to follow
-    for (std::size_t root = 0; root < n; ++root) {
+  // The edges grouped by one end: for each vertex, the vertices at the other end of its edges
+  // towards lower columns (up) or higher ones (down).
+  void Group(const std::vector<std::pair<int, int>>& edges, bool down, std::vector<int>& start,
+             std::vector<int>& to) const {
+    const std::size_t count = vertexRank_.size();
+    start.assign(count + 1, 0);
+    for (const auto& [a, b] : edges) ++start[(down ? a : b) + 1];
+    for (std::size_t i = 0; i < count; ++i) start[i + 1] += start[i];
+    to.resize(edges.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const auto& [a, b] : edges) to[fill[down ? a : b]++] = down ? b : a;
+  }
+
+  // The first order of each column: the order in which a depth-first walk along the edges,
+  // from the tasks in NodeTable order, first meets its vertices, so that a chain stays together.
+  void InitialOrder(std::size_t tasks) {
+    std::vector<char> seen(vertexRank_.size(), 0);
+    std::vector<std::pair<int, int>> path;  // vertex, next edge to follow
+    for (std::size_t root = 0; root < tasks; ++root) {
       if (seen[root]) continue;
       seen[root] = 1;
-      columns_[rank_[root]].push_back(static_cast<int>(root));
-      path.emplace_back(static_cast<int>(root), g_.OutStart[root]);
+      columns_[vertexRank_[root]].push_back(static_cast<int>(root));
+      path.emplace_back(static_cast<int>(root), downStart_[root]);
       while (!path.empty()) {
         auto& [v, k] = path.back();
-        if (k == g_.OutStart[v + 1]) {
+        if (k == downStart_[v + 1]) {
           path.pop_back();
           continue;
         }
-        const int w = g_.Out[k++];
+        const int w = down_[k++];
         if (seen[w]) continue;
         seen[w] = 1;
-        columns_[rank_[w]].push_back(w);
-        path.emplace_back(w, g_.OutStart[w]);
+        columns_[vertexRank_[w]].push_back(w);
+        path.emplace_back(w, downStart_[w]);
       }
     }
   }
 
-  // The heights of a column's tasks from their order: rows one apart, centred on the tallest
-  // column's middle.
+  // The heights of a column's vertices from their order: rows one apart, centred on the
+  // tallest column's middle.
   void Place(std::size_t c) {
     const std::vector<int>& column = columns_[c];
-    const double offset = (static_cast<double>(Tallest()) - static_cast<double>(column.size())) / 2;
-    for (std::size_t i = 0; i < column.size(); ++i) {
-      y_[column[i]] = std::floor(offset) + static_cast<double>(i);
-    }
+    const double offset =
+        std::floor((static_cast<double>(tallest_) - static_cast<double>(column.size())) / 2);
+    for (std::size_t i = 0; i < column.size(); ++i) y_[column[i]] = offset + static_cast<double>(i);
   }
 
-  std::size_t Tallest() const {
-    if (tallest_ == 0) {
-      for (const auto& column : columns_) tallest_ = std::max(tallest_, column.size());
-    }
-    return tallest_;
-  }
-
-  // Orders column c by the mean height of each task's neighbours on the side the sweep comes
-  // from (predecessors when it goes forward); a task without any keeps its height. Ties keep
-  // the order they had.
+  // Orders column c by the mean height of each vertex's neighbours on the side the sweep comes
+  // from (up when it goes forward); one without any keeps its height. Ties keep their order.
   void Reorder(std::size_t c, bool forward) {
     std::vector<int>& column = columns_[c];
-    const std::vector<int>& start = forward ? g_.InStart : g_.OutStart;
-    const std::vector<int>& other = forward ? g_.In : g_.Out;
+    const std::vector<int>& start = forward ? upStart_ : downStart_;
+    const std::vector<int>& other = forward ? up_ : down_;
     keyed_.clear();
     for (const int v : column) {
       double sum = 0;
@@ -182,6 +220,45 @@ class Arranger {
                      [](const auto& a, const auto& b) { return a.first < b.first; });
     for (std::size_t i = 0; i < column.size(); ++i) column[i] = keyed_[i].second;
     Place(c);
+  }
+
+  // The crossings between the edges of u and those of w, on both sides, with u above w.
+  std::size_t PairCrossings(int u, int w) const {
+    std::size_t count = 0;
+    for (const bool down : {false, true}) {
+      const std::vector<int>& start = down ? downStart_ : upStart_;
+      const std::vector<int>& other = down ? down_ : up_;
+      for (int i = start[u]; i < start[u + 1]; ++i) {
+        for (int j = start[w]; j < start[w + 1]; ++j) {
+          if (y_[other[i]] > y_[other[j]]) ++count;
+        }
+      }
+    }
+    return count;
+  }
+
+  // Swaps neighbours in each column where that makes fewer crossings with the columns on either
+  // side; true when it swapped any.
+  bool Transpose() {
+    bool swapped = false;
+    for (std::vector<int>& column : columns_) {
+      for (std::size_t i = 0; i + 1 < column.size(); ++i) {
+        const int u = column[i], w = column[i + 1];
+        const std::size_t du = static_cast<std::size_t>(Degree(u)),
+                          dw = static_cast<std::size_t>(Degree(w));
+        if (du * dw > kMostPairWork) continue;
+        if (PairCrossings(w, u) < PairCrossings(u, w)) {
+          std::swap(column[i], column[i + 1]);
+          std::swap(y_[u], y_[w]);
+          swapped = true;
+        }
+      }
+    }
+    return swapped;
+  }
+
+  int Degree(int v) const {
+    return upStart_[v + 1] - upStart_[v] + downStart_[v + 1] - downStart_[v];
   }
 
   // The crossings of the links drawn straight between the tasks at their heights, counted in
@@ -256,12 +333,14 @@ class Arranger {
   }
 
   const Graph& g_;
-  std::vector<int> rank_;
-  std::vector<std::vector<int>> columns_;  // the tasks of each column, top to bottom
-  std::vector<double> y_;                  // each task's row, as the sweeps see it
+  std::vector<int> rank_;        // of each task
+  std::vector<int> vertexRank_;  // of each vertex: the tasks, then the waypoints
+  std::vector<int> upStart_, up_, downStart_, down_;
+  std::vector<std::vector<int>> columns_;  // the vertices of each column, top to bottom
+  std::vector<double> y_;                  // each vertex's row, as the sweeps see it
   std::vector<std::pair<double, int>> keyed_;
   std::size_t span_ = 0;  // the strips the links cover, summed
-  mutable std::size_t tallest_ = 0;
+  std::size_t tallest_ = 0;
 };
 
 }  // namespace

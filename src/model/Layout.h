@@ -11,9 +11,9 @@ namespace tarnel {
 // The automatic layout of a web: the tasks in columns by rank, every link running left to
 // right, the rows of each column ordered to keep crossings few.
 
-// Columns stand three grid steps apart, rows two: room for a key beside its neighbours and for
+// Columns stand four grid steps apart, rows two: room for a key beside its neighbours and for
 // a link's label between two columns.
-inline constexpr float kLayoutColumnPitch = 3 * kGridPitch;
+inline constexpr float kLayoutColumnPitch = 4 * kGridPitch;
 inline constexpr float kLayoutRowPitch = 2 * kGridPitch;
 
 // A task and the place the layout gives it.

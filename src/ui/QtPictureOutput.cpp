@@ -80,17 +80,66 @@ int PixelsOf(double twips, double dpi) {
 }
 
 // The picture's draw with its share of the progress: from ... to of the whole.
-// Progress from ... to of the whole, for a part of the work that reports 0 to 1.
-Progress Share(const Progress& progress, double from, double to) {
-  if (!progress) return {};
-  return [&progress, from, to](double done) { return progress(from + (to - from) * done); };
-}
 
 bool DrawShare(const ViewPicture& picture, Surface& surface, const Canvas& c,
                const Progress& progress, double from, double to) {
   return GoOn(progress, from) && picture.Draw(surface, c, Share(progress, from, to)) &&
          GoOn(progress, to);
 }
+
+// The parts of the whole that planning (measuring the texts) takes of a picture's progress.
+constexpr double kPlanned = 0.1;
+
+// Progress that stays stopped once it has asked to stop, so that a part of the work that
+// cannot say it stopped (a plan) is known to have stopped. Must outlive its Reporter.
+class Latch {
+ public:
+  explicit Latch(const Progress& progress) : progress_(progress) {}
+  Progress Reporter() {
+    if (!progress_) return {};
+    return [this](double done) {
+      if (!stopped_ && !progress_(done)) stopped_ = true;
+      return !stopped_;
+    };
+  }
+  bool Stopped() const { return stopped_; }
+
+ private:
+  const Progress& progress_;
+  bool stopped_ = false;
+};
+
+// The bytes that a writer writes, telling progress as they come how far it has come: the bytes
+// so far as a part of about as many as it will write (at most 1). Once progress asks to stop,
+// every write fails, and so does the writer.
+class ReportingBuffer : public QIODevice {
+ public:
+  ReportingBuffer(const Progress& progress, double expectedBytes)
+      : progress_(progress), expected_(std::max(1.0, expectedBytes)) {
+    open(QIODevice::WriteOnly);
+  }
+  bool isSequential() const override { return true; }
+  bool Stopped() const { return stopped_; }
+  const QByteArray& Bytes() const { return bytes_; }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 size) override {
+    if (stopped_) return -1;
+    bytes_.append(data, size);
+    if (!GoOn(progress_, std::min(1.0, static_cast<double>(bytes_.size()) / expected_))) {
+      stopped_ = true;
+      return -1;
+    }
+    return size;
+  }
+
+ private:
+  const Progress& progress_;
+  double expected_;
+  bool stopped_ = false;
+  QByteArray bytes_;
+};
 
 enum class Painted { Done, NoPainter, Stopped };
 
@@ -145,11 +194,11 @@ struct PngPlan {
 };
 
 PngPlan PlanPng(const ViewPicture& picture, const ScreenDensity& screen, QtSurface& surface,
-                double ratio, double largest = kLargestCanvasTwips) {
+                double ratio, double largest, const Progress& progress) {
   // Texts measure at the picture's resolution.
   surface.SetSize(QSize(1, 1), ratio, screen.DpiX, screen.DpiY);
   PngPlan plan;
-  plan.Area = picture.Plan(surface, largest);
+  plan.Area = picture.Plan(surface, largest, progress);
   plan.Logical =
       QSize(PixelsOf(plan.Area.Width, screen.DpiX), PixelsOf(plan.Area.Height, screen.DpiY));
   plan.Pixels =
@@ -158,14 +207,29 @@ PngPlan PlanPng(const ViewPicture& picture, const ScreenDensity& screen, QtSurfa
   return plan;
 }
 
-MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
+// The parts of the whole that a PNG picture's drawing and its rasterising take, after its
+// plan; the PNG writer takes the rest.
+constexpr double kPngDrawn = 0.3;
+constexpr double kPngRasterised = 0.6;
+// About the bytes of PNG image per pixel that the picture of a web full of nodes and links
+// takes (those of 32,765 tasks take 0.15 to 0.17): what the writer's share is reckoned by.
+constexpr double kPngBytesPerPixel = 0.16;
+
+MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const Progress& whole) {
   const double screenRatio = screen.PixelRatio > 0 ? screen.PixelRatio : 1;
+  Latch latch(whole);
+  const Progress progress = latch.Reporter();
+  const Progress planning = Share(progress, 0, kPlanned);
   QImage image;
   PngPlan plan;
   {
     QtSurface surface;
+    const auto planPng = [&](double ratio, double largest) {
+      plan = PlanPng(picture, screen, surface, ratio, largest, planning);
+      return !latch.Stopped();
+    };
     for (const double density : kPngDensities) {
-      plan = PlanPng(picture, screen, surface, density * screenRatio);
+      if (!planPng(density * screenRatio, kLargestCanvasTwips)) return Stopped();
       if (!Fits(plan.Area)) return Failure(kTooLarge);
       if (plan.Fits()) break;
     }
@@ -175,15 +239,15 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
       const double pixelsPerTwip = std::max(screen.DpiX, screen.DpiY) * plan.Ratio / kTwipsPerInch;
       double largest = std::min(kLargestCanvasTwips, kLargestPngSide / pixelsPerTwip);
       for (int tries = 0; tries < 16 && !plan.Fits(); ++tries) {
-        plan = PlanPng(picture, screen, surface, plan.Ratio, largest);
+        if (!planPng(plan.Ratio, largest)) return Stopped();
         const double pixels = plan.Pixels.width() * plan.Pixels.height();
         largest *= std::min(0.95, std::sqrt(kLargestPngPixels / pixels));
       }
     }
     if (!plan.Fits()) return Failure(kTooLargeForPng);
     surface.SetSize(plan.Logical, plan.Ratio, screen.DpiX, screen.DpiY);
-    if (!DrawShare(picture, surface, plan.Area, progress, 0, 0.3) ||
-        !surface.DrawCalls(Share(progress, 0.3, 0.7))) {
+    if (!DrawShare(picture, surface, plan.Area, progress, kPlanned, kPngDrawn) ||
+        !surface.DrawCalls(Share(progress, kPngDrawn, kPngRasterised))) {
       return Stopped();
     }
     image = surface.Image();
@@ -196,16 +260,16 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
   image.setDotsPerMeterX(dotsPerMeterX);
   image.setDotsPerMeterY(dotsPerMeterY);
 
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  // The writer cannot tell how far it has come: its share is reported when it is done.
+  // The writer tells nothing of how far it has come, but its bytes come as it goes.
+  const Progress writing = Share(progress, kPngRasterised, 1);
+  ReportingBuffer buffer(writing, kPngBytesPerPixel * plan.Pixels.width() * plan.Pixels.height());
   if (!image.save(&buffer, "PNG", kPngQuality)) {
+    if (buffer.Stopped()) return Stopped();
     return Failure("The PNG image could not be written");
   }
   buffer.close();
   if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(bytes, plan.Area.Chart);
+  return Bytes(buffer.Bytes(), plan.Area.Chart);
 }
 
 // The bytes that Paint drew into buffer, or why there are none: noPainter when the device took
@@ -227,16 +291,21 @@ MadePicture Finished(Painted painted, const char* noPainter, QBuffer& buffer,
 
 // The canvas of a picture drawn by the painter surface, its texts measured as that surface
 // measures them; empty when it is too large.
-std::optional<Canvas> VectorCanvas(const ViewPicture& picture, const ScreenDensity& screen) {
+std::optional<Canvas> VectorCanvas(const ViewPicture& picture, const ScreenDensity& screen,
+                                   const Progress& progress) {
   PainterSurface measure(nullptr, {}, screen.DpiX, screen.DpiY);
-  const Canvas c = picture.Plan(measure);
+  const Canvas c = picture.Plan(measure, kLargestCanvasTwips, progress);
   if (!Fits(c)) return std::nullopt;
   return c;
 }
 
-MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
-  const std::optional<Canvas> planned = VectorCanvas(picture, screen);
+MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const Progress& whole) {
+  Latch latch(whole);
+  const Progress progress = latch.Reporter();
+  const std::optional<Canvas> planned = VectorCanvas(picture, screen, Share(progress, 0, kPlanned));
+  if (latch.Stopped()) return Stopped();
   if (!planned) return Failure(kTooLarge);
+  const Progress painting = Share(progress, kPlanned, 1);
   const Canvas& c = *planned;
 
   QByteArray bytes;
@@ -249,13 +318,17 @@ MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const P
   svg.setSize(QSize(PixelsOf(c.Width, screen.DpiX), PixelsOf(c.Height, screen.DpiY)));
   svg.setViewBox(Area(c));  // the painter draws in the view box's units: twips
   const Painted painted = Paint(
-      svg, picture, {c}, screen, [](QPainter&, const Canvas&) {}, progress);
+      svg, picture, {c}, screen, [](QPainter&, const Canvas&) {}, painting);
   return Finished(painted, "The SVG drawing could not be made", buffer, progress, c.Chart);
 }
 
-MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const Progress& progress) {
-  const std::optional<Canvas> planned = VectorCanvas(picture, screen);
+MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const Progress& whole) {
+  Latch latch(whole);
+  const Progress progress = latch.Reporter();
+  const std::optional<Canvas> planned = VectorCanvas(picture, screen, Share(progress, 0, kPlanned));
+  if (latch.Stopped()) return Stopped();
   if (!planned) return Failure(kTooLarge);
+  const Progress painting = Share(progress, kPlanned, 1);
   const Canvas& c = *planned;
 
   const double scale = std::min(1.0, kLargestPdfPageTwips / std::max(c.Width, c.Height));
@@ -277,7 +350,7 @@ MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const P
   if (!pdf.setPageLayout(layout)) return Failure(kTooLarge);
   const Painted painted = Paint(
       pdf, picture, {c}, screen, [scale](QPainter& p, const Canvas&) { p.scale(scale, scale); },
-      progress);
+      painting);
   return Finished(painted, "The PDF document could not be made", buffer, progress, c.Chart);
 }
 

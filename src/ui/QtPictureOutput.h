@@ -23,7 +23,9 @@ struct ScreenDensity {
 // image, at the screen's density, then at three quarters and half of it. A Gantt chart or a
 // schedule too large even at half holds there the first rows and time units that fit the image
 // (MadePicture::Chart says how many). Each report to progress and stop, cancelled, when it asks
-// them to.
+// them to: the planning (measuring the texts) to 0.1, then a PNG's drawing to 0.3, its
+// rasterising to 0.6 and its writing, as the writer's bytes come, to 1; an SVG's or a PDF's
+// drawing to 1.
 MadePicture MakePng(const ViewPicture& picture, const ScreenDensity& screen,
                     const Progress& progress = {});
 // The picture as an SVG drawing in twips (its view box), as large as the canvas is on the

@@ -2,17 +2,24 @@
 
 #include <algorithm>
 
+#include <QComboBox>
+#include <QCompleter>
 #include <QCursor>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileDialog>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSettings>
+#include <QStringList>
+#include <QVBoxLayout>
 
 #include "ui/QtText.h"
 #include "ui/frmAddNode.h"
@@ -166,6 +173,68 @@ std::optional<std::string> QtPrompts::ChooseScheduleFile(const std::string& init
   return QFile::encodeName(chosen.front()).toStdString();
 }
 
+std::optional<std::string> QtPrompts::ChooseImportFile(const std::string& initialFolder,
+                                                       const std::string& title) {
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgImport");
+  dlg.setNameFilters({QStringLiteral("Plans (*.xml *.planner *.csv)"),
+                      QStringLiteral("MS Project XML (*.xml)"),
+                      QStringLiteral("GNOME Planner (*.planner)"), QStringLiteral("CSV file (*.csv)"),
+                      QStringLiteral("All files (*)")});
+  dlg.setAcceptMode(QFileDialog::AcceptOpen);
+  dlg.setFileMode(QFileDialog::ExistingFile);
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dlg.selectedFiles();
+  if (chosen.isEmpty()) return std::string();
+  return QFile::encodeName(chosen.front()).toStdString();
+}
+
+std::optional<ProjectChoice> QtPrompts::ChooseProjectFile(const std::string& initialFolder,
+                                                          const std::string& fileName,
+                                                          const std::string& title,
+                                                          ProjectFormat filter) {
+  struct Filter {
+    const char* Name;
+    const char* Suffix;
+    ProjectFormat Format;
+  };
+  static constexpr Filter kFilters[] = {
+      {"MS Project XML (*.xml)", "xml", ProjectFormat::MsProjectXml},
+      {"GNOME Planner (*.planner)", "planner", ProjectFormat::PlannerXml},
+  };
+  BeforeModal();
+  QFileDialog dlg(owner_, QString::fromStdString(title));
+  dlg.setObjectName("DlgProject");
+  QStringList names;
+  for (const Filter& f : kFilters) names << QString::fromLatin1(f.Name);
+  dlg.setNameFilters(names);
+  dlg.setAcceptMode(QFileDialog::AcceptSave);
+  dlg.setFileMode(QFileDialog::AnyFile);
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
+    for (const Filter& f : kFilters) {
+      if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  });
+  for (const Filter& f : kFilters) {
+    if (f.Format == filter) {
+      dlg.selectNameFilter(QString::fromLatin1(f.Name));
+      dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  }
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  ProjectChoice choice;
+  const QStringList chosen = dlg.selectedFiles();
+  if (!chosen.isEmpty()) choice.Path = QFile::encodeName(chosen.front()).toStdString();
+  for (const Filter& f : kFilters) {
+    if (dlg.selectedNameFilter() == QLatin1String(f.Name)) choice.Filter = f.Format;
+  }
+  return choice;
+}
+
 NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key,
                                 const std::string& length) {
   BeforeModal();
@@ -183,21 +252,26 @@ NodeEntry QtPrompts::NodeDialog(const std::string& title, const std::string& key
 namespace {
 
 // Long work in the window: the busy pointer from its first report, and after a second a
-// window-modal progress dialog with Cancel, which keeps the window painted while it shows.
+// window-modal progress dialog with Cancel. While the dialog shows, every report (or one every
+// kEveryMs) lets the window system's events through, so that the dialog and the window stay
+// painted and Cancel works however slowly the work moves; before that, the window is painted at
+// the first report and again when the work ends, so that a dialog that has just closed (the
+// file dialog, this progress dialog) is not left drawn over it meanwhile.
 class QtLongWork : public LongWork {
  public:
   QtLongWork(QWidget* owner, QString label) : owner_(owner), label_(std::move(label)) {}
   ~QtLongWork() override {
     dialog_.reset();
-    if (started_) QGuiApplication::restoreOverrideCursor();
+    if (!started_) return;
+    QGuiApplication::restoreOverrideCursor();
+    if (shown_) ShowWindow();
   }
 
   bool Report(double done) override {
     if (!started_) {
       started_ = true;
       QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-      // A dialog that has just closed must not stay drawn over the window while it waits.
-      if (owner_ != nullptr) owner_->repaint();
+      ShowWindow();
       clock_.start();
       dialog_ =
           std::make_unique<QProgressDialog>(label_, QStringLiteral("Cancel"), 0, kSteps, owner_);
@@ -211,10 +285,17 @@ class QtLongWork : public LongWork {
       return true;
     }
     // Often enough to look alive, seldom enough to cost nothing.
-    if (clock_.elapsed() - shownAt_ < kEveryMs) return !dialog_->wasCanceled();
-    shownAt_ = clock_.elapsed();
+    const qint64 now = clock_.elapsed();
+    if (now - shownAt_ < kEveryMs) return !dialog_->wasCanceled();
+    shownAt_ = now;
     const int step = static_cast<int>(std::clamp(done, 0.0, 1.0) * (kSteps - 1)) + 1;
     dialog_->setValue(std::max(step, dialog_->value()));
+    if (!dialog_->isVisible() && now >= kDelayMs) dialog_->show();
+    // The dialog lets events through only when its value changes; the work may dwell on one.
+    if (dialog_->isVisible()) {
+      shown_ = true;
+      QCoreApplication::processEvents();
+    }
     return !dialog_->wasCanceled();
   }
 
@@ -223,9 +304,17 @@ class QtLongWork : public LongWork {
   static constexpr int kDelayMs = 1000;
   static constexpr int kEveryMs = 40;
 
+  // Paints the window and hands the picture to the window system now; input waits.
+  void ShowWindow() const {
+    if (owner_ == nullptr) return;
+    owner_->repaint();
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  }
+
   QWidget* owner_;
   QString label_;
   bool started_ = false;
+  bool shown_ = false;  // the dialog has shown
   QElapsedTimer clock_;
   qint64 shownAt_ = 0;
   std::unique_ptr<QProgressDialog> dialog_;
@@ -235,6 +324,44 @@ class QtLongWork : public LongWork {
 
 std::unique_ptr<LongWork> QtPrompts::StartLongWork(const std::string& label) {
   return std::make_unique<QtLongWork>(owner_, QString::fromStdString(label));
+}
+
+std::optional<std::string> QtPrompts::FindTask(const std::vector<std::string>& keys) {
+  BeforeModal();
+  QDialog dialog(owner_);
+  dialog.setObjectName("frmFindTask");
+  dialog.setWindowTitle("Find Task");
+  dialog.setWindowFlags(dialog.windowFlags() & ~Qt::WindowContextHelpButtonHint);
+  auto* label = new QLabel("Key:", &dialog);
+  auto* box = new QComboBox(&dialog);
+  box->setObjectName("Key");
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);
+  box->setMaxVisibleItems(20);
+  QStringList list;
+  list.reserve(static_cast<qsizetype>(keys.size()));
+  for (const std::string& key : keys) list.append(ToQString(key));
+  box->addItems(list);
+  box->setCurrentIndex(-1);
+  box->setEditText(QString());
+  // Keys are compared exactly: the box completes them as typed, letter case included.
+  if (QCompleter* completer = box->completer()) {
+    completer->setCaseSensitivity(Qt::CaseSensitive);
+    completer->setCompletionMode(QCompleter::PopupCompletion);
+    completer->setFilterMode(Qt::MatchStartsWith);
+  }
+  label->setBuddy(box);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+  auto* layout = new QVBoxLayout(&dialog);
+  layout->addWidget(label);
+  layout->addWidget(box);
+  layout->addWidget(buttons);
+  box->setMinimumWidth(240);
+  box->setFocus();
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return box->currentText().toStdString();
 }
 
 std::optional<MenuItem> QtPrompts::ActionMenu() {

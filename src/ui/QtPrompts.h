@@ -28,12 +28,19 @@ class QtPrompts : public Prompts {
                                                const std::string& fileName,
                                                const std::string& title,
                                                PictureFormat filter) override;
+  std::optional<std::string> ChooseImportFile(const std::string& initialFolder,
+                                              const std::string& title) override;
+  std::optional<ProjectChoice> ChooseProjectFile(const std::string& initialFolder,
+                                                 const std::string& fileName,
+                                                 const std::string& title,
+                                                 ProjectFormat filter) override;
   std::optional<std::string> ChooseScheduleFile(const std::string& initialFolder,
                                                 const std::string& fileName,
                                                 const std::string& title) override;
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;
+  std::optional<std::string> FindTask(const std::vector<std::string>& keys) override;
   std::unique_ptr<LongWork> StartLongWork(const std::string& label) override;
 
  private:

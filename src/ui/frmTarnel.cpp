@@ -6,17 +6,22 @@
 #include <utility>
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QScrollBar>
 #include <QShortcut>
 #include <QSignalBlocker>
 #include <QStyle>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolTip>
+#include <QWheelEvent>
 
 #include "ui/QtPrompts.h"
 #include "ui/QtText.h"
@@ -40,7 +45,12 @@ int TwipsToPixels(double twips, double dpi) {
 
 // ---- the client area ----
 
-ClientArea::ClientArea(QWidget* parent) : QWidget(parent), schedule_(new ScheduleTable(this)) {
+ClientArea::ClientArea(QWidget* parent)
+    : QWidget(parent),
+      schedule_(new ScheduleTable(this)),
+      horizontal_(new QScrollBar(Qt::Horizontal, this)),
+      vertical_(new QScrollBar(Qt::Vertical, this)),
+      repeatDrag_(new QTimer(this)) {
   setObjectName("ClientArea");
   // The order of the table's rows is the session's: a click on a header asks it.
   schedule_->Model().SetSortRequest([this](const ScheduleOrder& order) {
@@ -48,6 +58,79 @@ ClientArea::ClientArea(QWidget* parent) : QWidget(parent), schedule_(new Schedul
   });
   setAttribute(Qt::WA_OpaquePaintEvent);  // the picture covers the whole area
   schedule_->hide();
+  horizontal_->setObjectName("HorizontalScrollBar");
+  vertical_->setObjectName("VerticalScrollBar");
+  for (QScrollBar* bar : {horizontal_, vertical_}) {
+    bar->hide();
+    bar->setCursor(Qt::ArrowCursor);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { BarsMoved(); });
+  }
+  // A double click on a row of the Schedule shows its task in the critical path view.
+  connect(schedule_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    if (app_ == nullptr || !index.isValid()) return;
+    const std::string key = schedule_->Model().RowAt(index.row()).Key;
+    app_->ShowTaskInCriticalPath(key);
+    update();
+  });
+  repeatDrag_->setInterval(50);
+  connect(repeatDrag_, &QTimer::timeout, this, [this] {
+    if (app_ == nullptr || !(QGuiApplication::mouseButtons() & Qt::LeftButton)) {
+      repeatDrag_->stop();
+      return;
+    }
+    app_->MouseMove(kLeftButton, static_cast<float>(dragAt_.x()), static_cast<float>(dragAt_.y()));
+    update();
+  });
+}
+
+void ClientArea::SetScrollBars(const ScrollBars& bars) {
+  settingBars_ = true;
+  const auto tell = [this](QScrollBar* bar, const ScrollBar& b, bool across) {
+    if (!b.Shown()) {
+      bar->hide();
+      bar->setRange(0, 0);
+      return;
+    }
+    const auto px = [&](double twips) {
+      const QPointF p = ToPixels(QPointF(twips, twips));
+      return static_cast<int>(std::lround(across ? p.x() : p.y()));
+    };
+    bar->setRange(0, std::max(1, px(b.Length - b.Page)));
+    bar->setPageStep(std::max(1, px(b.Page)));
+    bar->setSingleStep(std::max(1, px(500)));
+    bar->setValue(px(b.Position));
+    bar->show();
+  };
+  tell(horizontal_, bars.Horizontal, true);
+  tell(vertical_, bars.Vertical, false);
+  PlaceBars();
+  settingBars_ = false;
+}
+
+void ClientArea::PlaceBars() {
+  const int h = horizontal_->sizeHint().height();
+  const int v = vertical_->sizeHint().width();
+  const bool both = horizontal_->isVisible() && vertical_->isVisible();
+  horizontal_->setGeometry(0, height() - h, width() - (both ? v : 0), h);
+  vertical_->setGeometry(width() - v, 0, v, height() - (both ? h : 0));
+}
+
+void ClientArea::BarsMoved() {
+  if (settingBars_ || app_ == nullptr) return;
+  const QPointF t = ToTwips(QPointF(horizontal_->value(), vertical_->value()));
+  app_->ScrollTo(static_cast<float>(t.x()), static_cast<float>(t.y()));
+  update();
+}
+
+void ClientArea::wheelEvent(QWheelEvent* event) {
+  event->accept();
+  if (app_ == nullptr) return;
+  const QPoint delta = event->angleDelta();
+  const QPointF t = ToTwips(event->position());
+  app_->Wheel(delta.x(), delta.y(), event->modifiers() & Qt::ControlModifier,
+              event->modifiers() & Qt::ShiftModifier, static_cast<float>(t.x()),
+              static_cast<float>(t.y()));
+  update();
 }
 
 void ClientArea::ShowPicture() {
@@ -103,6 +186,7 @@ void ClientArea::paintEvent(QPaintEvent* event) {
 void ClientArea::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   schedule_->setGeometry(rect());
+  PlaceBars();
   ApplySize();
   if (app_ != nullptr) app_->Resized();
   update();
@@ -128,6 +212,16 @@ void ClientArea::mousePressEvent(QMouseEvent* event) {
   const int button = ButtonOf(event);
   event->accept();
   if (button == 0 || app_ == nullptr) return;
+  if (button == kMiddleButton) {
+    // A pan or a press: which, its moves and its release tell.
+    middleAt_ = middleNow_ = event->position();
+    panning_ = false;
+    return;
+  }
+  if (button == kLeftButton) {
+    dragAt_ = ToTwips(event->position());
+    repeatDrag_->start();
+  }
   const QPointF t = ToTwips(event->position());
   app_->MouseDown(button, static_cast<float>(t.x()), static_cast<float>(t.y()));
   update();
@@ -137,6 +231,17 @@ void ClientArea::mouseReleaseEvent(QMouseEvent* event) {
   const int button = ButtonOf(event);
   event->accept();
   if (button == 0 || app_ == nullptr) return;
+  if (button == kLeftButton) repeatDrag_->stop();
+  if (button == kMiddleButton && middleAt_) {
+    const QPointF at = *middleAt_;
+    const bool panned = panning_;
+    middleAt_.reset();
+    panning_ = false;
+    if (panned) return;
+    // Not moved: a press of the middle button, which selects as the left one does.
+    const QPointF p = ToTwips(at);
+    app_->MouseDown(kMiddleButton, static_cast<float>(p.x()), static_cast<float>(p.y()));
+  }
   const QPointF t = ToTwips(event->position());
   app_->MouseUp(button, static_cast<float>(t.x()), static_cast<float>(t.y()));
   update();
@@ -149,7 +254,21 @@ void ClientArea::mouseMoveEvent(QMouseEvent* event) {
   if (event->buttons() & Qt::LeftButton) buttons += kLeftButton;
   if (event->buttons() & Qt::RightButton) buttons += kRightButton;
   if (event->buttons() & Qt::MiddleButton) buttons += kMiddleButton;
+  if (middleAt_ && (event->buttons() & Qt::MiddleButton)) {
+    const QPointF now = event->position();
+    // A few pixels of a shaking hand are still a press.
+    if (!panning_ && (now - *middleAt_).manhattanLength() < QApplication::startDragDistance()) {
+      return;
+    }
+    panning_ = true;
+    const QPointF by = ToTwips(now) - ToTwips(middleNow_);
+    middleNow_ = now;
+    app_->Pan(static_cast<float>(by.x()), static_cast<float>(by.y()));
+    update();
+    return;
+  }
   const QPointF t = ToTwips(event->position());
+  if (buttons == kLeftButton) dragAt_ = t;
   app_->MouseMove(buttons, static_cast<float>(t.x()), static_cast<float>(t.y()));
   update();
 }
@@ -235,12 +354,14 @@ void frmTarnel::BuildMenus() {
   QMenu* file = AddMenu(M::mnuFile, "File");
   AddItem(file, M::mnuFileNew, "New");
   AddItem(file, M::mnuFileOpen, "Open...");
+  AddItem(file, M::mnuFileImport, "Import...");
   AddSeparator(file, "mnuSep1");
   AddItem(file, M::mnuFileSave, "Save");
   AddItem(file, M::mnuFileSaveAs, "Save As...");
   AddSeparator(file, "mnuSep5");
   AddItem(file, M::mnuFileExport, "Export Picture...");
   AddItem(file, M::mnuFileExportSchedule, "Export Schedule...")->setEnabled(false);
+  AddItem(file, M::mnuFileExportProject, "Export Project...");
   AddItem(file, M::mnuFilePrint, "Print...");
   AddSeparator(file, "mnuSep2");
   AddItem(file, M::mnuExit, "Exit");
@@ -273,6 +394,17 @@ void frmTarnel::BuildMenus() {
   bar->addMenu(analyse);
   analyse->menuAction()->setEnabled(false);
 
+  QMenu* view = AddMenu(M::mnuView, "View");
+  AddItem(view, M::mnuViewZoomIn, "Zoom In");
+  AddItem(view, M::mnuViewZoomOut, "Zoom Out");
+  AddItem(view, M::mnuViewActualSize, "Actual Size");
+  AddItem(view, M::mnuViewFitWeb, "Fit Web");
+  AddSeparator(view, "mnuSep7");
+  AddItem(view, M::mnuViewFindTask, "Find Task...");
+  AddSeparator(view, "mnuSep8");
+  AddItem(view, M::mnuViewArrangeWeb, "Arrange Web");
+  bar->addMenu(view);
+
   QMenu* help = AddMenu(M::mnuHelp, "Help");
   AddItem(help, M::mnuHelpBuilding, "Building Webs");
   AddItem(help, M::mnuHelpAnalysis, "Analysis");
@@ -280,7 +412,7 @@ void frmTarnel::BuildMenus() {
 
   // Every command but the action menu's runs through Click; the action menu's item comes
   // back from the pop-up to the press handler, which runs it.
-  for (QMenu* menu : {file, mode, analyse, help}) {
+  for (QMenu* menu : {file, mode, analyse, view, help}) {
     for (QAction* action : menu->actions()) {
       if (action->isSeparator()) continue;
       const auto at = std::find(actions_.begin(), actions_.end(), action);
@@ -305,9 +437,14 @@ void frmTarnel::BuildMenus() {
     }
     return list;
   };
+  // So do the zoom keys, Ctrl+0 for Fit Web and the find key for Find Task.
   for (const auto& [item, sequences] :
        {std::pair(M::mnuEditUndo, keys(QKeySequence::Undo, {"Ctrl+Z"})),
-        std::pair(M::mnuEditRedo, keys(QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"}))}) {
+        std::pair(M::mnuEditRedo, keys(QKeySequence::Redo, {"Ctrl+Shift+Z", "Ctrl+Y"})),
+        std::pair(M::mnuViewZoomIn, keys(QKeySequence::ZoomIn, {"Ctrl++", "Ctrl+="})),
+        std::pair(M::mnuViewZoomOut, keys(QKeySequence::ZoomOut, {"Ctrl+-"})),
+        std::pair(M::mnuViewFitWeb, keys(QKeySequence::UnknownKey, {"Ctrl+0"})),
+        std::pair(M::mnuViewFindTask, keys(QKeySequence::Find, {"Ctrl+F"}))}) {
     for (const QKeySequence& sequence : sequences) {
       auto* shortcut = new QShortcut(sequence, this);
       shortcut->setContext(Qt::WindowShortcut);
@@ -391,6 +528,10 @@ void frmTarnel::SetEnabled(MenuItem item, bool enabled) {
 
 void frmTarnel::ShowPicture() {
   client_->ShowPicture();
+}
+
+void frmTarnel::SetScrollBars(const ScrollBars& bars) {
+  client_->SetScrollBars(bars);
 }
 
 void frmTarnel::ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) {

@@ -17,6 +17,8 @@
 
 class QAction;
 class QMenu;
+class QScrollBar;
+class QTimer;
 
 namespace tarnel {
 
@@ -42,6 +44,11 @@ class ClientArea : public QWidget {
   void ShowPicture();
   void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order);
   ScheduleTable& schedule() { return *schedule_; }
+  // The scroll bars over the picture, along its right and bottom edges, shown where there is
+  // more to see than the client area holds.
+  void SetScrollBars(const ScrollBars& bars);
+  QScrollBar& horizontalBar() { return *horizontal_; }
+  QScrollBar& verticalBar() { return *vertical_; }
 
  protected:
   bool event(QEvent* event) override;
@@ -50,13 +57,29 @@ class ClientArea : public QWidget {
   void mousePressEvent(QMouseEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void ApplySize();
+  void PlaceBars();
+  // A scroll bar was moved by the user: the view follows it.
+  void BarsMoved();
 
   QtSurface surface_;
   Session* app_ = nullptr;
   ScheduleTable* schedule_;  // a child, hidden while the picture shows
+  QScrollBar* horizontal_;   // children over the picture
+  QScrollBar* vertical_;
+  bool settingBars_ = false;  // the bars are being told, not moved by the user
+  // A middle press: where it was and where the pointer is now, until it is released. It
+  // pans once it has moved; released where it was pressed, it is a press as before.
+  std::optional<QPointF> middleAt_;
+  QPointF middleNow_;
+  bool panning_ = false;
+  // While the left button is held, the last move is made again now and then: a drag held at
+  // an edge of the client area goes on scrolling.
+  QTimer* repeatDrag_;
+  QPointF dragAt_;
 };
 
 // The main window: the menu bar, the client area and the frame that the core reads and sets.
@@ -91,6 +114,7 @@ class frmTarnel : public QMainWindow, public Frame {
   void SetChecked(MenuItem item, bool checked) override;
   void SetEnabled(MenuItem item, bool enabled) override;
   void ShowPicture() override;
+  void SetScrollBars(const ScrollBars& bars) override;
   void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) override;
   void Close() override;
 

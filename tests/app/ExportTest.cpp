@@ -172,15 +172,20 @@ TEST_F(ExportTest, PrintingToAFileSavesItWholeOrKeepsTheOldOne) {
 }
 
 TEST_F(ExportTest, LongWorkReportsAndACancelWritesNothing) {
+  // The work reports at once, before the picture is planned and made.
+  std::vector<std::size_t> madeAtReport;
+  prompts.OnReport = [&] { madeAtReport.push_back(pictures.Pictures.size()); };
   ExportAs("first.png");
+  prompts.OnReport = nullptr;
   ASSERT_EQ(prompts.Works.size(), 1u);
   EXPECT_EQ(prompts.Works[0].Label, "Exporting first.png");
-  EXPECT_EQ(prompts.Works[0].Reports, (std::vector<double>{0.5, 1}));
+  EXPECT_EQ(prompts.Works[0].Reports, (std::vector<double>{0, 0.5, 1}));
+  EXPECT_EQ(madeAtReport, (std::vector<std::size_t>{0, 1, 1}));
   EXPECT_TRUE(prompts.Works[0].Ended);
 
   // Cancelled while the picture is made: no file, no box, an old file as it was.
   WriteFileText(dir.File("old.png"), "old");
-  for (int at : {1, 2}) {
+  for (int at : {1, 2, 3}) {
     prompts.Forget();
     prompts.CancelAtReport = at;
     ExportAs("old.png");
@@ -197,11 +202,14 @@ TEST_F(ExportTest, LongWorkReportsAndACancelWritesNothing) {
   }
 }
 
-TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEnds) {
+// The window system's events may come through while the work reports.
+TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEndsAndACloseIsRefused) {
   int clears = 0;
+  bool closed = false;
   prompts.OnReport = [&] {
     frame.SetWidth(frame.Width() + 500);  // the window system resizes the window meanwhile
     clears = surface.Clears();
+    closed = closed || w->CloseRequest();
   };
   const int start = surface.Clears();
   w->RefreshDisplay();
@@ -210,6 +218,9 @@ TEST_F(ExportTest, AResizeWhileAPictureIsMadeIsDrawnWhenTheCommandEnds) {
   ExportAs("shot.png");
   prompts.OnReport = nullptr;
   EXPECT_EQ(clears, before) << "nothing is drawn while the picture is made";
+  EXPECT_FALSE(closed);
+  EXPECT_FALSE(w->closedDown());
+  EXPECT_TRUE(prompts.Messages.empty()) << "no Save changes question meanwhile";
   EXPECT_EQ(surface.Clears(), before + refresh) << "one refresh at the end";
   EXPECT_EQ(web().FinishNode()->X, ComputeHomePositions(frame.W, frame.H).Finish.X);
 }

@@ -151,14 +151,15 @@ TEST_F(ScheduleTest, ExportScheduleWritesTheCsvWholeOrSaysWhy) {
   EXPECT_EQ(prompts.ScheduleRequests[0].Title, "Export Schedule");
   EXPECT_EQ(prompts.ScheduleRequests[0].InitialFolder, w->DialogFolder());
   EXPECT_EQ(ReadFileText(path),
-            "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float\r\n"
-            "A,3,0,3,0,3,0,0\r\n"
-            "B,2,0,2,1,3,1,0\r\n"
-            "C,4,3,7,3,7,0,0\r\n"
-            "D,1.5,2,4,5,7,3,3\r\n"
-            "E,2,7,9,7,9,0,0\r\n"
-            "N,-1,0,-1,10,9,10,10\r\n"
-            "U,1,,,,,,\r\n");
+            "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float,"
+            "Predecessors\r\n"
+            "A,3,0,3,0,3,0,0,\r\n"
+            "B,2,0,2,1,3,1,0,\r\n"
+            "C,4,3,7,3,7,0,0,A;B\r\n"
+            "D,1.5,2,4,5,7,3,3,B\r\n"
+            "E,2,7,9,7,9,0,0,C;D\r\n"
+            "N,-1,0,-1,10,9,10,10,\r\n"
+            "U,1,,,,,,,N\r\n");
   EXPECT_TRUE(prompts.Messages.empty());
   EXPECT_FALSE(doc().Modified());
 
@@ -270,18 +271,27 @@ TEST(ScheduleTextTest, CsvQuotesWhereAKeyNeedsItAndWritesPlainNumbers) {
       {" lead", "\" lead\""},
       {"trail ", "\"trail \""},
       {"tab\tinside", "tab\tinside"},
-      {"\ttab", "\"\ttab\""},
+      {"\ttab", "'\ttab"},  // a spreadsheet would run these: a "'" keeps them text
+      {"=1+2", "'=1+2"},
+      {"+x", "'+x"},
+      {"-x", "'-x"},
+      {"@sum", "'@sum"},
+      {"\rx", "\"'\rx\""},
+      {"'kept", "''kept"},
+      {"it's", "it's"},
       {"Zürich", "Zürich"},
       {"in the middle", "in the middle"},
   };
   const char* header =
-      "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float\r\n";
+      "Key,Length,Early Start,Early Finish,Late Start,Late Finish,Total Float,Free Float,"
+      "Predecessors\r\n";
+  const Web none;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.key);
     const ScheduleRow row{c.key, 2.5f, "2,5", T{1, 3, 2, 4, 1, 0}, false};
-    EXPECT_EQ(ScheduleCsv({row}), header + c.field + ",2.5,1,3,2,4,1,0\r\n");
+    EXPECT_EQ(ScheduleCsv({row}, none), header + c.field + ",2.5,1,3,2,4,1,0,\r\n");
   }
-  EXPECT_EQ(ScheduleCsv({}), header);
+  EXPECT_EQ(ScheduleCsv({}, none), header);
 }
 
 TEST(ScheduleTextTest, ClipboardTextIsTabSeparatedAsShown) {

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -377,7 +378,7 @@ TEST_F(ViewPictureTest, ShiftedSurfaceMovesPixelRectanglesByWholePixelsAndRunsAf
   EXPECT_EQ(surface.Log[1].FillColor, kRed);
 }
 
-TEST_F(ViewPictureTest, ProgressHearsHowFarTheDrawingIsAndStoppingDropsEveryLaterCall) {
+TEST_F(ViewPictureTest, ProgressHearsHowFarThePlanAndTheDrawingAreAndStoppingDropsEveryLaterCall) {
   // 5000 tasks in a chain, spread over the window and beyond its right edge.
   NodePtr last;
   for (int i = 1; i <= 5000; ++i) {
@@ -392,6 +393,25 @@ TEST_F(ViewPictureTest, ProgressHearsHowFarTheDrawingIsAndStoppingDropsEveryLate
   for (PictureView view : {PictureView::Edit, PictureView::CriticalTree, PictureView::Gantt}) {
     SCOPED_TRACE(static_cast<int>(view));
     const ViewPicture picture(web, view, Window(), N("1"), N("2"));
+    // The plan measures every key, and hears how far it has come as it does.
+    RecordingSurface measured;
+    const Canvas planned = picture.Plan(measured);
+    std::vector<double> planHeard;
+    RecordingSurface reporting;
+    const Canvas reported = picture.Plan(reporting, kLargestCanvasTwips, [&](double done) {
+      planHeard.push_back(done);
+      return true;
+    });
+    EXPECT_EQ(reported.Width, planned.Width);
+    EXPECT_EQ(reported.Height, planned.Height);
+    EXPECT_EQ(reporting.Log, measured.Log);
+    EXPECT_EQ(planHeard.size(), measured.Log.size() / ProgressSurface::kReportEvery);
+    EXPECT_GE(planHeard.size(), 3u);
+    EXPECT_TRUE(std::is_sorted(planHeard.begin(), planHeard.end()));
+    RecordingSurface stoppedPlan;
+    picture.Plan(stoppedPlan, kLargestCanvasTwips, [](double) { return false; });
+    EXPECT_EQ(stoppedPlan.Log.size(), ProgressSurface::kReportEvery - 1) << "nothing after";
+
     const auto draw = [&](const Progress& progress, bool& finished) {
       RecordingSurface s;
       const Canvas c = picture.Plan(s);

@@ -294,7 +294,7 @@ TEST_F(WebViewTest, TheCriticalPathViewDrawsWhatTheViewHolds) {
   }
 }
 
-TEST_F(WebViewTest, StartAndFinishStandAtTheMiddleOfTheCanvasEdges) {
+TEST_F(WebViewTest, StartAndFinishStandAtTheCanvasEdges) {
   // The client area is 8025 x 6510; the window 8265 x 7410.
   struct Case {
     std::vector<Point> tasks;
@@ -303,12 +303,14 @@ TEST_F(WebViewTest, StartAndFinishStandAtTheMiddleOfTheCanvasEdges) {
   const HomePositions window = ComputeHomePositions(8265, 7410);
   const Case cases[] = {
       {{}, window.Start, window.Finish},
-      {{{0, 0}, {8000, 6500}}, window.Start, window.Finish},  // inside: as always
+      {{{0, 0}, {7500, 6500}}, window.Start, window.Finish},  // inside: as always
+      // At "Fn"'s home or right of it, inside the client area: its link would not run right.
+      {{{2000, 2000}, {8000, 3500}}, window.Start, {8500, 3500}},
       {{{2000, 2000}, {20000, 3000}}, {500, 3500}, {20500, 3500}},  // past the right edge
       {{{-3000, 2000}, {4000, 2000}}, {-3500, 3500}, window.Finish},  // past the left edge
-      // Past the bottom: the height from 0 to 20000 + 1500, less 500, halved.
-      {{{2000, 20000}}, {500, 10500}, window.Finish},
-      {{{2000, -6000}}, {500, 0}, window.Finish},  // (7410 + 7000 - 500) / 2 - 7000 = -45
+      // Past the bottom or the top: at the window's middle height all the same.
+      {{{2000, 20000}}, window.Start, window.Finish},
+      {{{2000, -6000}, {9000.4f, 100}}, window.Start, {9500, 3500}},  // Fn's X snapped
   };
   for (const Case& c : cases) {
     web.Clear();

@@ -51,6 +51,8 @@ class FakeFrame : public Frame {
   bool Checked(MenuItem item) const { return Ticks[static_cast<int>(item)]; }
   bool Enabled(MenuItem item) const { return Enables[static_cast<int>(item)]; }
   void ShowPicture() override { Schedule.reset(); }
+  ScrollBars Bars;  // as told last
+  void SetScrollBars(const ScrollBars& bars) override { Bars = bars; }
   void ShowSchedule(std::vector<ScheduleRow> rows, const ScheduleOrder& order) override {
     Schedule = std::move(rows);
     Order = order;

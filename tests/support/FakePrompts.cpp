@@ -49,6 +49,27 @@ std::optional<std::string> FakePrompts::ChooseScheduleFile(const std::string& in
   return f;
 }
 
+std::optional<std::string> FakePrompts::ChooseImportFile(const std::string& initialFolder,
+                                                         const std::string& title) {
+  ImportRequests.push_back({FileDialogMode::Open, initialFolder, "", title});
+  if (ImportFiles.empty()) return std::nullopt;
+  auto f = ImportFiles.front();
+  ImportFiles.pop_front();
+  return f;
+}
+
+std::optional<ProjectChoice> FakePrompts::ChooseProjectFile(const std::string& initialFolder,
+                                                            const std::string& fileName,
+                                                            const std::string& title,
+                                                            ProjectFormat filter) {
+  ProjectRequests.push_back({initialFolder, fileName, title});
+  ProjectFilters.push_back(filter);
+  if (ProjectFiles.empty()) return std::nullopt;
+  auto f = ProjectFiles.front();
+  ProjectFiles.pop_front();
+  return f;
+}
+
 NodeEntry FakePrompts::NodeDialog(const std::string& title, const std::string& key,
                                   const std::string& length) {
   NodeRequests.push_back({title, key, length});
@@ -56,6 +77,14 @@ NodeEntry FakePrompts::NodeDialog(const std::string& title, const std::string& k
   NodeEntry e = NodeEntries.front();
   NodeEntries.pop_front();
   return e;
+}
+
+std::optional<std::string> FakePrompts::FindTask(const std::vector<std::string>& keys) {
+  FindRequests.push_back(keys);
+  if (FoundKeys.empty()) return std::nullopt;
+  std::optional<std::string> key = FoundKeys.front();
+  FoundKeys.pop_front();
+  return key;
 }
 
 std::optional<MenuItem> FakePrompts::ActionMenu() {
@@ -108,6 +137,7 @@ void FakePrompts::Forget() {
   NodeRequests.clear();
   ActionMenuShown = 0;
   Works.clear();
+  FindRequests.clear();
 }
 
 }  // namespace tarnel::test

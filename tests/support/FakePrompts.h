@@ -50,6 +50,9 @@ class FakePrompts : public Prompts {
   std::vector<FileRequest> FileRequests;
   std::vector<ExportRequest> ExportRequests;
   std::vector<FileRequest> ScheduleRequests;  // of the Export Schedule dialog (Mode: Save)
+  std::vector<FileRequest> ImportRequests;    // of the Import dialog (Mode: Open)
+  std::vector<ExportRequest> ProjectRequests;  // of the Export Project dialog (Filter unused)
+  std::vector<ProjectFormat> ProjectFilters;   // the filter each Export Project dialog chose first
   std::vector<NodeRequest> NodeRequests;
   int ActionMenuShown = 0;
   std::vector<Work> Works;
@@ -64,8 +67,14 @@ class FakePrompts : public Prompts {
   // The Export Picture dialog's answers; nullopt: cancel.
   std::deque<std::optional<ExportChoice>> ExportFiles;
   std::deque<std::optional<std::string>> ScheduleFiles;  // nullopt: cancel
+  std::deque<std::optional<std::string>> ImportFiles;    // nullopt: cancel
+  std::deque<std::optional<ProjectChoice>> ProjectFiles;  // nullopt: cancel
   std::deque<NodeEntry> NodeEntries;
   std::deque<std::optional<MenuItem>> MenuChoices;
+  // The Find Task dialog's answers (nullopt: cancel; unscripted: cancel), and the keys it was
+  // offered each time.
+  std::deque<std::optional<std::string>> FoundKeys;
+  std::vector<std::vector<std::string>> FindRequests;
 
   Answer Message(const std::string& text, const std::string& title, Icon icon,
                  Buttons buttons) override;
@@ -78,9 +87,16 @@ class FakePrompts : public Prompts {
   std::optional<std::string> ChooseScheduleFile(const std::string& initialFolder,
                                                 const std::string& fileName,
                                                 const std::string& title) override;
+  std::optional<std::string> ChooseImportFile(const std::string& initialFolder,
+                                              const std::string& title) override;
+  std::optional<ProjectChoice> ChooseProjectFile(const std::string& initialFolder,
+                                                 const std::string& fileName,
+                                                 const std::string& title,
+                                                 ProjectFormat filter) override;
   NodeEntry NodeDialog(const std::string& title, const std::string& key,
                        const std::string& length) override;
   std::optional<MenuItem> ActionMenu() override;
+  std::optional<std::string> FindTask(const std::vector<std::string>& keys) override;
   std::unique_ptr<LongWork> StartLongWork(const std::string& label) override;
 
   // The texts of the messages shown so far.

@@ -223,6 +223,40 @@ TEST_F(PictureOutputTest, AProgressThatAsksToStopMakesNothing) {
   }
 }
 
+// The PNG writer tells nothing, but the progress hears of it as its bytes come, and a stop
+// there stops it.
+TEST_F(PictureOutputTest, APngReportsWhileItIsWrittenAndStopsThere) {
+  web.Clear();
+  for (int i = 0; i < 600; ++i) {
+    Task(std::to_string(i), 1, static_cast<float>(500 * (1 + i % 40)),
+         static_cast<float>(500 * (1 + i / 40)));
+  }
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    const NodePtr next = N(std::to_string((std::stoi(n->Key) * 7 + 3) % 600));
+    if (next && std::stoi(next->Key) > std::stoi(n->Key)) Join(n, next);
+  });
+  Rebuild();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  constexpr double kRasterised = 0.6;
+  std::vector<double> writing;
+  const MadePicture made = MakePng(Picture(PictureView::Edit), screen, [&](double done) {
+    if (done > kRasterised && done < 1) writing.push_back(done);
+    return true;
+  });
+  ASSERT_TRUE(made.Ok) << made.Reason;
+  EXPECT_GE(writing.size(), 3u) << made.Bytes.size() << " bytes";
+  EXPECT_TRUE(std::is_sorted(writing.begin(), writing.end()));
+
+  bool stoppedWriting = false;
+  const MadePicture stopped = MakePng(Picture(PictureView::Edit), screen, [&](double done) {
+    stoppedWriting = done > kRasterised && done < 1;
+    return !stoppedWriting;
+  });
+  EXPECT_TRUE(stoppedWriting);
+  EXPECT_TRUE(stopped.Cancelled);
+  EXPECT_TRUE(stopped.Bytes.empty());
+}
+
 TEST_F(PictureOutputTest, APdfPrinterGivesItsPageInMemoryTurnedToTheCanvas) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setOutputFormat(QPrinter::PdfFormat);

@@ -185,9 +185,8 @@ TEST_F(QtPromptsTest, FileDialogsHaveTheirSettingsAndTellCancelApart) {
     EXPECT_EQ(d->fileMode(), QFileDialog::ExistingFile);
     d->reject();
   });
-  EXPECT_EQ(
-      prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "Open File"),
-      std::nullopt);
+  EXPECT_EQ(prompts.ChooseFile(FileDialogMode::Open, dir.path().toStdString(), "Open File"),
+            std::nullopt);
 
   // The dialogs remember nothing: the configuration folder stays empty.
   const QDir config(qEnvironmentVariable("TARNEL_TEST_CONFIG"));
@@ -264,6 +263,52 @@ TEST_F(QtPromptsTest, LongWorkIsBusyAtOnceAndShowsAProgressDialogWithCancelAfter
   work.reset();
   EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
   EXPECT_EQ(dialog(), nullptr);
+}
+
+// A window that counts its paints.
+class PaintCounter : public QWidget {
+ public:
+  int Paints = 0;
+
+ protected:
+  void paintEvent(QPaintEvent*) override { ++Paints; }
+};
+
+TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowAtStartAndEnd) {
+  PaintCounter window;
+  window.resize(300, 200);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QtPrompts prompts(&window, nullptr);
+  std::unique_ptr<LongWork> work = prompts.StartLongWork("Reading big.xml");
+  int paints = window.Paints;
+  ASSERT_TRUE(work->Report(0));
+  EXPECT_GT(window.Paints, paints) << "painted at once, where a dialog may just have closed";
+
+  // The work dwells on one value: the dialog shows all the same, and a Cancel pressed from the
+  // event loop stops the work.
+  bool shown = false;
+  QTimer::singleShot(1500, [&] {
+    auto* d = window.findChild<QProgressDialog*>("ProgressDialog");
+    ASSERT_NE(d, nullptr);
+    shown = d->isVisible();
+    if (auto* cancel = d->findChild<QPushButton*>()) cancel->click();
+  });
+  QElapsedTimer clock;
+  clock.start();
+  bool goOn = true;
+  while (goOn && clock.elapsed() < 10000) {
+    QElapsedTimer spin;
+    spin.start();
+    while (spin.elapsed() < 5) {
+    }
+    goOn = work->Report(0.5);
+  }
+  EXPECT_FALSE(goOn) << "Cancel stops the work";
+  EXPECT_TRUE(shown);
+  paints = window.Paints;
+  work.reset();
+  EXPECT_GT(window.Paints, paints) << "painted again where the progress dialog was";
 }
 
 TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {

@@ -32,13 +32,14 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
       window->frameGeometry().center() - window->screen()->availableGeometry().center();
   EXPECT_LE(off.manhattanLength(), 40) << "centred on the screen";
 
-  // The bar shows File, Mode, Analysis and Help; the action menu "Edit" is not in it.
+  // The bar shows File, Mode, Analysis, View and Help; the action menu "Edit" is not in it.
   QStringList bar;
   for (const QAction* a : window->menuBar()->actions()) {
     if (a->isVisible()) bar << a->objectName() + "=" + a->text();
   }
   EXPECT_EQ(bar,
-            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuHelp=Help"}));
+            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuView=View",
+                         "mnuHelp=Help"}));
   QMenu* edit = window->findChild<QMenu*>("mnuEdit");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->title(), "Edit");
@@ -54,17 +55,20 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
       {M::mnuFile,
        {{"mnuFileNew", "New", false, true},
         {"mnuFileOpen", "Open...", false, true},
+        {"mnuFileImport", "Import...", false, true},
         {"mnuSep1", "-", false, true},
         {"mnuFileSave", "Save", false, true},
         {"mnuFileSaveAs", "Save As...", false, true},
         {"mnuSep5", "-", false, true},
         {"mnuFileExport", "Export Picture...", false, true},
         {"mnuFileExportSchedule", "Export Schedule...", false, false},
+        {"mnuFileExportProject", "Export Project...", false, true},
         {"mnuFilePrint", "Print...", false, true},
         {"mnuSep2", "-", false, true},
         {"mnuExit", "Exit", false, true}}},
       {M::mnuMode,
-       {{"mnuModeAnalyse", "Analyse Mode", false, true}, {"mnuModeEdit", "Edit Mode", true, true}}},
+       {{"mnuModeAnalyse", "Analyse Mode", false, true},
+        {"mnuModeEdit", "Edit Mode", true, true}}},
       {M::mnuEdit,
        {{"mnuEditAddNode", "Add Node", false, true},
         {"mnuEditEditNode", "Edit Node", false, false},
@@ -82,6 +86,15 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
        {{"mnuAnalyseCriticalTree", "Critical Path", true, true},
         {"mnuAnalyseGantt", "Gantt Chart", false, true},
         {"mnuAnalyseSchedule", "Schedule", false, true}}},
+      {M::mnuView,
+       {{"mnuViewZoomIn", "Zoom In", false, true},
+        {"mnuViewZoomOut", "Zoom Out", false, true},
+        {"mnuViewActualSize", "Actual Size", false, true},
+        {"mnuViewFitWeb", "Fit Web", false, true},
+        {"mnuSep7", "-", false, true},
+        {"mnuViewFindTask", "Find Task...", false, true},
+        {"mnuSep8", "-", false, true},
+        {"mnuViewArrangeWeb", "Arrange Web", false, true}}},
       {M::mnuHelp,
        {{"mnuHelpBuilding", "Building Webs", false, true},
         {"mnuHelpAnalysis", "Analysis", false, true}}},
