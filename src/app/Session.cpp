@@ -63,10 +63,16 @@ const char* const kHelpAnalysisText =
     " - Those tasks that lie on the critical path are shown in red.\r\n";
 
 namespace {
+// The part of an Open's or an Import's progress that reading the file takes; measuring the keys
+// (MeasureKeys) takes the rest, reporting after every kKeysPerReport keys.
+constexpr double kReadShare = 0.5;
+constexpr std::size_t kKeysPerReport = 64;
 constexpr const char* kSaveChangesText = "Save changes";
 constexpr const char* kImportTitle = "Import";
 constexpr const char* kArrangeWebStep = "Arrange Web";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
+// What a command that ran out of memory says, once its changes are taken back.
+constexpr const char* kNoMemoryText = "Cannot finish the command: not enough memory";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
 // Zoom in and out by this factor a step (a notch of the wheel with control, a zoom key).
 constexpr double kZoomStep = 1.25;
@@ -126,12 +132,14 @@ std::string Session::Caption() const {
 }
 
 void Session::Resized() {
-  if (!started_ || settingSize_) return;
-  if (busy_) {
-    resizedWhileBusy_ = true;
-    return;
-  }
-  RefreshDisplay();
+  Guard([&] {
+    if (!started_ || settingSize_) return;
+    if (busy_) {
+      resizedWhileBusy_ = true;
+      return;
+    }
+    RefreshDisplay();
+  });
 }
 
 void Session::SetWindowSize(float Height, float Width) {
@@ -157,6 +165,14 @@ PictureView Session::ShownView() const {
 }
 
 std::string Session::ToolTipAt(float X, float Y) const {
+  try {
+    return TipAt(X, Y);
+  } catch (const std::bad_alloc&) {
+    return {};  // no tip this time
+  }
+}
+
+std::string Session::TipAt(float X, float Y) const {
   if (ShownView() != PictureView::CriticalTree) return {};
   const Web& web = document_.web();
   const Point at = port_.ToWeb(X, Y);
@@ -172,6 +188,46 @@ std::string Session::ToolTipAt(float X, float Y) const {
     });
   }
   return hit ? NodeTip(web, *hit) : std::string();
+}
+
+// ---- the failure boundary ----
+
+template <typename Command>
+void Session::Guard(Command command) {
+  // A command inside another (Exit's close request) is part of it.
+  if (commandDepth_ > 0) {
+    command();
+    return;
+  }
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  };
+  try {
+    const Depth depth(commandDepth_);
+    document_.BeginCommand();
+    command();
+  } catch (const std::bad_alloc&) {
+    TakeBackFailedCommand();
+  }
+}
+
+void Session::TakeBackFailedCommand() {
+  shuttingDown_ = closedDown_;
+  try {
+    document_.TakeBack();
+    // A node of the selection that the web no longer holds leaves it.
+    const Web& web = document_.web();
+    const auto held = [&](const NodePtr& n) { return !n || web.NodeTable.Item(n->Key) == n; };
+    if (!held(selection_.FromNode) || !held(selection_.ToNode)) ClearSelection();
+    ShowError(prompts_, kNoMemoryText);
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be done now; the refresh below shows what there is.
+  }
+  if (closedDown_) return;
+  resizedWhileBusy_ = false;
+  RefreshDisplay();  // it catches its own failure
 }
 
 bool Session::ShowsNodes() const {
@@ -212,31 +268,33 @@ void Session::TellFrame() {
   frame_.SetEnabled(MenuItem::mnuEditUndo, history.CanUndo());
   frame_.SetEnabled(MenuItem::mnuEditRedo, history.CanRedo());
   const bool nodes = ShowsNodes();
-  for (const MenuItem item : {MenuItem::mnuViewZoomIn, MenuItem::mnuViewZoomOut,
-                              MenuItem::mnuViewActualSize, MenuItem::mnuViewFitWeb,
-                              MenuItem::mnuViewFindTask}) {
+  for (const MenuItem item :
+       {MenuItem::mnuViewZoomIn, MenuItem::mnuViewZoomOut, MenuItem::mnuViewActualSize,
+        MenuItem::mnuViewFitWeb, MenuItem::mnuViewFindTask}) {
     frame_.SetEnabled(item, nodes);
   }
   frame_.SetScrollBars(nodes || ShowsGantt() ? port_.Bars(ShowsGantt()) : ScrollBars{});
 }
 
 void Session::Show(Picture picture) {
-  TellFrame();
-  if (picture == Picture::None) return;
-  Draw(picture);
-  TellFrame();  // the refresh may have cleared the selection
+  if (picture == Picture::None) {
+    TellFrame();
+  } else {
+    Draw(picture);
+  }
 }
 
 void Session::Draw(Picture picture) {
   try {
+    TellFrame();
     switch (picture) {
       case Picture::None:
         return;
       case Picture::Refresh: {
         resizedWhileBusy_ = false;  // the resize is drawn now
-        const Refreshed r = ::tarnel::RefreshDisplay(surface_, frame_, prompts_,
-                                                     document_.editor(), mode_, view_, selection_,
-                                                     analysisFailureShown_, port_, outlined_.get());
+        const Refreshed r =
+            ::tarnel::RefreshDisplay(surface_, frame_, prompts_, document_.editor(), mode_, view_,
+                                     selection_, analysisFailureShown_, port_, outlined_.get());
         if (r.DummiesReplaced) ClearSelection();
         analysisFailureShown_ = r.Result != AnalysisResult::Done || r.Untimed;
         if (ShowsSchedule()) {
@@ -275,6 +333,7 @@ void Session::Draw(Picture picture) {
         }
         break;
     }
+    TellFrame();  // the refresh may have cleared the selection
     memoryFailureShown_ = false;
   } catch (const std::bad_alloc&) {
     // The web stays as it is; the view goes, and the box comes once for a run of pictures.
@@ -298,8 +357,11 @@ std::vector<ScheduleRow> Session::ShownScheduleRows(PictureView view) const {
 }
 
 void Session::SortSchedule(const ScheduleOrder& order) {
-  scheduleOrder_ = order;
-  if (ShowsSchedule()) frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+  Guard([&] {
+    scheduleOrder_ = order;
+    if (ShowsSchedule())
+      frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+  });
 }
 
 // ---- the File commands ----
@@ -365,6 +427,25 @@ bool Session::OfferToSave() {
   return false;
 }
 
+// The first picture of a web measures every key, which takes long where keys are long (four
+// seconds for 32,765 keys of 1,500 bytes). Measured here on the window's surface, as part of the
+// command's long work, the time is the work's, with its progress and its Cancel, and the
+// refresh after it finds the keys measured.
+bool Session::MeasureKeys(const Progress& progress) {
+  const Web& web = document_.web();
+  const auto all = static_cast<double>(std::max<std::size_t>(1, web.NodeTable.Count()));
+  std::size_t measured = 0;
+  bool goOn = true;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (!goOn) return;
+    if (measured % kKeysPerReport == 0) goOn = GoOn(progress, static_cast<double>(measured) / all);
+    if (!goOn) return;
+    surface_.MeasureText(n->Key);
+    ++measured;
+  });
+  return goOn && GoOn(progress, 1);
+}
+
 void Session::OpenWeb() {
   if (!OfferToSave()) return;
   ClearWeb();
@@ -374,12 +455,20 @@ void Session::OpenWeb() {
     RefreshDisplay();
     return;
   }
+  bool measured = false;
   const ReadOutcome read =
-      WithProgress("Reading " + FileNameOf(document_.FileName()),
-                   [&](const Progress& progress) { return document_.Read(progress); });
-  if (!read.Ok) {
+      WithProgress("Reading " + FileNameOf(document_.FileName()), [&](const Progress& progress) {
+        ReadOutcome r = document_.Read(Share(progress, 0, kReadShare));
+        measured = r.Ok && MeasureKeys(Share(progress, kReadShare, 1));
+        return r;
+      });
+  if (!read.Ok || !measured) {
     // The web is empty, unnamed and unmodified; a cancelled reading says nothing.
-    if (!read.Cancelled) ShowError(prompts_, read.Reason);
+    if (!read.Ok && !read.Cancelled) ShowError(prompts_, read.Reason);
+    if (read.Ok) {
+      ClearWeb();  // cancelled after the reading, as if while it read
+      document_.SetFileName("");
+    }
     RefreshDisplay();
     return;
   }
@@ -396,12 +485,17 @@ void Session::ImportWeb() {
   const std::optional<std::string> path = prompts_.ChooseImportFile(DialogFolder(), kImportTitle);
   if (!path || path->empty()) return;
   ClearWeb();
+  bool measured = false;
   const ImportOutcome imported =
-      WithProgress("Importing " + FileNameOf(*path),
-                   [&](const Progress& progress) { return document_.Import(*path, progress); });
-  if (!imported.Ok) {
+      WithProgress("Importing " + FileNameOf(*path), [&](const Progress& progress) {
+        ImportOutcome i = document_.Import(*path, Share(progress, 0, kReadShare));
+        measured = i.Ok && MeasureKeys(Share(progress, kReadShare, 1));
+        return i;
+      });
+  if (!imported.Ok || !measured) {
     // The web is empty, unnamed and unmodified; a cancelled import says nothing.
-    if (!imported.Cancelled) ShowError(prompts_, imported.Reason);
+    if (!imported.Ok && !imported.Cancelled) ShowError(prompts_, imported.Reason);
+    if (imported.Ok) ClearWeb();  // cancelled after the import, as if during it
     RefreshDisplay();
     return;
   }
@@ -471,16 +565,20 @@ void Session::Exit() {
 bool Session::CloseRequest() {
   // The web is in use until the long work under way ends (its dialog's Cancel ends it).
   if (busy_) return false;
-  // A close request raised by CloseDown itself (after Exit) finds the question asked already.
-  if (!shuttingDown_) {
-    shuttingDown_ = true;
-    if (!OfferToSave()) {
-      shuttingDown_ = false;  // the window stays: a later shut-down asks again
-      return false;
+  bool closing = false;
+  Guard([&] {
+    // A close request raised by CloseDown itself (after Exit) finds the question asked already.
+    if (!shuttingDown_) {
+      shuttingDown_ = true;
+      if (!OfferToSave()) {
+        shuttingDown_ = false;  // the window stays: a later shut-down asks again
+        return;
+      }
     }
-  }
-  CloseDown();
-  return true;
+    CloseDown();
+    closing = true;
+  });
+  return closing;
 }
 
 void Session::CloseDown() {
@@ -497,14 +595,16 @@ void Session::CloseDown() {
 // ---- the menus ----
 
 void Session::Click(MenuItem item) {
-  EndDrag();
-  RunCommand(item);
-  if (closedDown_) return;
-  if (resizedWhileBusy_) {
-    resizedWhileBusy_ = false;
-    RefreshDisplay();
-  }
-  Show(Picture::None);
+  Guard([&] {
+    EndDrag();
+    RunCommand(item);
+    if (closedDown_) return;
+    if (resizedWhileBusy_) {
+      resizedWhileBusy_ = false;
+      RefreshDisplay();
+    }
+    Show(Picture::None);
+  });
 }
 
 void Session::RunCommand(MenuItem item) {
@@ -649,47 +749,54 @@ void Session::FindTask() {
 }
 
 void Session::ShowTaskInCriticalPath(const std::string& key) {
-  const NodePtr found =
-      IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
-  if (!found || mode_ != Mode::Analyse) return;
-  EndDrag();
-  CriticalPathView();
-  if (ShownView() != PictureView::CriticalTree) return;
-  Index();
-  port_.CentreOn(found->X, found->Y);
-  outlined_ = found;
-  Show(Picture::View);
+  Guard([&] {
+    const NodePtr found = IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
+    if (!found || mode_ != Mode::Analyse) return;
+    EndDrag();
+    CriticalPathView();
+    if (ShownView() != PictureView::CriticalTree) return;
+    Index();
+    port_.CentreOn(found->X, found->Y);
+    outlined_ = found;
+    Show(Picture::View);
+  });
 }
 
 void Session::Wheel(int dx, int dy, bool control, bool shift, float X, float Y) {
-  const bool gantt = ShowsGantt();
-  if (!gantt && !ShowsNodes()) return;
-  if (!gantt) Index();
-  if (control) {
-    if (gantt || dy == 0) return;
-    port_.ZoomAbout(std::pow(kZoomStep, dy / 120.0), X, Y);
-  } else {
-    // A notch scrolls three grid steps of the screen; shift turns the wheel sideways.
-    if (shift && dx == 0) std::swap(dx, dy);
-    port_.ScrollBy(gantt, -dx / 120.0 * kWheelScroll, -dy / 120.0 * kWheelScroll);
-  }
-  Show(Picture::View);
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    if (control) {
+      if (gantt || dy == 0) return;
+      port_.ZoomAbout(std::pow(kZoomStep, dy / 120.0), X, Y);
+    } else {
+      // A notch scrolls three grid steps of the screen; shift turns the wheel sideways.
+      if (shift && dx == 0) std::swap(dx, dy);
+      port_.ScrollBy(gantt, -dx / 120.0 * kWheelScroll, -dy / 120.0 * kWheelScroll);
+    }
+    Show(Picture::View);
+  });
 }
 
 void Session::Pan(float dx, float dy) {
-  const bool gantt = ShowsGantt();
-  if (!gantt && !ShowsNodes()) return;
-  if (!gantt) Index();
-  port_.ScrollBy(gantt, -dx, -dy);
-  Show(Picture::View);
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    port_.ScrollBy(gantt, -dx, -dy);
+    Show(Picture::View);
+  });
 }
 
 void Session::ScrollTo(float x, float y) {
-  const bool gantt = ShowsGantt();
-  if (!gantt && !ShowsNodes()) return;
-  if (!gantt) Index();
-  port_.ScrollTo(gantt, x, y);
-  Show(Picture::View);
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    port_.ScrollTo(gantt, x, y);
+    Show(Picture::View);
+  });
 }
 
 void Session::ScrollAtEdge(float X, float Y) {
@@ -751,58 +858,64 @@ void Session::SelectNode(float X, float Y, SelectionEnd end) {
 }
 
 void Session::MouseDown(int button, float X, float Y) {
-  EndDrag();
-  outlined_.reset();
-  // The press on the web, through the view.
-  const Point at = port_.ToWeb(X, Y);
-  X = at.X;
-  Y = at.Y;
-  SnapToGrid(X, Y);
-  clickX_ = X;
-  clickY_ = Y;
-  if (button == kRightButton) {
-    if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
-    // The action menu is disabled in Analyse Mode: no pop-up there.
-    if (mode_ == Mode::Edit) {
-      TellFrame();  // the pop-up offers what the menu holds now
-      if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
+  Guard([&] {
+    EndDrag();
+    outlined_.reset();
+    // The press on the web, through the view.
+    const Point at = port_.ToWeb(X, Y);
+    X = at.X;
+    Y = at.Y;
+    SnapToGrid(X, Y);
+    clickX_ = X;
+    clickY_ = Y;
+    if (button == kRightButton) {
+      if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
+      // The action menu is disabled in Analyse Mode: no pop-up there.
+      if (mode_ == Mode::Edit) {
+        TellFrame();  // the pop-up offers what the menu holds now
+        if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
+      }
+    } else {
+      SelectNode(X, Y, SelectionEnd::FromNode);
     }
-  } else {
-    SelectNode(X, Y, SelectionEnd::FromNode);
-  }
-  if (closedDown_) return;
-  RefreshDisplay();
+    if (closedDown_) return;
+    RefreshDisplay();
+  });
 }
 
 void Session::MouseMove(int buttons, float X, float Y) {
-  if (!selection_.FromNode || buttons != kLeftButton) return;
-  const ViewTransform before = port_.transform();
-  if (ShowsNodes()) {
-    Index();
-    ScrollAtEdge(X, Y);
-  }
-  const Point at = port_.ToWeb(X, Y);
-  X = at.X;
-  Y = at.Y;
-  SnapToGrid(X, Y);
-  const NodePtr nd = selection_.FromNode;
-  if (nd->X == X && nd->Y == Y) {
-    if (!(port_.transform() == before)) Show(Picture::Drag);  // the canvas scrolled
-    return;
-  }
-  document_.Drag(nd, X, Y);
-  port_.Moved(nd);
-  Show(Picture::Drag);
+  Guard([&] {
+    if (!selection_.FromNode || buttons != kLeftButton) return;
+    const ViewTransform before = port_.transform();
+    if (ShowsNodes()) {
+      Index();
+      ScrollAtEdge(X, Y);
+    }
+    const Point at = port_.ToWeb(X, Y);
+    X = at.X;
+    Y = at.Y;
+    SnapToGrid(X, Y);
+    const NodePtr nd = selection_.FromNode;
+    if (nd->X == X && nd->Y == Y) {
+      if (!(port_.transform() == before)) Show(Picture::Drag);  // the canvas scrolled
+      return;
+    }
+    document_.Drag(nd, X, Y);
+    port_.Moved(nd);
+    Show(Picture::Drag);
+  });
 }
 
 void Session::MouseUp(int button, float, float) {
-  if (button != kLeftButton || !document_.EndDrag()) return;
-  // In Analyse Mode the drag drew the edit view: the analysed view comes back.
-  if (mode_ == Mode::Analyse) {
-    RefreshDisplay();
-  } else {
-    Show(Picture::None);
-  }
+  Guard([&] {
+    if (button != kLeftButton || !document_.EndDrag()) return;
+    // In Analyse Mode the drag drew the edit view: the analysed view comes back.
+    if (mode_ == Mode::Analyse) {
+      RefreshDisplay();
+    } else {
+      Show(Picture::None);
+    }
+  });
 }
 
 void Session::EndDrag() {

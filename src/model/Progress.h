@@ -14,4 +14,11 @@ inline bool GoOn(const Progress& progress, double done) {
   return !progress || progress(done);
 }
 
+// The progress of a part of the work that reports 0 to 1, as from ... to of the whole's;
+// empty when progress is. progress must outlive it.
+inline Progress Share(const Progress& progress, double from, double to) {
+  if (!progress) return {};
+  return [&progress, from, to](double done) { return progress(from + (to - from) * done); };
+}
+
 }  // namespace tarnel

@@ -80,11 +80,6 @@ int PixelsOf(double twips, double dpi) {
 }
 
 // The picture's draw with its share of the progress: from ... to of the whole.
-// Progress from ... to of the whole, for a part of the work that reports 0 to 1.
-Progress Share(const Progress& progress, double from, double to) {
-  if (!progress) return {};
-  return [&progress, from, to](double done) { return progress(from + (to - from) * done); };
-}
 
 bool DrawShare(const ViewPicture& picture, Surface& surface, const Canvas& c,
                const Progress& progress, double from, double to) {

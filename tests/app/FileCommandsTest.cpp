@@ -211,6 +211,44 @@ TEST_F(FileCommandsTest, ReadingShowsProgressAndACancelLeavesTheWebEmptyWithoutA
   EXPECT_EQ(frame.Caption, "Tarnel");
 }
 
+// After the reading, the keys are measured as the first picture measures them, as part of the
+// work: its progress goes on, and a Cancel there leaves the web as a Cancel while it read.
+TEST_F(FileCommandsTest, AnOpenReportsUntilItsFirstPictureCanBeDrawnAndCanBeCancelledThere) {
+  std::string xml = "<Web Height=\"7000\" Width=\"8000\">";
+  constexpr std::size_t kTasks = 300;
+  for (std::size_t i = 0; i < kTasks; ++i) {
+    xml += "<Node><Key>T" + std::to_string(i) + "</Key><X>" + std::to_string(500 * (1 + i % 20)) +
+           "</X><Y>" + std::to_string(500 * (1 + i / 20)) + "</Y><Length>1</Length></Node>";
+  }
+  const std::string path = dir.File("many.xml");
+  WriteFileText(path, xml + "</Web>");
+  int withWeb = 0;
+  prompts.OnReport = [&] { withWeb += web().NodeTable.Count() >= kTasks; };
+  prompts.Files = {path};
+  w->Click(M::mnuFileOpen);
+  prompts.OnReport = nullptr;
+  EXPECT_EQ(web().NodeTable.Count(), kTasks + 2);
+  EXPECT_GE(withWeb, 4) << "reports after the reading";
+  ASSERT_EQ(prompts.Works.size(), 1u);
+  const std::vector<double>& reports = prompts.Works[0].Reports;
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+  EXPECT_EQ(reports.back(), 1);
+
+  // Cancelled at the last report: after the reading.
+  const auto last = static_cast<int>(reports.size());
+  prompts.Forget();
+  prompts.CancelAtReport = last;
+  prompts.Files = {path};
+  w->Click(M::mnuFileOpen);
+  prompts.CancelAtReport = 0;
+  EXPECT_TRUE(prompts.Messages.empty());
+  EXPECT_EQ(web().NodeTable.Count(), 0u);
+  EXPECT_TRUE(surface.Now("DrawCircle").empty());
+  EXPECT_EQ(doc().FileName(), "");
+  EXPECT_EQ(frame.Caption, "Tarnel");
+  EXPECT_FALSE(doc().Modified());
+}
+
 // A web left empty by an Open that was refused or cancelled is unnamed and unmodified, so that
 // nothing writes it over the file that was current before: neither Analyse Mode (which saves a
 // modified web) nor Save, which asks for a name.
