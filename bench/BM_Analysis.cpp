@@ -1,12 +1,26 @@
-// The analysis against its nearest well-kept peer, Boost Graph, on the same webs.
+// The analysis against its nearest well-kept peer, Boost Graph, on the same webs, and against
+// the floor of the work.
+//
+// BM_AnalyseWeb is the analysis as the refresh runs it after a rebuild of "St" and "Fn": every
+// output (Distance, InLink, Times, InTree, Critical) cleared before each iteration, untimed, so
+// that it writes them all. BM_AnalyseWebUnchanged analyses the same web again without a change
+// in between, as a resize does, where the analysis writes only what changed: nothing.
 //
 // BM_PeerBoostCsrFromWeb is the fair pair of BM_AnalyseWeb: every iteration starts from the
-// web's tables, as a program using Boost over this web would: it numbers the nodes (a hash map
-// from node to vertex), builds the compressed sparse row graph and its reverse, runs
-// dag_shortest_paths forward from "St" for the longest paths and backward from "Fn" for the
-// late starts, then works out the finishes and floats and walks the critical path back.
+// web's tables, as a program using Boost over this web would: it numbers the nodes through a
+// dense index that each node holds (AnalysisIndex, the field through which the analysis finds a
+// link's ends), builds the compressed sparse row graph and its reverse, runs dag_shortest_paths
+// forward from "St" for the longest paths and backward from "Fn" for the late starts, then
+// works out the finishes and floats and walks the critical path back.
+// BM_PeerBoostCsrHashed numbers the nodes through a hash map from node to vertex made in every
+// iteration instead, as a program without such a field would have to.
 // BM_PeerBoostDagLongest keeps its graph between iterations and times only the forward DAG
 // pass: a warm reference, not a pair.
+//
+// BM_AnalysisFloor is the floor: the web as dense arrays in a topological order (made once,
+// untimed), one forward pass for the early starts and one backward pass for the late starts,
+// all six times of every node written to dense arrays. No program does less; the program does
+// not use it.
 #include <algorithm>
 #include <functional>
 #include <limits>
@@ -35,16 +49,30 @@ BenchWeb& SharedWeb(const std::string& name) {
   return *bw;
 }
 
-void BM_AnalyseWeb(benchmark::State& state, const char* name) {
-  Web& web = SharedWeb(name).web;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(AnalyseWeb(web));
-  }
+void CheckAnalysis(benchmark::State& state, Web& web) {
   if (AnalyseWeb(web) != AnalysisResult::Done || !web.FinishNode()->Times) {
     state.SkipWithError("the analysis did not finish");
   }
   state.counters["nodes"] = static_cast<double>(web.NodeTable.Count());
   state.counters["links"] = static_cast<double>(web.LinkTable.Count());
+}
+
+void BM_AnalyseWeb(benchmark::State& state, const char* name) {
+  Web& web = SharedWeb(name).web;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetAnalysis(web);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(AnalyseWeb(web));
+  }
+  CheckAnalysis(state, web);
+}
+
+void BM_AnalyseWebUnchanged(benchmark::State& state, const char* name) {
+  Web& web = SharedWeb(name).web;
+  AnalyseWeb(web);
+  for (auto _ : state) benchmark::DoNotOptimize(AnalyseWeb(web));
+  CheckAnalysis(state, web);
 }
 
 using Graph = boost::adjacency_list<boost::vecS, boost::vecS, boost::directedS, boost::no_property,
@@ -87,12 +115,31 @@ struct PeerSchedule {
   CsrVertex finish = 0;
 };
 
+// How the peer numbers the nodes: 0 ... n - 1 in NodeTable order, then finds a link's ends.
+struct DenseNumbering {
+  std::size_t Number(const Web& web) {
+    int32_t v = 0;
+    web.NodeTable.ForEach([&](const NodePtr& n) { n->AnalysisIndex = v++; });
+    return static_cast<std::size_t>(v);
+  }
+  CsrVertex operator()(const Node* n) const { return static_cast<CsrVertex>(n->AnalysisIndex); }
+};
+struct HashedNumbering {
+  std::unordered_map<const Node*, CsrVertex> index;
+  std::size_t Number(const Web& web) {
+    index.clear();
+    index.reserve(web.NodeTable.Count());
+    web.NodeTable.ForEach([&](const NodePtr& n) { index.emplace(n.get(), index.size()); });
+    return index.size();
+  }
+  CsrVertex operator()(const Node* n) const { return index.find(n)->second; }
+};
+
+template <typename Numbering>
 void PeerAnalyse(const Web& web, PeerSchedule& out) {
   constexpr float kNever = std::numeric_limits<float>::max();
-  std::unordered_map<const Node*, CsrVertex> index;
-  index.reserve(web.NodeTable.Count());
-  web.NodeTable.ForEach([&](const NodePtr& n) { index.emplace(n.get(), index.size()); });
-  const std::size_t n = index.size();
+  Numbering vertexOf;
+  const std::size_t n = vertexOf.Number(web);
   // One edge per link, in LinkTable order (walking the one table is faster than walking each
   // node's Links); the graphs sort them.
   std::vector<std::pair<CsrVertex, CsrVertex>> edges, reversed;
@@ -100,7 +147,7 @@ void PeerAnalyse(const Web& web, PeerSchedule& out) {
   edges.reserve(web.LinkTable.Count());
   lengths.reserve(web.LinkTable.Count());
   web.LinkTable.ForEach([&](const LinkPtr& l) {
-    edges.emplace_back(index.find(l->Nd1.get())->second, index.find(l->Nd2.get())->second);
+    edges.emplace_back(vertexOf(l->Nd1.get()), vertexOf(l->Nd2.get()));
     lengths.push_back(l->Length);
   });
   const Csr g(boost::edges_are_unsorted_multi_pass, edges.begin(), edges.end(), lengths.begin(), n);
@@ -109,8 +156,8 @@ void PeerAnalyse(const Web& web, PeerSchedule& out) {
   const Csr r(boost::edges_are_unsorted_multi_pass, reversed.begin(), reversed.end(),
               lengths.begin(), n);
 
-  const CsrVertex start = index.at(web.StartNode().get());
-  out.finish = index.at(web.FinishNode().get());
+  const CsrVertex start = vertexOf(web.StartNode().get());
+  out.finish = vertexOf(web.FinishNode().get());
   out.early.assign(n, 0);
   out.late.assign(n, 0);
   out.pred.assign(n, 0);
@@ -149,11 +196,12 @@ void PeerAnalyse(const Web& web, PeerSchedule& out) {
   }
 }
 
-void BM_PeerBoostCsrFromWeb(benchmark::State& state, const char* name) {
+template <typename Numbering>
+void PeerCase(benchmark::State& state, const char* name) {
   Web& web = SharedWeb(name).web;
   PeerSchedule schedule;
   for (auto _ : state) {
-    PeerAnalyse(web, schedule);
+    PeerAnalyse<Numbering>(web, schedule);
     benchmark::DoNotOptimize(schedule.freeFloat.data());
   }
   // The same lengths and floats as the analysis, node by node.
@@ -170,13 +218,134 @@ void BM_PeerBoostCsrFromWeb(benchmark::State& state, const char* name) {
   if (!same) state.SkipWithError("the peer found other times");
 }
 
+void BM_PeerBoostCsrFromWeb(benchmark::State& state, const char* name) {
+  PeerCase<DenseNumbering>(state, name);
+}
+void BM_PeerBoostCsrHashed(benchmark::State& state, const char* name) {
+  PeerCase<HashedNumbering>(state, name);
+}
+
+// The floor's web: nodes 0 ... n - 1 in a topological order, the links of each node together
+// (CSR), forward and backward.
+struct FloorWeb {
+  std::vector<int32_t> firstOut, outTo, firstIn, inFrom;
+  std::vector<float> outLen, inLen;
+  std::vector<const Node*> nodes;  // by place
+  int32_t start = 0, finish = 0;
+};
+
+FloorWeb MakeFloorWeb(const Web& web) {
+  std::unordered_map<const Node*, int32_t> index;
+  std::vector<const Node*> nodes;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    index.emplace(n.get(), static_cast<int32_t>(nodes.size()));
+    nodes.push_back(n.get());
+  });
+  const std::size_t n = nodes.size();
+  std::vector<std::vector<std::pair<int32_t, float>>> out(n);
+  std::vector<int32_t> pending(n, 0);
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    out[index.at(l->Nd1.get())].emplace_back(index.at(l->Nd2.get()), l->Length);
+    ++pending[index.at(l->Nd2.get())];
+  });
+  std::vector<int32_t> order, place(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (pending[i] == 0) order.push_back(static_cast<int32_t>(i));
+  for (std::size_t h = 0; h < order.size(); ++h) {
+    place[order[h]] = static_cast<int32_t>(h);
+    for (const auto& [to, len] : out[order[h]])
+      if (--pending[to] == 0) order.push_back(to);
+  }
+  FloorWeb f;
+  std::vector<std::vector<std::pair<int32_t, float>>> in(n);
+  f.firstOut.push_back(0);
+  for (const int32_t u : order) {
+    f.nodes.push_back(nodes[u]);
+    for (const auto& [to, len] : out[u]) {
+      f.outTo.push_back(place[to]);
+      f.outLen.push_back(len);
+      in[place[to]].emplace_back(place[u], len);
+    }
+    f.firstOut.push_back(static_cast<int32_t>(f.outTo.size()));
+  }
+  f.firstIn.push_back(0);
+  for (const auto& links : in) {
+    for (const auto& [from, len] : links) {
+      f.inFrom.push_back(from);
+      f.inLen.push_back(len);
+    }
+    f.firstIn.push_back(static_cast<int32_t>(f.inFrom.size()));
+  }
+  f.start = place[index.at(web.StartNode().get())];
+  f.finish = place[index.at(web.FinishNode().get())];
+  return f;
+}
+
+// round(d + len), half to even, as the analysis counts a candidate.
+inline int32_t FloorCandidate(int32_t d, float len) {
+  constexpr float kMagic = 12582912.0f;
+  return static_cast<int32_t>(((static_cast<float>(d) + len) + kMagic) - kMagic);
+}
+
+void BM_AnalysisFloor(benchmark::State& state, const char* name) {
+  Web& web = SharedWeb(name).web;
+  const FloorWeb f = MakeFloorWeb(web);
+  const std::size_t n = f.firstOut.size() - 1;
+  std::vector<int32_t> es(n), ef(n), ls(n), lf(n), tf(n), ff(n);
+  for (auto _ : state) {
+    // Forward: every node takes the largest candidate over its links in.
+    for (std::size_t v = 0; v < n; ++v) {
+      int32_t best = 0;
+      for (int32_t a = f.firstIn[v]; a < f.firstIn[v + 1]; ++a) {
+        best = std::max(best, FloorCandidate(es[f.inFrom[a]], f.inLen[a]));
+      }
+      es[v] = best;
+    }
+    // Backward: the late start from the links out, then the other times.
+    const int32_t end = es[f.finish];
+    for (std::size_t v = n; v-- > 0;) {
+      const int32_t first = f.firstOut[v], last = f.firstOut[v + 1];
+      const int32_t e = es[v];
+      const int32_t finish = first == last ? e : FloorCandidate(e, f.outLen[first]);
+      int32_t late = first == last ? end - (finish - e) : INT32_MAX;
+      int32_t free = first == last ? end - finish : INT32_MAX;
+      for (int32_t a = first; a < last; ++a) {
+        const int32_t c = FloorCandidate(e, f.outLen[a]);
+        late = std::min(late, ls[f.outTo[a]] - (c - e));
+        free = std::min(free, es[f.outTo[a]] - c);
+      }
+      if (static_cast<int32_t>(v) == f.finish) late = end;
+      ef[v] = finish;
+      ls[v] = late;
+      lf[v] = late + (finish - e);
+      tf[v] = late - e;
+      ff[v] = free;
+    }
+    benchmark::DoNotOptimize(ff.data());
+    benchmark::ClobberMemory();
+  }
+  AnalyseWeb(web);
+  for (std::size_t v = 0; v < n; ++v) {
+    const TaskTimes t{static_cast<int16_t>(es[v]), static_cast<int16_t>(ef[v]),
+                      static_cast<int16_t>(ls[v]), static_cast<int16_t>(lf[v]),
+                      static_cast<int16_t>(tf[v]), static_cast<int16_t>(ff[v])};
+    if (f.nodes[v]->Times != t) {
+      state.SkipWithError("the floor found other times");
+      break;
+    }
+  }
+}
+
 // Each pair side by side, so that both halves see the machine in the same state.
-BENCHMARK_CAPTURE(BM_AnalyseWeb, random32k, "random32k")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, random32k, "random32k")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_AnalyseWeb, grid181, "grid181")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, grid181, "grid181")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_AnalyseWeb, ladder10k, "ladder10k")->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, ladder10k, "ladder10k")->Unit(benchmark::kMicrosecond);
+#define TARNEL_ANALYSIS_CASES(web)                                                           \
+  BENCHMARK_CAPTURE(BM_AnalyseWeb, web, #web)->Unit(benchmark::kMicrosecond);                \
+  BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, web, #web)->Unit(benchmark::kMicrosecond);       \
+  BENCHMARK_CAPTURE(BM_AnalysisFloor, web, #web)->Unit(benchmark::kMicrosecond);             \
+  BENCHMARK_CAPTURE(BM_PeerBoostCsrHashed, web, #web)->Unit(benchmark::kMicrosecond);        \
+  BENCHMARK_CAPTURE(BM_AnalyseWebUnchanged, web, #web)->Unit(benchmark::kMicrosecond)
+TARNEL_ANALYSIS_CASES(random32k);
+TARNEL_ANALYSIS_CASES(grid181);
+TARNEL_ANALYSIS_CASES(ladder10k);
 BENCHMARK_CAPTURE(BM_PeerBoostDagLongest, random32k, "random32k")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerBoostDagLongest, grid181, "grid181")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PeerBoostDagLongest, ladder10k, "ladder10k")->Unit(benchmark::kMicrosecond);

@@ -11,6 +11,7 @@
 
 #include "BenchWebs.h"
 #include "model/EditStep.h"
+#include "model/WebState.h"
 
 namespace tarnel::bench {
 namespace {
@@ -32,6 +33,64 @@ void BM_AddDummyNodes(benchmark::State& state, const char* name) {
   const std::size_t links = bw.web.LinkTable.Count();
   for (auto _ : state) bw.Rebuild();
   if (bw.web.LinkTable.Count() != links) state.SkipWithError("the rebuild changed the web");
+  Count(state, bw.web);
+}
+
+// One edit that changes the links of "St" and "Fn", then the rebuild, as each refresh after an
+// edit makes it: a link made from a task that is linked to "Fn" to one that is linked from "St"
+// (both lose that link), and taken away again in the next iteration (both get it back, each in
+// its place), in turns; also a node added after "St" and "Fn", then deleted. The counters give
+// the edits and the rebuilds apart.
+void BM_AddDummyNodesAfterEdit(benchmark::State& state, const char* name) {
+  BenchWeb& bw = ModelWeb(name);
+  const std::vector<NodePtr> nodes = bw.web.NodeTable.Items();
+  NodePtr from, to;
+  for (std::size_t i = nodes.size() / 2; i < nodes.size() && !(from && to); ++i) {
+    const NodePtr& n = nodes[i];
+    if (IsReservedKey(n->Key)) continue;
+    if (!from && n->Terminator && !n->Initiator) from = n;
+    if (!to && n->Initiator && !n->Terminator && n != from) to = n;
+  }
+  const std::size_t links = bw.web.LinkTable.Count();
+  int turn = 0;
+  bool refused = false;
+  using Clock = std::chrono::steady_clock;
+  Clock::duration edits{}, rebuilds{};
+  for (auto _ : state) {
+    const auto start = Clock::now();
+    switch (turn++ % 4) {
+      case 0:
+        refused = bw.editor.AddLink(from, to, 1) != LinkResult::Added || refused;
+        break;
+      case 1:
+        bw.editor.DeleteLink(from, to);
+        break;
+      case 2:
+        refused = bw.editor.InsertNode(0, 0, "added", 1).has_value() || refused;
+        break;
+      case 3:
+        bw.editor.DeleteNode(bw.web.NodeTable.Item("added"));
+        break;
+    }
+    const auto edited = Clock::now();
+    bw.Rebuild();
+    edits += edited - start;
+    rebuilds += Clock::now() - edited;
+  }
+  const auto ms = [](Clock::duration d) {
+    return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count(),
+                              benchmark::Counter::kAvgIterations);
+  };
+  state.counters["edit_ms"] = ms(edits);
+  state.counters["rebuild_ms"] = ms(rebuilds);
+  while (turn % 4 != 0) {
+    if (turn % 4 == 1) bw.editor.DeleteLink(from, to);
+    if (turn % 4 == 3) bw.editor.DeleteNode(bw.web.NodeTable.Item("added"));
+    ++turn;
+    bw.Rebuild();
+  }
+  if (refused || !from || !to) state.SkipWithError("an edit was refused");
+  if (bw.web.LinkTable.Count() != links) state.SkipWithError("the edits changed the web");
   Count(state, bw.web);
 }
 
@@ -95,26 +154,24 @@ void BM_UpdateNodeDashedKey(benchmark::State& state) {
   Count(state, bw.web);
 }
 
-// Undo and Redo of one step, each followed by the rebuild that the refresh makes, which is not
-// timed: the counters give undo, redo and the rebuilds after them (which find no "St" and
-// "Fn" to delete) apart. The web is as it was after the step when the run ends.
+// Undo and Redo of one step, each followed by the rebuild that the refresh makes: the time is
+// the four of them, and the counters give undo, redo and the rebuilds after them apart, and
+// kept_ms what the Undo command adds before each: the web kept (WebState) to be put back whole
+// should memory run out halfway. The web is as it was after the step when the run ends.
 void UndoRedo(benchmark::State& state, BenchWeb& bw, const EditStep& step) {
   using Clock = std::chrono::steady_clock;
-  Clock::duration undo{}, redo{}, rebuild{};
+  Clock::duration undo{}, redo{}, rebuild{}, kept{};
   const auto timed = [](Clock::duration& sum, auto&& f) {
     const auto start = Clock::now();
     f();
     sum += Clock::now() - start;
   };
   for (auto _ : state) {
+    timed(kept, [&] { benchmark::DoNotOptimize(WebState(bw.web, step)); });
     timed(undo, [&] { Undo(bw.web, step); });
-    state.PauseTiming();
     timed(rebuild, [&] { bw.Rebuild(); });
-    state.ResumeTiming();
     timed(redo, [&] { Redo(bw.web, step); });
-    state.PauseTiming();
     timed(rebuild, [&] { bw.Rebuild(); });
-    state.ResumeTiming();
   }
   const auto ms = [](Clock::duration d, double per) {
     return benchmark::Counter(std::chrono::duration<double, std::milli>(d).count() / per,
@@ -123,6 +180,7 @@ void UndoRedo(benchmark::State& state, BenchWeb& bw, const EditStep& step) {
   state.counters["undo_ms"] = ms(undo, 1);
   state.counters["redo_ms"] = ms(redo, 1);
   state.counters["rebuild_ms"] = ms(rebuild, 2);
+  state.counters["kept_ms"] = ms(kept, 1);
   Count(state, bw.web);
 }
 
@@ -168,6 +226,8 @@ void BM_UndoMove(benchmark::State& state, const char* name) {
 
 BENCHMARK_CAPTURE(BM_AddDummyNodes, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AddDummyNodes, ladder10k, "ladder10k")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AddDummyNodesAfterEdit, random32k, "random32k")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_UpdateNodeReKey, random32k, "random32k")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_AddLinkLoopTest, ladder10k, "ladder10k")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UpdateNodeDashedKey)->Unit(benchmark::kMillisecond);

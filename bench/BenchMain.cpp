@@ -1,24 +1,34 @@
-// The benchmark program's main: the allocator's thresholds pinned, a QApplication (display and
-// ui benchmarks paint with Qt; without a display the offscreen platform is used), then Google
-// Benchmark.
-#include <malloc.h>
+// The benchmark program's main: the allocator's thresholds pinned as the program pins them
+// (unless --unpinned), a QApplication (display and ui benchmarks paint with Qt; without a
+// display the offscreen platform is used), then Google Benchmark.
+#include <cstring>
 
 #include <QApplication>
 #include <QByteArray>
 
 #include <benchmark/benchmark.h>
 
+#include "ui/Allocator.h"
+
 int main(int argc, char** argv) {
-  // glibc moves its mmap and trim thresholds as blocks come and go, so a case that allocates
-  // in its loop would run fast or slow with what ran before it. Fixed thresholds keep the
-  // figures independent of the order: blocks below 32 MB come from the heap, and the heap
-  // keeps up to 1 GB of freed memory instead of handing it back and faulting it in again.
-  mallopt(M_MMAP_THRESHOLD, 32 << 20);
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  // The program fixes glibc's mmap and trim thresholds in its main (TuneAllocator), and so does
+  // this one, which also keeps the figures independent of the order in which cases run.
+  // --unpinned leaves glibc's own moving thresholds: each case then pays for the memory it asks
+  // for as a program without the settings would.
+  bool pinned = true;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--unpinned") != 0) continue;
+    pinned = false;
+    for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+    --argc;
+    break;
+  }
+  if (pinned) tarnel::TuneAllocator();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::AddCustomContext("allocator", pinned ? "pinned" : "unpinned");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   return 0;

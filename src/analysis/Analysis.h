@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "model/Web.h"
 
@@ -17,8 +18,9 @@ enum class AnalysisResult {
 // 16-bit range, counting back from "Fn", which time it was, and on which side.
 struct TimesLimit {
   std::string Key;
-  const char* Time =
-      "";            // "early finish", "late start", "late finish", "total float", "free float"
+  // "early finish", "late start", "late finish", "total float", "free float"; compared by its
+  // characters (literals need not share one address).
+  std::string_view Time = "";
   bool Over = true;  // over 32767; false: below -32768
   bool operator==(const TimesLimit&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <utility>
 
@@ -27,16 +28,20 @@ void SetValues(Node& n, const EditStep::NodeValues& v) {
   n.Terminator = v.Terminator;
 }
 
-// Takes "St" and "Fn" out with their links, as the rebuild does. What is
-// left are the tasks and task links, so a place among them is a place in the tables.
-void TakeOutDummyNodes(Web& web) {
-  Editor ed(web);
-  if (const NodePtr st = web.StartNode()) ed.DeleteNode(st);
-  if (const NodePtr fn = web.FinishNode()) ed.DeleteNode(fn);
+// Whether an entry of NodeTable is a task, and one of LinkTable or of a node's Links a task
+// link: the places of a step count among those only, since "St", "Fn" and their links follow
+// from the tasks and the rebuild puts them right.
+struct TaskOf {
+  const Node* st;
+  const Node* fn;
+  bool operator()(std::string_view, const NodePtr& n) const { return n.get() != st && n.get() != fn; }
+};
+bool IsTaskLink(std::string_view key, const LinkPtr&) {
+  return !IsDummyLinkKey(key);
 }
 
-// "St" and "Fn" in a web without tasks: no links, and the next rebuild puts new ones at their
-// home positions.
+// "St" and "Fn" in a web without tasks: no links, and the next rebuild puts them at their home
+// positions.
 void AddBareDummyNodes(Web& web) {
   for (const char* key : {kStartKey, kFinishKey}) {
     auto nd = std::make_shared<Node>();
@@ -47,6 +52,29 @@ void AddBareDummyNodes(Web& web) {
   }
 }
 
+// The tasks of a web that holds none keep "St" and "Fn" as they had them: the state before an
+// undone step or after a redone one.
+void KeepDummyNodesOfNoTasks(Web& web, bool dummies) {
+  const NodePtr st = web.StartNode(), fn = web.FinishNode();
+  const std::size_t tasks = web.NodeTable.Count() - (st ? 1 : 0) - (fn ? 1 : 0);
+  if (tasks > 0 || dummies == (st && fn)) return;
+  if (!dummies) {
+    Editor ed(web);
+    ed.DeleteNode(st);
+    ed.DeleteNode(fn);
+  } else if (!st && !fn) {
+    AddBareDummyNodes(web);
+  }
+}
+
+// Takes out a link of "St" or "Fn", when it is there.
+void RemoveDummyLink(Web& web, const std::string& key) {
+  const LinkPtr l = web.LinkTable.Item(key);
+  if (!l) return;
+  web.LinkTable.Remove(key);
+  l->Nd1->Links.Remove(key);  // the Order has none of them
+}
+
 void RemoveLink(Web& web, const LinkPtr& l) {
   assert(web.LinkTable.Item(l->Key) == l && l->Nd1->Links.Item(l->Key) == l);
   web.LinkTable.Remove(l->Key);
@@ -54,9 +82,12 @@ void RemoveLink(Web& web, const LinkPtr& l) {
   web.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
 }
 
-// Takes out a node whose links are gone. An InLink left from the last analysis would hold a
-// link that holds the node, a cycle that nothing would break.
+// Takes out a node whose task links are gone, with its links from "St" and to "Fn". An InLink
+// left from the last analysis would hold a link that holds the node, a cycle that nothing would
+// break.
 void RemoveNode(Web& web, const NodePtr& n) {
+  RemoveDummyLink(web, LinkKey(kStartKey, n->Key));
+  RemoveDummyLink(web, LinkKey(n->Key, kFinishKey));
   assert(web.NodeTable.Item(n->Key) == n && n->Links.Count() == 0);
   web.NodeTable.Remove(n->Key);
   web.Order.RemoveNode(n.get());
@@ -71,8 +102,8 @@ void AddLink(Web& web, const LinkPtr& l) {
   web.Order.AddLink(l->Nd1.get(), l->Nd2.get());
 }
 
-// Puts nodes and links back at their places: in NodeTable, in LinkTable and in their From
-// nodes' Links.
+// Puts nodes and links back at their places among the tasks and task links: in NodeTable, in
+// LinkTable and in their From nodes' Links.
 void PutBack(Web& web, const std::vector<EditStep::PlacedNode>& nodes,
              const std::vector<EditStep::PlacedLink>& links) {
   std::vector<NodePlaced> inNodeTable;
@@ -83,14 +114,15 @@ void PutBack(Web& web, const std::vector<EditStep::PlacedNode>& nodes,
     inLinkTable.push_back({p.Place, p.Link->Key, p.Link});
     inLinks[p.Link->Nd1.get()].push_back({p.PlaceInLinks, p.Link->Key, p.Link});
   }
-  [[maybe_unused]] bool ok = web.NodeTable.AddAt(std::move(inNodeTable));
+  const TaskOf task{web.StartNode().get(), web.FinishNode().get()};
+  [[maybe_unused]] bool ok = web.NodeTable.AddAt(std::move(inNodeTable), task);
   assert(ok);
-  ok = web.LinkTable.AddAt(std::move(inLinkTable));
+  ok = web.LinkTable.AddAt(std::move(inLinkTable), IsTaskLink);
   assert(ok);
   for (auto& [from, placed] : inLinks) {
     std::sort(placed.begin(), placed.end(),
               [](const LinkPlaced& a, const LinkPlaced& b) { return a.Place < b.Place; });
-    ok = from->Links.AddAt(std::move(placed));
+    ok = from->Links.AddAt(std::move(placed), IsTaskLink);
     assert(ok);
   }
   // The web comes back to a state it had, so the links close no loop.
@@ -129,17 +161,15 @@ void RedoChange(Web& web, const EditStep::Change& c) {
 }  // namespace
 
 void Undo(Web& web, const EditStep& step) {
-  TakeOutDummyNodes(web);
   for (auto c = step.Changes.rbegin(); c != step.Changes.rend(); ++c) UndoChange(web, *c);
-  if (step.DummiesBefore && web.NodeTable.Count() == 0) AddBareDummyNodes(web);
+  KeepDummyNodesOfNoTasks(web, step.DummiesBefore);
   web.NodeCounter = step.CounterBefore;
   web.DirtyWeb = true;
 }
 
 void Redo(Web& web, const EditStep& step) {
-  TakeOutDummyNodes(web);
   for (const EditStep::Change& c : step.Changes) RedoChange(web, c);
-  if (step.DummiesAfter && web.NodeTable.Count() == 0) AddBareDummyNodes(web);
+  KeepDummyNodesOfNoTasks(web, step.DummiesAfter);
   web.NodeCounter = step.CounterAfter;
   web.DirtyWeb = true;
 }

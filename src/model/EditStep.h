@@ -19,7 +19,8 @@ namespace tarnel {
 //
 // "St", "Fn" and their links are never recorded: they follow from the tasks and are rebuilt
 // after every change, which puts them at the ends of the tables. So places are counted among
-// the tasks and task links only, whose order a rebuild keeps.
+// the tasks and task links only, whose order a rebuild keeps, and undo and redo leave "St",
+// "Fn" and their links where they stand, for the rebuild to put right.
 class EditStep {
  public:
   // NodeCounter before and after the command. Editor::Record sets them when it starts and
@@ -98,10 +99,10 @@ class EditStep {
 EditStep::NodeValues ValuesOf(const Node& n);
 
 // Takes the web back from the state after the step to the state before it. The steps taken
-// after it must have been undone first. "St", "Fn" and their links go first, as the rebuild
-// takes them out; then the step's changes are undone, the last first; NodeCounter becomes
-// CounterBefore and DirtyWeb is set, so that the next refresh rebuilds "St" and "Fn". A web
-// left without tasks gets bare ones, without links, when it had them before the step.
+// after it must have been undone first. The step's changes are undone, the last first (a task
+// taken out takes its links of "St" and "Fn" with it); NodeCounter becomes CounterBefore and
+// DirtyWeb is set, so that the next refresh rebuilds "St" and "Fn". A web left without tasks
+// has "St" and "Fn", without links, exactly when it had them before the step.
 // The selection is the caller's, which may hold a node that is no longer in the web. No Editor
 // may be recording meanwhile.
 void Undo(Web& web, const EditStep& step);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cassert>
 #include <cstddef>
 #include <functional>
@@ -7,7 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -18,9 +19,11 @@ namespace tarnel {
 //
 // The entries stand in insertion order; a removed entry leaves an empty place, and the places
 // are closed up once they outnumber the entries. A small table (most nodes' Links) is searched
-// entry by entry; a larger one keeps a hash map from each key to its place, so that removing
-// thousands of entries from a large table (deleting "St" removes a link to every task) stays
-// linear.
+// entry by entry; a larger one keeps an index: a hash set of slots, each holding the place of
+// one entry and found by the entry's key. Every place has a pointer to its slot, so entries
+// move (when places close up, when entries are put in at places, when some move to the end)
+// without a key being hashed again: removing or putting back thousands of entries of a large
+// table (deleting "St" removes a link to every task) stays linear.
 template <typename T>
 class KeyedTable {
  public:
@@ -31,37 +34,35 @@ class KeyedTable {
   KeyedTable& operator=(const KeyedTable&) = delete;
 
   // Appends an entry. Returns false (the duplicate-key failure) when the key is present; the
-  // table is then unchanged. An entry always holds an item.
+  // table is then unchanged. An entry always holds an item. Out of memory part of the way, the
+  // table stays as it was.
   bool Add(std::string_view key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
-    if (!item) return false;
-    // Out of memory part of the way, the table stays as it was.
-    if (indexed()) {
-      const auto [at, added] = places_.try_emplace(std::string(key), entries_.size());
-      if (!added) return false;
-      try {
-        entries_.push_back(Entry{std::string(key), std::move(item)});
-      } catch (...) {
-        places_.erase(at);
-        throw;
-      }
-    } else {
-      if (Find(key) != kNone) return false;
-      entries_.push_back(Entry{std::string(key), std::move(item)});
-      if (count_ + 1 > kSmall) {
-        try {
-          Index(count_ + 1);
-        } catch (...) {
+    if (!item || (!index_ && Find(key) != kNone)) return false;
+    if (index_) RoomFor(index_->slotAt);
+    entries_.push_back(Entry{std::string(key), std::move(item)});
+    try {
+      if (index_) {
+        // Filing the new entry's slot finds a present key.
+        const auto [at, added] = index_->set.insert(Slot{entries_.size() - 1});
+        if (!added) {
           entries_.pop_back();
-          throw;
+          return false;
         }
+        index_->slotAt.push_back(&*at);
+      } else if (count_ + 1 > kSmall) {
+        Index();
       }
+    } catch (...) {
+      entries_.pop_back();
+      throw;
     }
     ++count_;
     return true;
   }
 
-  // An entry to put in at a place: the number of entries before it once all are in.
+  // An entry to put in at a place: the number of entries that count (see AddAt) before it once
+  // all are in.
   struct Placed {
     std::size_t Place = 0;
     std::string Key;
@@ -69,12 +70,18 @@ class KeyedTable {
   };
 
   // Puts the entries in, each at its place, the others keeping their order: taken out together
-  // and given back with the places they had, they stand as before. The places ascend. Returns
-  // false, and changes nothing, when a key is present or given twice or a place lies beyond
-  // the end. One pass over the table.
-  bool AddAt(std::vector<Placed> entries) {
+  // and given back with the places they had, they stand as before. The places ascend. Places
+  // are counted among the entries whose item `counts` holds for, the new ones among them; an
+  // entry goes right after the entry that counts before it, so entries that do not count keep
+  // their places after it. counts(key, item) is asked of each entry in the table. Returns false,
+  // and changes nothing, when a key is present or given twice or a place lies beyond the end.
+  // One pass over the table.
+  template <typename Counts>
+  bool AddAt(std::vector<Placed> entries, Counts counts) {
     if (entries.empty()) return true;
-    const std::size_t total = count_ + entries.size();
+    std::size_t counted = 0;
+    ForEachEntry([&](std::string_view key, const ItemPtr& item) { counted += counts(key, item); });
+    const std::size_t total = counted + entries.size();
     for (std::size_t i = 0; i < entries.size(); ++i) {
       const Placed& e = entries[i];
       assert(e.Item && "KeyedTable holds no empty entries");
@@ -83,45 +90,63 @@ class KeyedTable {
         return false;
       }
     }
-    // Everything that can fail comes first: the room for the entries, then the index of the
-    // new keys, which also finds a key given twice.
-    std::vector<Entry> merged;
-    merged.reserve(total);
-    const bool index = total > kSmall;
-    decltype(places_) fresh;  // for a table that was searched entry by entry
-    if (index && indexed()) {
-      if (!IndexNewKeys(entries)) return false;
-    } else if (index) {
-      fresh.max_load_factor(0.5f);
-      fresh.reserve(total);
-      const auto add = [&](const std::string& key) { fresh.emplace(key, fresh.size()); };
-      InOrder(
-          entries, [&](Placed& p) { add(p.Key); }, [&](Entry& e) { add(e.key); });
-      if (fresh.size() != total) return false;
-    } else {
-      for (std::size_t i = 0; i < entries.size(); ++i) {
-        for (std::size_t j = 0; j < i; ++j) {
-          if (entries[i].Key == entries[j].Key) return false;
+    // Everything that can fail comes first: each entry added at the end, which also finds a
+    // key given twice, and the room for where each goes.
+    std::vector<std::size_t> after(entries.size());  // the place of the entry it follows, + 1
+    std::vector<Entry> aside;
+    aside.reserve(entries.size());
+    std::vector<const Slot*> asideSlots;
+    std::size_t added = 0;
+    const auto takeBack = [&] {
+      for (std::size_t i = added; i-- > 0;) Remove(entries[i].Key);
+    };
+    try {
+      for (; added < entries.size(); ++added) {
+        if (!Add(entries[added].Key, entries[added].Item)) {
+          takeBack();
+          return false;
         }
       }
+      if (index_) asideSlots.reserve(entries.size());
+    } catch (...) {
+      takeBack();
+      throw;
     }
-    // Nothing below allocates.
-    InOrder(
-        entries,
-        [&](Placed& p) {
-          merged.push_back(Entry{std::move(p.Key), std::move(p.Item)});
-        },
-        [&](Entry& e) { merged.push_back(std::move(e)); });
-    entries_.swap(merged);
-    count_ = total;
-    if (!index) {
-      places_.clear();
-    } else if (!fresh.empty()) {
-      places_.swap(fresh);
-    } else {
-      for (std::size_t i = 0; i < entries_.size(); ++i) places_.find(entries_[i].key)->second = i;
+    // Nothing below allocates. The new entries stand at the end, in the order given; each goes
+    // right after the entry that counts before it (after[k] - 1), or first.
+    const std::size_t first = entries_.size() - entries.size();
+    std::size_t k = 0, at = 0;  // at: the entries that count so far, new ones included
+    const auto follow = [&](std::size_t place) {
+      for (; k < entries.size() && entries[k].Place == at; ++k, ++at) after[k] = place;
+    };
+    follow(0);
+    for (std::size_t i = 0; i < first && k < entries.size(); ++i) {
+      if (!entries_[i].item || !counts(std::string_view(entries_[i].key), entries_[i].item)) continue;
+      ++at;
+      follow(i + 1);
     }
+    for (; k < entries.size(); ++k) after[k] = first;
+    // The new entries are taken aside; from the back, the entries behind the first new place
+    // move up and the new ones drop in.
+    for (k = 0; k < entries.size(); ++k) {
+      aside.push_back(std::move(entries_[first + k]));
+      entries_[first + k] = Entry{};
+      if (index_) {
+        asideSlots.push_back(index_->slotAt[first + k]);
+        index_->slotAt[first + k] = nullptr;
+      }
+    }
+    std::size_t to = entries_.size(), old = first;
+    for (k = entries.size(); k-- > 0;) {
+      for (; old > after[k]; --old) Move(old - 1, --to);
+      entries_[--to] = std::move(aside[k]);
+      if (index_) index_->slotAt[to] = asideSlots[k];
+    }
+    if (index_) Renumber(after[0], entries_.size());
     return true;
+  }
+  bool AddAt(std::vector<Placed> entries) {
+    return AddAt(std::move(entries), [](std::string_view, const ItemPtr&) { return true; });
   }
 
   bool Exists(std::string_view key) const { return Find(key) != kNone; }
@@ -148,14 +173,24 @@ class KeyedTable {
     }
   }
 
+  // Walks the entries in insertion order, each as f(key, item), without taking a snapshot. f
+  // must not change the table.
+  template <typename F>
+  void ForEachEntry(F&& f) const {
+    for (const Entry& e : entries_) {
+      if (e.item) f(std::string_view(e.key), e.item);
+    }
+  }
+
   // Removes the entry of the key; an absent key does nothing.
   void Remove(std::string_view key) {
     std::size_t at = kNone;
-    if (indexed()) {
-      const auto found = places_.find(key);
-      if (found == places_.end()) return;
-      at = found->second;
-      places_.erase(found);
+    if (index_) {
+      const auto found = index_->set.find(key);
+      if (found == index_->set.end()) return;
+      at = found->place;
+      index_->set.erase(found);
+      index_->slotAt[at] = nullptr;
     } else {
       at = Find(key);
       if (at == kNone) return;
@@ -173,22 +208,79 @@ class KeyedTable {
     if (at == kNone) return false;
     if (oldKey == newKey) return true;
     if (Exists(newKey)) return false;
-    if (indexed()) {
-      auto node = places_.extract(places_.find(oldKey));
-      node.key() = std::string(newKey);
-      places_.insert(std::move(node));
+    std::string key(newKey);
+    if (!index_) {
+      entries_[at].key.swap(key);
+      return true;
     }
-    entries_[at].key = std::string(newKey);
+    // The slot is filed again under the new key; the table keeps its size, so the set does not
+    // grow.
+    auto slot = index_->set.extract(index_->set.find(oldKey));
+    entries_[at].key.swap(key);
+    const auto filed = index_->set.insert(std::move(slot));
+    index_->slotAt[at] = &*filed.position;
     return true;
+  }
+
+  // Moves the entries for which last(key, item) holds behind all the others; each group keeps
+  // its order. Only the entries from the first that moves on are touched. Out of memory, the
+  // table stays as it was.
+  template <typename Last>
+  void MoveToEnd(Last last) {
+    const auto moves = [&](std::size_t i) {
+      return entries_[i].item && last(std::string_view(entries_[i].key), entries_[i].item);
+    };
+    std::size_t from = 0;
+    while (from < entries_.size() && !moves(from)) ++from;
+    // The entries behind `from` that stay, kept aside while the others close up at the end.
+    std::vector<std::size_t> staying;
+    for (std::size_t i = from; i < entries_.size(); ++i) {
+      if (entries_[i].item && !moves(i)) staying.push_back(i);
+    }
+    if (staying.empty()) return;
+    std::vector<Entry> aside;
+    aside.reserve(staying.size());
+    std::vector<const Slot*> asideSlots;
+    if (index_) asideSlots.reserve(staying.size());
+    // Nothing below allocates.
+    for (const std::size_t i : staying) {
+      aside.push_back(std::move(entries_[i]));
+      if (index_) {
+        asideSlots.push_back(index_->slotAt[i]);
+        index_->slotAt[i] = nullptr;
+      }
+    }
+    std::size_t to = entries_.size();
+    for (std::size_t i = entries_.size(); i-- > from;) {
+      if (entries_[i].item) Move(i, --to);
+    }
+    // What is left between `from` and `to` are gaps; the staying entries go first.
+    for (std::size_t j = 0; j < aside.size(); ++j) {
+      entries_[from + j] = std::move(aside[j]);
+      if (index_) index_->slotAt[from + j] = asideSlots[j];
+    }
+    for (std::size_t i = from + aside.size(); i < to; ++i) {
+      entries_[i] = Entry{};
+      if (index_) index_->slotAt[i] = nullptr;
+    }
+    if (index_) Renumber(from, entries_.size());
   }
 
   void RemoveAll() {
     entries_.clear();
-    places_.clear();
+    index_.reset();
     count_ = 0;
   }
 
   std::size_t Count() const { return count_; }
+
+  // The item of the last entry, or nullptr for an empty table.
+  const T* Back() const {
+    for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) {
+      if (e->item) return e->item.get();
+    }
+    return nullptr;
+  }
 
  private:
   static constexpr std::size_t kNone = static_cast<std::size_t>(-1);
@@ -200,12 +292,53 @@ class KeyedTable {
     ItemPtr item;  // empty: the entry was removed
   };
 
-  bool indexed() const { return !places_.empty(); }
+  // One entry's filing in the index: its place, which changes when the entry moves.
+  struct Slot {
+    mutable std::size_t place;
+  };
+  // A slot is hashed and compared by its entry's key; a key is looked up without making a
+  // string. The hash of every slot is kept in the set (the hash function may throw), so the set
+  // never reads a key but to look one up.
+  struct SlotHash {
+    using is_transparent = void;
+    const std::vector<Entry>* entries;
+    std::size_t operator()(std::string_view key) const {
+      return std::hash<std::string_view>()(key);
+    }
+    std::size_t operator()(const Slot& s) const { return (*this)((*entries)[s.place].key); }
+  };
+  struct SlotEqual {
+    using is_transparent = void;
+    const std::vector<Entry>* entries;
+    std::string_view KeyOf(const Slot& s) const { return (*entries)[s.place].key; }
+    bool operator()(const Slot& a, const Slot& b) const { return KeyOf(a) == KeyOf(b); }
+    bool operator()(std::string_view key, const Slot& s) const { return key == KeyOf(s); }
+    bool operator()(const Slot& s, std::string_view key) const { return key == KeyOf(s); }
+  };
+  struct Slots {
+    explicit Slots(const std::vector<Entry>* entries)
+        : set(0, SlotHash{entries}, SlotEqual{entries}) {}
+    // Files the entry at `place`, whose key no other entry holds.
+    const Slot* File(std::size_t place) {
+      const auto [at, added] = set.insert(Slot{place});
+      assert(added);
+      return &*at;
+    }
+    std::unordered_set<Slot, SlotHash, SlotEqual> set;
+    std::vector<const Slot*> slotAt;  // by place; nullptr where the entry was removed
+  };
+
+  // Makes room in v for one more element, growing it as push_back would, so that the
+  // push_back that follows cannot fail.
+  template <typename V>
+  static void RoomFor(V& v) {
+    if (v.capacity() == v.size()) v.reserve(2 * v.size() + 8);
+  }
 
   std::size_t Find(std::string_view key) const {
-    if (indexed()) {
-      const auto at = places_.find(key);
-      return at == places_.end() ? kNone : at->second;
+    if (index_) {
+      const auto at = index_->set.find(key);
+      return at == index_->set.end() ? kNone : at->place;
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i].item && entries_[i].key == key) return i;
@@ -213,92 +346,59 @@ class KeyedTable {
     return kNone;
   }
 
-  // Files every entry's key at its place, for a table of `count` entries; a table that has
-  // become small again goes without. The index is made whole before it takes the old one's
-  // place.
-  void Index(std::size_t count) {
-    if (count <= kSmall) {
-      places_.clear();
-      return;
-    }
-    decltype(places_) places;
-    places.max_load_factor(0.5f);
-    places.reserve(count);
+  // Files every entry's key at its place. The index is made whole before the table takes it.
+  void Index() {
+    auto made = std::make_unique<Slots>(&entries_);
+    made->set.reserve(entries_.size());
+    made->slotAt.assign(entries_.size(), nullptr);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].item) places.emplace(entries_[i].key, i);
+      if (entries_[i].item) made->slotAt[i] = made->File(i);
     }
-    places_.swap(places);
+    index_ = std::move(made);
   }
 
-  // Files the keys of entries in the index, their places still to be set. False, with the
-  // index as it was, when a key is given twice; likewise when memory runs out, which throws.
-  bool IndexNewKeys(const std::vector<Placed>& entries) {
-    std::size_t filed = 0;
-    const auto undo = [&] {
-      for (std::size_t i = 0; i < filed; ++i) places_.erase(entries[i].Key);
-    };
-    try {
-      for (; filed < entries.size(); ++filed) {
-        if (!places_.emplace(entries[filed].Key, kNone).second) {
-          undo();
-          return false;
-        }
-      }
-    } catch (...) {
-      undo();
-      throw;
+  // Tells the slots of the places [from, to) their entries' places after entries moved.
+  void Renumber(std::size_t from = 0, std::size_t to = kNone) {
+    to = std::min(to, index_->slotAt.size());
+    for (std::size_t i = from; i < to; ++i) {
+      if (index_->slotAt[i]) index_->slotAt[i]->place = i;
     }
-    return true;
   }
 
-  // Walks the entries in the order the table has once `entries` are in at their places: put
-  // for each of those, keep for each entry of the table.
-  template <typename Put, typename Keep>
-  void InOrder(std::vector<Placed>& entries, Put&& put, Keep&& keep) {
-    std::size_t next = 0, at = 0;
-    for (Entry& e : entries_) {
-      if (!e.item) continue;
-      for (; next < entries.size() && entries[next].Place == at; ++next, ++at) put(entries[next]);
-      keep(e);
-      ++at;
+  // Moves the entry at `from` (perhaps a gap) to the place `to`, which it leaves a gap.
+  void Move(std::size_t from, std::size_t to) {
+    if (from == to) return;
+    entries_[to] = std::move(entries_[from]);
+    entries_[from] = Entry{};
+    if (index_) {
+      index_->slotAt[to] = index_->slotAt[from];
+      index_->slotAt[from] = nullptr;
     }
-    for (; next < entries.size(); ++next) put(entries[next]);
   }
 
-  // Moves the entries together in their order and files each key at its new place.
+  // Moves the entries together in their order; a table that has become small again goes without
+  // its index.
   void CloseGaps() {
-    std::vector<std::size_t> placeOf;
-    try {
-      placeOf.resize(entries_.size());
-    } catch (const std::bad_alloc&) {
-      return;  // the gaps stay until there is room to close them
-    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (!entries_[i].item) continue;
-      placeOf[i] = kept;
-      if (i != kept) entries_[kept] = std::move(entries_[i]);
+      if (i != kept) {
+        entries_[kept] = std::move(entries_[i]);
+        if (index_) index_->slotAt[kept] = index_->slotAt[i];
+      }
       ++kept;
     }
     entries_.resize(kept);
     if (count_ <= kSmall) {
-      places_.clear();
-    } else {
-      for (auto& [key, place] : places_) place = placeOf[place];
+      index_.reset();
+    } else if (index_) {
+      index_->slotAt.resize(kept);
+      Renumber();
     }
   }
 
-  // Finds a std::string key from a string_view without making a string.
-  struct KeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>()(key);
-    }
-  };
-
   std::vector<Entry> entries_;
-  // Key -> place in entries_, kept while the table holds more than kSmall entries.
-  std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> places_;
+  std::unique_ptr<Slots> index_;  // kept while the table holds more than kSmall entries
   std::size_t count_ = 0;
 };
 

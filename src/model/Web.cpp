@@ -59,4 +59,17 @@ bool IsReservedTaskKey(const std::string& key) {
          key.ends_with("-" + start) || key.ends_with("-" + finish);
 }
 
+namespace {
+constexpr std::string_view kStartLinkPrefix = "St-";
+constexpr std::string_view kFinishLinkSuffix = "-Fn";
+}  // namespace
+
+bool IsStartLinkKey(std::string_view key) {
+  return key.starts_with(kStartLinkPrefix);
+}
+
+bool IsFinishLinkKey(std::string_view key) {
+  return key.ends_with(kFinishLinkSuffix);
+}
+
 }  // namespace tarnel

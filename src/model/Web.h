@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "model/KeyedTable.h"
@@ -29,7 +30,8 @@ class Web {
   KeyedTable<Link> LinkTable;
   bool DirtyWeb = false;  // "St" and "Fn" must be rebuilt before the next drawing
   int16_t NodeCounter = 0;
-  // The order of the nodes that AddLink's loop test relies on, kept by the Editor.
+  // The order of the nodes that AddLink's loop test relies on, kept by the Editor. It knows the
+  // task links only: no path between tasks runs through "St" or "Fn".
   NodeOrder Order;
 
   // Runs Cleanup on every node and link, then empties NodeTable, LinkTable and Order, so that
@@ -72,5 +74,13 @@ bool IsReservedKey(const std::string& key);
 // "...-Fn" could take such a key before the rebuild needs it (and "...-St", "Fn-..." make the
 // rebuild's links look like reverse links), which would leave a task unlinked.
 bool IsReservedTaskKey(const std::string& key);
+
+// True for the keys of the links of "St" ("St-" + task) and of "Fn" (task + "-Fn"). No task link
+// holds such a key (IsReservedTaskKey), so the key alone tells these links from task links.
+bool IsStartLinkKey(std::string_view key);
+bool IsFinishLinkKey(std::string_view key);
+inline bool IsDummyLinkKey(std::string_view key) {
+  return IsStartLinkKey(key) || IsFinishLinkKey(key);
+}
 
 }  // namespace tarnel

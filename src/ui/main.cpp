@@ -2,10 +2,12 @@
 #include <QFile>
 #include <QStandardPaths>
 
+#include "ui/Allocator.h"
 #include "ui/QtPrompts.h"
 #include "ui/frmTarnel.h"
 
 int main(int argc, char** argv) {
+  tarnel::TuneAllocator();
   QApplication app(argc, argv);
   app.setApplicationName("Tarnel");
   app.setDesktopFileName("tarnel");

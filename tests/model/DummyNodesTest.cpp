@@ -68,14 +68,19 @@ TEST_F(ModelTest, SecondRebuildGivesTheSameTables) {
     return std::make_pair(nodes, LinksWithLengths(web));
   };
   const auto first = picture();
-  const std::weak_ptr<Node> oldStart = web.StartNode();
+  const std::weak_ptr<Node> start = web.StartNode();
   web.FinishNode()->InLink = web.LinkTable.Item("B-Fn");  // as an analysis leaves it
-  const std::weak_ptr<Node> oldFinish = web.FinishNode();
+  const std::weak_ptr<Node> finish = web.FinishNode();
+  const std::weak_ptr<Link> link = web.LinkTable.Item("B-Fn");
   Rebuild();
   EXPECT_EQ(picture(), first);
-  EXPECT_TRUE(oldStart.expired());
-  EXPECT_TRUE(oldFinish.expired());
+  EXPECT_EQ(start.lock(), web.StartNode()) << "kept, with the links that stay";
+  EXPECT_EQ(link.lock(), web.LinkTable.Item("B-Fn"));
   ExpectInvariants();
+  web.Clear();
+  EXPECT_TRUE(start.expired());
+  EXPECT_TRUE(finish.expired());
+  EXPECT_TRUE(link.expired());
 }
 
 TEST_F(ModelTest, RebuildClearsTheSelectionOnlyWhenItReplacesDummyNodes) {

@@ -120,8 +120,8 @@ TEST_F(EditStepTest, UndoAndRedoOfDeletingANode) {
   EXPECT_EQ(NodeKeys(), (Keys{"A", "C", "D", "St", "Fn"}));
   Undo(web, *step);
   EXPECT_TRUE(web.DirtyWeb);
-  EXPECT_FALSE(web.NodeTable.Exists("St")) << "taken out for the rebuild";
-  EXPECT_EQ(NodeKeys(), (Keys{"A", "B", "C", "D"}));
+  EXPECT_EQ(NodeKeys(), (Keys{"A", "B", "C", "D", "St", "Fn"}))
+      << "St and Fn stay for the rebuild, which puts their links right";
   EXPECT_EQ(web.LinkTable.Item("A-B")->Length, 2.5f);
   EXPECT_FALSE(b->Initiator || b->Terminator || d->Initiator);
   Rebuild();

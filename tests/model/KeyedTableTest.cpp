@@ -3,6 +3,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -170,6 +171,37 @@ TEST_P(KeyedTableSizes, AddAtPutsEntriesBackAtTheirPlaces) {
   EXPECT_FALSE(t.Exists("C"));
   EXPECT_EQ(t.Item("E")->Key, "E");
   EXPECT_EQ(t.Count(), before.size());
+}
+
+// Places counted among some entries only: each entry goes right after the counted entry before
+// it, and entries moved to the end keep their order and are found under their keys.
+TEST_P(KeyedTableSizes, AddAtCountsPlacesAmongSomeAndMoveToEndKeepsTheOrders) {
+  Table t;
+  Fill(t, Keys());
+  Fill(t, {"A", "x1", "B", "x2", "C"});
+  const auto counts = [](std::string_view k, const std::shared_ptr<Entry>&) { return k[0] != 'x'; };
+  const std::size_t n = Keys().size();
+  ASSERT_TRUE(t.AddAt({{n, "P", Make("P")}, {n + 2, "Q", Make("Q")}, {n + 5, "R", Make("R")}},
+                      counts));
+  std::vector<std::string> expected = Keys();
+  for (const char* k : {"P", "A", "Q", "x1", "B", "x2", "C", "R"}) expected.push_back(k);
+  EXPECT_EQ(KeysOf(t), expected);
+  EXPECT_FALSE(t.AddAt({{n + 9, "S", Make("S")}}, counts)) << "beyond the end";
+  t.MoveToEnd([](std::string_view k, const std::shared_ptr<Entry>&) {
+    return k[0] == 'x' || k == "P";
+  });
+  expected = Keys();
+  for (const char* k : {"A", "Q", "B", "C", "R", "P", "x1", "x2"}) expected.push_back(k);
+  EXPECT_EQ(KeysOf(t), expected);
+  EXPECT_EQ(KeysOfItems(t), expected);
+  for (const std::string& k : expected) EXPECT_EQ(t.Item(k)->Key, k);
+  EXPECT_EQ(t.Back()->Key, "x2");
+  t.Remove("x1");
+  ASSERT_TRUE(t.Rename("P", "Z"));
+  EXPECT_FALSE(t.Exists("P"));
+  EXPECT_EQ(t.Item("Z")->Key, "P");
+  expected.erase(expected.end() - 2);
+  EXPECT_EQ(KeysOfItems(t), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(SmallAndLarge, KeyedTableSizes, ::testing::Values(0, 5, 40));

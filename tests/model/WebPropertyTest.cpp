@@ -54,9 +54,11 @@ struct RekeyCounts {
 struct Mix {
   int insert, update, addLink, deleteLink, deleteNode, move, rebuild, select;
   bool readBackEveryStep;
+  bool rebuildEveryStep = false;
 };
 constexpr Mix kAllOperations{20, 14, 24, 8, 8, 6, 10, 5, true};
 constexpr Mix kMostlyReKeys{14, 36, 40, 2, 2, 0, 4, 1, false};
+constexpr Mix kRebuiltEveryStep{20, 14, 24, 8, 8, 6, 0, 5, false, true};
 
 // One random web, changed step by step through the editor, with an independent expectation
 // for each step and the web's invariants checked after every one.
@@ -93,6 +95,7 @@ class RandomEditing {
       } else {
         what = MarkInLinks();
       }
+      if (mix_.rebuildEveryStep) what += ", " + Rebuild();
       ASSERT_EQ(WebInvariantViolation(web_, state_), "") << "step " << step << ": " << what;
       if (!updated && mix_.readBackEveryStep) ExpectReadsBack();
       if (::testing::Test::HasFailure()) {
@@ -561,9 +564,22 @@ class RandomEditing {
     return "delete node " + nd->Key;
   }
 
+  // The rebuild, which keeps "St" and "Fn" where they stand, against the full rebuild, which
+  // deletes them and makes them anew: every entry of every table the same, in the same order.
   std::string Rebuild() {
     if (web_.NodeTable.Count() == 0) return "rebuild: empty web";
-    if (ed_.AddDummyNodes(ComputeHomePositions(8265, 7410))) state_.ClearSelection();
+    const HomePositions home = ComputeHomePositions(8265, 7410);
+    const NodePtr start = web_.StartNode();
+    const bool hadDummies = start != nullptr;
+    if (ed_.AddDummyNodes(home)) state_.ClearSelection();
+    if (hadDummies) {
+      EXPECT_EQ(web_.StartNode(), start) << "kept, not made anew";
+    }
+    const std::vector<std::string> kept = Listing(web_, true);
+    ed_.DeleteNode(web_.StartNode());
+    ed_.DeleteNode(web_.FinishNode());
+    ed_.AddDummyNodes(home);
+    EXPECT_EQ(Listing(web_, true), kept) << "against the full rebuild";
     EXPECT_FALSE(web_.DirtyWeb);
     const std::vector<NodePtr> nodes = web_.NodeTable.Items();
     EXPECT_EQ(nodes[nodes.size() - 2]->Key, kStartKey);
@@ -654,6 +670,11 @@ TEST(WebProperty, UndoAndRedoGiveBackEveryStateExactly) {
       run.ClearAndExpectAllFreed();
     }
   }
+}
+
+// After every step the rebuild gives the tables of a full rebuild.
+TEST(WebProperty, RebuildAfterEveryStepGivesTheTablesOfAFullRebuild) {
+  RunSeeds(kKeys, kRebuiltEveryStep, 300, 100, "rebuilt every step");
 }
 
 // Keys of "a", "b" and "-" only and mostly changes of key, which make link keys meet.
