@@ -400,7 +400,7 @@ void MarkCriticalPath(Web& web) {
 }
 
 std::string TimesMessage(const TimesLimit& limit) {
-  return std::string("The schedule has no times: the ") + limit.Time + " of task " + limit.Key +
+  return "The schedule has no times: the " + std::string(limit.Time) + " of task " + limit.Key +
          (limit.Over ? " would be over 32767" : " would be below -32768");
 }
 

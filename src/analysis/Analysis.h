@@ -19,8 +19,9 @@ enum class AnalysisResult {
 // 16-bit range, counting back from "Fn", which time it was, and on which side.
 struct TimesLimit {
   std::string Key;
-  const char* Time =
-      "";            // "early finish", "late start", "late finish", "total float", "free float"
+  // "early finish", "late start", "late finish", "total float", "free float"; compared by its
+  // characters (literals need not share one address).
+  std::string_view Time = "";
   bool Over = true;  // over 32767; false: below -32768
   // The times compare by their text: the same words may stand at two addresses.
   bool operator==(const TimesLimit& o) const {

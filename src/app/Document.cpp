@@ -1,6 +1,9 @@
 #include "app/Document.h"
 
+#include <new>
 #include <utility>
+
+#include "model/WebState.h"
 
 namespace tarnel {
 
@@ -30,16 +33,33 @@ bool Document::EndDrag() {
   return true;
 }
 
+namespace {
+
+// Runs apply(web, step); when memory runs out halfway, puts the web back as it was, and passes
+// the failure on.
+template <typename Apply>
+void Whole(Web& web, const EditStep& step, Apply apply) {
+  const WebState before(web, step);
+  try {
+    apply(web, step);
+  } catch (const std::bad_alloc&) {
+    before.Restore(web);
+    throw;
+  }
+}
+
+}  // namespace
+
 bool Document::Undo() {
   if (!history_.CanUndo()) return false;
-  ::tarnel::Undo(web_, history_.ToUndo());
+  Whole(web_, history_.ToUndo(), ::tarnel::Undo);
   history_.Undone();
   return true;
 }
 
 bool Document::Redo() {
   if (!history_.CanRedo()) return false;
-  ::tarnel::Redo(web_, history_.ToRedo());
+  Whole(web_, history_.ToRedo(), ::tarnel::Redo);
   history_.Redone();
   return true;
 }
@@ -71,6 +91,11 @@ ReadOutcome Document::Read(const Progress& progress) {
   return read;
 }
 
+void Document::BeginCommand() {
+  commandGeneration_ = history_.Generation();
+  commandDone_ = history_.Done();
+}
+
 ImportOutcome Document::Import(const std::string& path, const Progress& progress) {
   fileName_.clear();
   ImportOutcome imported = ImportPlan(path, editor_, progress);
@@ -81,10 +106,15 @@ ImportOutcome Document::Import(const std::string& path, const Progress& progress
 
 void Document::TakeBack() {
   editor_.Record(nullptr);
-  if (!pending_.Empty()) ::tarnel::Undo(web_, pending_);
+  if (!pending_.Empty()) Whole(web_, pending_, ::tarnel::Undo);
   pending_ = EditStep();
-  if (drag_ && !drag_->Empty()) ::tarnel::Undo(web_, *drag_);
+  if (drag_ && !drag_->Empty()) Whole(web_, *drag_, ::tarnel::Undo);
   drag_.reset();
+  if (history_.Generation() != commandGeneration_) return;
+  while (history_.Done() > commandDone_ && Undo()) {
+  }
+  while (history_.Done() < commandDone_ && Redo()) {
+  }
 }
 
 void Document::Close() {

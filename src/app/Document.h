@@ -68,7 +68,8 @@ class Document {
   bool EndDrag();
 
   // The web as it was before the last step done, or after the next one undone; false when
-  // there is none.
+  // there is none. When memory runs out halfway, the web is put back as it was and the
+  // failure passed on.
   bool Undo();
   bool Redo();
 
@@ -94,8 +95,12 @@ class Document {
   // import refused or cancelled leaves the web empty.
   ImportOutcome Import(const std::string& path, const Progress& progress = {});
 
-  // Takes back what the step and the drag under way changed so far (after a command failed):
-  // the web is as before them.
+  // A command of the window begins: TakeBack takes the web back to here.
+  void BeginCommand();
+  // Takes back what the command since BeginCommand changed (after it failed): the step and the
+  // drag under way so far, and the steps it did or undid, which stay in the history to be
+  // redone or undone again. The web is then as it was, unless the command emptied it for
+  // another (New, Open), which no step records.
   void TakeBack();
 
   // Releases every node and link: the web is empty, has no history and is not modified.
@@ -110,6 +115,8 @@ class Document {
   History history_;
   std::string fileName_;
   EditStep pending_;              // what the command under way changes
+  std::size_t commandGeneration_ = 0;  // the history where the command under way began
+  std::size_t commandDone_ = 0;
   std::optional<EditStep> drag_;  // the moves of the drag under way
 };
 

@@ -7,6 +7,7 @@ namespace tarnel {
 void History::Clear(bool startIsSaved) {
   steps_.clear();
   done_ = 0;
+  ++generation_;
   saved_ = startIsSaved ? std::optional<std::size_t>(0) : std::nullopt;
 }
 

@@ -36,6 +36,10 @@ class History {
   void Undone() { --done_; }
   void Redone() { ++done_; }
 
+  // Where the history stands: how many steps are done, and how many times it was cleared.
+  std::size_t Done() const { return done_; }
+  std::size_t Generation() const { return generation_; }
+
   // The web as it is now is the saved point.
   void MarkSaved() { saved_ = done_; }
   // The web is at the saved point.
@@ -48,6 +52,7 @@ class History {
   };
   std::deque<Entry> steps_;
   std::size_t done_ = 0;                  // steps_[0 ... done_ - 1] are done
+  std::size_t generation_ = 0;
   std::optional<std::size_t> saved_ = 0;  // done_ at the saved point; none once it is gone
 };
 

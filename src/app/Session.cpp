@@ -71,6 +71,8 @@ constexpr const char* kSaveChangesText = "Save changes";
 constexpr const char* kImportTitle = "Import";
 constexpr const char* kArrangeWebStep = "Arrange Web";
 constexpr const char* kCaptionPrefix = "Tarnel - ";
+// What a command that ran out of memory says, once its changes are taken back.
+constexpr const char* kNoMemoryText = "Cannot finish the command: not enough memory";
 constexpr float kHitRadiusSquared = 25600;  // 160 twips
 // Zoom in and out by this factor a step (a notch of the wheel with control, a zoom key).
 constexpr double kZoomStep = 1.25;
@@ -130,12 +132,14 @@ std::string Session::Caption() const {
 }
 
 void Session::Resized() {
-  if (!started_ || settingSize_) return;
-  if (busy_) {
-    resizedWhileBusy_ = true;
-    return;
-  }
-  RefreshDisplay();
+  Guard([&] {
+    if (!started_ || settingSize_) return;
+    if (busy_) {
+      resizedWhileBusy_ = true;
+      return;
+    }
+    RefreshDisplay();
+  });
 }
 
 void Session::SetWindowSize(float Height, float Width) {
@@ -161,6 +165,14 @@ PictureView Session::ShownView() const {
 }
 
 std::string Session::ToolTipAt(float X, float Y) const {
+  try {
+    return TipAt(X, Y);
+  } catch (const std::bad_alloc&) {
+    return {};  // no tip this time
+  }
+}
+
+std::string Session::TipAt(float X, float Y) const {
   if (ShownView() != PictureView::CriticalTree) return {};
   const Web& web = document_.web();
   const Point at = port_.ToWeb(X, Y);
@@ -176,6 +188,46 @@ std::string Session::ToolTipAt(float X, float Y) const {
     });
   }
   return hit ? NodeTip(web, *hit) : std::string();
+}
+
+// ---- the failure boundary ----
+
+template <typename Command>
+void Session::Guard(Command command) {
+  // A command inside another (Exit's close request) is part of it.
+  if (commandDepth_ > 0) {
+    command();
+    return;
+  }
+  struct Depth {
+    int& depth;
+    explicit Depth(int& d) : depth(d) { ++depth; }
+    ~Depth() { --depth; }
+  };
+  try {
+    const Depth depth(commandDepth_);
+    document_.BeginCommand();
+    command();
+  } catch (const std::bad_alloc&) {
+    TakeBackFailedCommand();
+  }
+}
+
+void Session::TakeBackFailedCommand() {
+  shuttingDown_ = closedDown_;
+  try {
+    document_.TakeBack();
+    // A node of the selection that the web no longer holds leaves it.
+    const Web& web = document_.web();
+    const auto held = [&](const NodePtr& n) { return !n || web.NodeTable.Item(n->Key) == n; };
+    if (!held(selection_.FromNode) || !held(selection_.ToNode)) ClearSelection();
+    ShowError(prompts_, kNoMemoryText);
+  } catch (const std::bad_alloc&) {
+    // Nothing more can be done now; the refresh below shows what there is.
+  }
+  if (closedDown_) return;
+  resizedWhileBusy_ = false;
+  RefreshDisplay();  // it catches its own failure
 }
 
 bool Session::ShowsNodes() const {
@@ -225,14 +277,16 @@ void Session::TellFrame() {
 }
 
 void Session::Show(Picture picture) {
-  TellFrame();
-  if (picture == Picture::None) return;
-  Draw(picture);
-  TellFrame();  // the refresh may have cleared the selection
+  if (picture == Picture::None) {
+    TellFrame();
+  } else {
+    Draw(picture);
+  }
 }
 
 void Session::Draw(Picture picture) {
   try {
+    TellFrame();
     switch (picture) {
       case Picture::None:
         return;
@@ -279,6 +333,7 @@ void Session::Draw(Picture picture) {
         }
         break;
     }
+    TellFrame();  // the refresh may have cleared the selection
     memoryFailureShown_ = false;
   } catch (const std::bad_alloc&) {
     // The web stays as it is; the view goes, and the box comes once for a run of pictures.
@@ -302,8 +357,11 @@ std::vector<ScheduleRow> Session::ShownScheduleRows(PictureView view) const {
 }
 
 void Session::SortSchedule(const ScheduleOrder& order) {
-  scheduleOrder_ = order;
-  if (ShowsSchedule()) frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+  Guard([&] {
+    scheduleOrder_ = order;
+    if (ShowsSchedule())
+      frame_.ShowSchedule(ScheduleRows(document_.web(), locale_), scheduleOrder_);
+  });
 }
 
 // ---- the File commands ----
@@ -507,16 +565,20 @@ void Session::Exit() {
 bool Session::CloseRequest() {
   // The web is in use until the long work under way ends (its dialog's Cancel ends it).
   if (busy_) return false;
-  // A close request raised by CloseDown itself (after Exit) finds the question asked already.
-  if (!shuttingDown_) {
-    shuttingDown_ = true;
-    if (!OfferToSave()) {
-      shuttingDown_ = false;  // the window stays: a later shut-down asks again
-      return false;
+  bool closing = false;
+  Guard([&] {
+    // A close request raised by CloseDown itself (after Exit) finds the question asked already.
+    if (!shuttingDown_) {
+      shuttingDown_ = true;
+      if (!OfferToSave()) {
+        shuttingDown_ = false;  // the window stays: a later shut-down asks again
+        return;
+      }
     }
-  }
-  CloseDown();
-  return true;
+    CloseDown();
+    closing = true;
+  });
+  return closing;
 }
 
 void Session::CloseDown() {
@@ -533,14 +595,16 @@ void Session::CloseDown() {
 // ---- the menus ----
 
 void Session::Click(MenuItem item) {
-  EndDrag();
-  RunCommand(item);
-  if (closedDown_) return;
-  if (resizedWhileBusy_) {
-    resizedWhileBusy_ = false;
-    RefreshDisplay();
-  }
-  Show(Picture::None);
+  Guard([&] {
+    EndDrag();
+    RunCommand(item);
+    if (closedDown_) return;
+    if (resizedWhileBusy_) {
+      resizedWhileBusy_ = false;
+      RefreshDisplay();
+    }
+    Show(Picture::None);
+  });
 }
 
 void Session::RunCommand(MenuItem item) {
@@ -685,46 +749,54 @@ void Session::FindTask() {
 }
 
 void Session::ShowTaskInCriticalPath(const std::string& key) {
-  const NodePtr found = IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
-  if (!found || mode_ != Mode::Analyse) return;
-  EndDrag();
-  CriticalPathView();
-  if (ShownView() != PictureView::CriticalTree) return;
-  Index();
-  port_.CentreOn(found->X, found->Y);
-  outlined_ = found;
-  Show(Picture::View);
+  Guard([&] {
+    const NodePtr found = IsReservedKey(key) ? nullptr : document_.web().NodeTable.Item(key);
+    if (!found || mode_ != Mode::Analyse) return;
+    EndDrag();
+    CriticalPathView();
+    if (ShownView() != PictureView::CriticalTree) return;
+    Index();
+    port_.CentreOn(found->X, found->Y);
+    outlined_ = found;
+    Show(Picture::View);
+  });
 }
 
 void Session::Wheel(int dx, int dy, bool control, bool shift, float X, float Y) {
-  const bool gantt = ShowsGantt();
-  if (!gantt && !ShowsNodes()) return;
-  if (!gantt) Index();
-  if (control) {
-    if (gantt || dy == 0) return;
-    port_.ZoomAbout(std::pow(kZoomStep, dy / 120.0), X, Y);
-  } else {
-    // A notch scrolls three grid steps of the screen; shift turns the wheel sideways.
-    if (shift && dx == 0) std::swap(dx, dy);
-    port_.ScrollBy(gantt, -dx / 120.0 * kWheelScroll, -dy / 120.0 * kWheelScroll);
-  }
-  Show(Picture::View);
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    if (control) {
+      if (gantt || dy == 0) return;
+      port_.ZoomAbout(std::pow(kZoomStep, dy / 120.0), X, Y);
+    } else {
+      // A notch scrolls three grid steps of the screen; shift turns the wheel sideways.
+      if (shift && dx == 0) std::swap(dx, dy);
+      port_.ScrollBy(gantt, -dx / 120.0 * kWheelScroll, -dy / 120.0 * kWheelScroll);
+    }
+    Show(Picture::View);
+  });
 }
 
 void Session::Pan(float dx, float dy) {
-  const bool gantt = ShowsGantt();
-  if (!gantt && !ShowsNodes()) return;
-  if (!gantt) Index();
-  port_.ScrollBy(gantt, -dx, -dy);
-  Show(Picture::View);
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    port_.ScrollBy(gantt, -dx, -dy);
+    Show(Picture::View);
+  });
 }
 
 void Session::ScrollTo(float x, float y) {
-  const bool gantt = ShowsGantt();
-  if (!gantt && !ShowsNodes()) return;
-  if (!gantt) Index();
-  port_.ScrollTo(gantt, x, y);
-  Show(Picture::View);
+  Guard([&] {
+    const bool gantt = ShowsGantt();
+    if (!gantt && !ShowsNodes()) return;
+    if (!gantt) Index();
+    port_.ScrollTo(gantt, x, y);
+    Show(Picture::View);
+  });
 }
 
 void Session::ScrollAtEdge(float X, float Y) {
@@ -786,58 +858,64 @@ void Session::SelectNode(float X, float Y, SelectionEnd end) {
 }
 
 void Session::MouseDown(int button, float X, float Y) {
-  EndDrag();
-  outlined_.reset();
-  // The press on the web, through the view.
-  const Point at = port_.ToWeb(X, Y);
-  X = at.X;
-  Y = at.Y;
-  SnapToGrid(X, Y);
-  clickX_ = X;
-  clickY_ = Y;
-  if (button == kRightButton) {
-    if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
-    // The action menu is disabled in Analyse Mode: no pop-up there.
-    if (mode_ == Mode::Edit) {
-      TellFrame();  // the pop-up offers what the menu holds now
-      if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
+  Guard([&] {
+    EndDrag();
+    outlined_.reset();
+    // The press on the web, through the view.
+    const Point at = port_.ToWeb(X, Y);
+    X = at.X;
+    Y = at.Y;
+    SnapToGrid(X, Y);
+    clickX_ = X;
+    clickY_ = Y;
+    if (button == kRightButton) {
+      if (selection_.FromNode) SelectNode(X, Y, SelectionEnd::ToNode);
+      // The action menu is disabled in Analyse Mode: no pop-up there.
+      if (mode_ == Mode::Edit) {
+        TellFrame();  // the pop-up offers what the menu holds now
+        if (const std::optional<MenuItem> chosen = prompts_.ActionMenu()) RunCommand(*chosen);
+      }
+    } else {
+      SelectNode(X, Y, SelectionEnd::FromNode);
     }
-  } else {
-    SelectNode(X, Y, SelectionEnd::FromNode);
-  }
-  if (closedDown_) return;
-  RefreshDisplay();
+    if (closedDown_) return;
+    RefreshDisplay();
+  });
 }
 
 void Session::MouseMove(int buttons, float X, float Y) {
-  if (!selection_.FromNode || buttons != kLeftButton) return;
-  const ViewTransform before = port_.transform();
-  if (ShowsNodes()) {
-    Index();
-    ScrollAtEdge(X, Y);
-  }
-  const Point at = port_.ToWeb(X, Y);
-  X = at.X;
-  Y = at.Y;
-  SnapToGrid(X, Y);
-  const NodePtr nd = selection_.FromNode;
-  if (nd->X == X && nd->Y == Y) {
-    if (!(port_.transform() == before)) Show(Picture::Drag);  // the canvas scrolled
-    return;
-  }
-  document_.Drag(nd, X, Y);
-  port_.Moved(nd);
-  Show(Picture::Drag);
+  Guard([&] {
+    if (!selection_.FromNode || buttons != kLeftButton) return;
+    const ViewTransform before = port_.transform();
+    if (ShowsNodes()) {
+      Index();
+      ScrollAtEdge(X, Y);
+    }
+    const Point at = port_.ToWeb(X, Y);
+    X = at.X;
+    Y = at.Y;
+    SnapToGrid(X, Y);
+    const NodePtr nd = selection_.FromNode;
+    if (nd->X == X && nd->Y == Y) {
+      if (!(port_.transform() == before)) Show(Picture::Drag);  // the canvas scrolled
+      return;
+    }
+    document_.Drag(nd, X, Y);
+    port_.Moved(nd);
+    Show(Picture::Drag);
+  });
 }
 
 void Session::MouseUp(int button, float, float) {
-  if (button != kLeftButton || !document_.EndDrag()) return;
-  // In Analyse Mode the drag drew the edit view: the analysed view comes back.
-  if (mode_ == Mode::Analyse) {
-    RefreshDisplay();
-  } else {
-    Show(Picture::None);
-  }
+  Guard([&] {
+    if (button != kLeftButton || !document_.EndDrag()) return;
+    // In Analyse Mode the drag drew the edit view: the analysed view comes back.
+    if (mode_ == Mode::Analyse) {
+      RefreshDisplay();
+    } else {
+      Show(Picture::None);
+    }
+  });
 }
 
 void Session::EndDrag() {

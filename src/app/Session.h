@@ -130,6 +130,15 @@ class Session {
   std::string ToolTipAt(float X, float Y) const;
 
  private:
+  // Runs one entry point of the window (a menu command, a press, move or release of the mouse,
+  // a resize, the close request, a sort): when memory runs out, TakeBackFailedCommand.
+  template <typename Command>
+  void Guard(Command command);
+  // The web as before the command that ran out of memory (what its pending step, or the drag
+  // under way, changed is taken back), the box that says so, and the window shown again.
+  void TakeBackFailedCommand();
+  std::string TipAt(float X, float Y) const;
+
   // What a Show draws: nothing (the frame is told its state only), the whole window, or the
   // edit view at once with the selection's colours or with the dragged node alone in green,
   // or the view on show again as the last refresh left it, scrolled or zoomed since.
@@ -245,6 +254,7 @@ class Session {
   // A command's long work runs (WithProgress); a resize meanwhile is drawn at the command's end.
   bool busy_ = false;
   bool resizedWhileBusy_ = false;
+  int commandDepth_ = 0;  // entry points under way (Guard)
   bool shuttingDown_ = false;  // the Save changes question of this shut-down has been asked
   bool closedDown_ = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -11,6 +12,7 @@
 #include "model/Grid.h"
 #include "model/Numbers.h"
 #include "model/Text.h"
+#include "model/WebState.h"
 
 namespace tarnel {
 
@@ -101,13 +103,19 @@ std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& K
   nd->Y = Y;
   nd->Key = Key;
   nd->Length = Length;
-  if (!web_.NodeTable.Add(Key, nd)) return NodeExists(Key);
-  web_.Order.AddNode(nd.get());
+  EditStep::Change change;
   if (recording_) {
-    EditStep::Change change;
     change.AddedNodes.push_back(nd);
-    Keep(std::move(change));
+    RoomForChange();
   }
+  if (!web_.NodeTable.Add(Key, nd)) return NodeExists(Key);
+  try {
+    web_.Order.AddNode(nd.get());
+  } catch (...) {  // out of memory: the web stays as it was
+    web_.NodeTable.Remove(Key);
+    throw;
+  }
+  Keep(std::move(change));
   MarkChanged();
   return std::nullopt;
 }
@@ -122,6 +130,12 @@ bool IsDummyLink(const Link& l) {
 }
 
 // The place of a task among the tasks of NodeTable.
+std::unordered_set<const Link*> SetOf(const std::vector<LinkPtr>& links) {
+  std::unordered_set<const Link*> out;
+  for (const LinkPtr& l : links) out.insert(l.get());
+  return out;
+}
+
 std::size_t TaskPlace(const Web& web, const NodePtr& Nd) {
   std::size_t place = 0, found = 0;
   web.NodeTable.ForEach([&](const NodePtr& n) {
@@ -275,7 +289,19 @@ std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& 
     });
     Keep(std::move(change));
   }
-  if (Key != oldKey) web_.Rekey(Nd, Key, rekeys);
+  if (Key != oldKey) {
+    // Out of memory part of the way, the keys are put back as they were.
+    EditStep keys;
+    keys.Changes.emplace_back().Keys.push_back({Nd, oldKey, Key});
+    const WebState before(web_, keys, false);
+    try {
+      web_.Rekey(Nd, Key, rekeys);
+    } catch (const std::bad_alloc&) {
+      before.Restore(web_);
+      if (recording_) recording_->Changes.pop_back();
+      throw;
+    }
+  }
   Nd->Length = Length;
   Nd->Links.ForEach([&](const LinkPtr& l) { l->Length = Length; });
   MarkChanged();
@@ -285,22 +311,31 @@ std::optional<Refusal> Editor::UpdateNode(const NodePtr& Nd, const std::string& 
 void Editor::MoveNode(const NodePtr& Nd, float X, float Y) {
   if (!Nd || (Nd->X == X && Nd->Y == Y)) return;
   const EditStep::NodeValues before = ValuesOf(*Nd);
-  Nd->X = X;
-  Nd->Y = Y;
-  if (!recording_ || IsReservedKey(Nd->Key)) return;
+  const auto move = [&] {
+    Nd->X = X;
+    Nd->Y = Y;
+  };
+  if (!recording_ || IsReservedKey(Nd->Key)) {
+    move();
+    return;
+  }
   // The moves of one node in a row, as a drag makes them, are one change; back where it
   // started, the node has not changed.
   std::vector<EditStep::Change>& changes = recording_->Changes;
   if (!changes.empty()) {
     EditStep::Change& last = changes.back();
     if (OnlyValuesOf(last, Nd)) {
+      move();
       last.Nodes[0].After = ValuesOf(*Nd);
       if (last.Nodes[0].After == last.Nodes[0].Before) changes.pop_back();
       return;
     }
   }
   EditStep::Change change;
-  change.Nodes.push_back({Nd, before, ValuesOf(*Nd)});
+  change.Nodes.push_back({Nd, before, before});
+  RoomForChange();
+  move();
+  change.Nodes[0].After = ValuesOf(*Nd);
   Keep(std::move(change));
 }
 
@@ -315,6 +350,10 @@ void Editor::Record(EditStep* step) {
     step->CounterBefore = web_.NodeCounter;
     step->DummiesBefore = dummies;
   }
+}
+
+void Editor::RoomForChange() {
+  if (recording_) recording_->Changes.reserve(recording_->Changes.size() + 1);
 }
 
 void Editor::Keep(EditStep::Change&& change) {
@@ -339,8 +378,23 @@ LinkResult Editor::MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t 
   link->Length = static_cast<float>(Length);
   link->Nd1 = Task1;
   link->Nd2 = Task2;
+  // What can run out of memory comes before the web changes, or puts it back.
+  const bool recorded = recording_ && !IsDummyLink(*link);
+  EditStep::Change change;
+  if (recorded) {
+    change.AddedLinks.push_back(link);
+    change.Nodes.reserve(2);
+    RoomForChange();
+  }
   if (!web_.LinkTable.Add(link->Key, link)) return LinkResult::Duplicate;
-  if (!Task1->Links.Add(link->Key, link)) {
+  bool inLinks = false;
+  try {
+    inLinks = Task1->Links.Add(link->Key, link);
+  } catch (...) {
+    web_.LinkTable.Remove(link->Key);
+    throw;
+  }
+  if (!inLinks) {
     web_.LinkTable.Remove(link->Key);
     return LinkResult::Duplicate;
   }
@@ -356,9 +410,7 @@ LinkResult Editor::MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t 
   const EditStep::NodeValues from = ValuesOf(*Task1), to = ValuesOf(*Task2);
   if (Task1->Key != kStartKey) Task2->Initiator = false;
   if (Task2->Key != kFinishKey) Task1->Terminator = false;
-  if (recording_ && !IsDummyLink(*link)) {
-    EditStep::Change change;
-    change.AddedLinks.push_back(link);
+  if (recorded) {
     if (ValuesOf(*Task1) != from) change.Nodes.push_back({Task1, from, ValuesOf(*Task1)});
     if (Task2 != Task1 && ValuesOf(*Task2) != to) {
       change.Nodes.push_back({Task2, to, ValuesOf(*Task2)});
@@ -369,23 +421,27 @@ LinkResult Editor::MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t 
   return LinkResult::Added;
 }
 
-void Editor::RefreshEndFlags(const std::vector<NodePtr>& touched, EditStep::Change& change) {
-  if (touched.empty()) return;
+std::vector<EditStep::NodeChange> Editor::EndFlagsWithout(
+    const std::vector<NodePtr>& touched, const std::unordered_set<const Link*>& gone) const {
+  std::vector<EditStep::NodeChange> out;
+  if (touched.empty()) return out;
   std::unordered_set<const Node*> tasks, hasTaskIn, hasTaskOut;
   for (const NodePtr& n : touched) {
     if (!IsReservedKey(n->Key)) tasks.insert(n.get());  // "St" and "Fn" keep both flags false
   }
   web_.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (gone.count(l.get())) return;
     if (tasks.count(l->Nd2.get()) && l->Nd1->Key != kStartKey) hasTaskIn.insert(l->Nd2.get());
     if (tasks.count(l->Nd1.get()) && l->Nd2->Key != kFinishKey) hasTaskOut.insert(l->Nd1.get());
   });
   for (const NodePtr& n : touched) {
     if (!tasks.erase(n.get())) continue;  // each once
-    const EditStep::NodeValues before = ValuesOf(*n);
-    if (!hasTaskIn.count(n.get())) n->Initiator = true;
-    if (!hasTaskOut.count(n.get())) n->Terminator = true;
-    if (recording_ && ValuesOf(*n) != before) change.Nodes.push_back({n, before, ValuesOf(*n)});
+    EditStep::NodeValues after = ValuesOf(*n);
+    if (!hasTaskIn.count(n.get())) after.Initiator = true;
+    if (!hasTaskOut.count(n.get())) after.Terminator = true;
+    if (after != ValuesOf(*n)) out.push_back({n, ValuesOf(*n), after});
   }
+  return out;
 }
 
 void Editor::DeleteLink(const NodePtr& Task1, const NodePtr& Task2) {
@@ -393,49 +449,73 @@ void Editor::DeleteLink(const NodePtr& Task1, const NodePtr& Task2) {
   auto between = [&](const LinkPtr& l) {
     return (l->Nd1 == Task1 && l->Nd2 == Task2) || (l->Nd1 == Task2 && l->Nd2 == Task1);
   };
+  // Everything that takes memory first; then the web changes by steps that take none.
   EditStep::Change change;
-  const std::vector<LinkPtr> gone = TakeOutLinks(between, change);
-  // A link lies only in its From node's Links, so the two ends' tables are all there is.
+  const std::vector<LinkPtr> gone = LinksOut(between, change);
+  const std::unordered_set<const Link*> goneSet = SetOf(gone);
+  std::vector<EditStep::NodeChange> flags = EndFlagsWithout({Task1, Task2}, goneSet);
+  change.Nodes.reserve(flags.size());
+  RoomForChange();
   for (const LinkPtr& l : gone) {
+    web_.LinkTable.Remove(l->Key);
+    // A link lies only in its From node's Links, so the two ends' tables are all there is.
     l->Nd1->Links.Remove(l->Key);
-    // Should memory run out here, the Order keeps a link more than the web: its loop test may
-    // then refuse more, never less.
-    web_.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
+    try {
+      web_.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
+    } catch (const std::bad_alloc&) {
+      // The Order keeps a link more than the web: its loop test may then refuse more, never
+      // less.
+    }
   }
-  RefreshEndFlags({Task1, Task2}, change);
+  SetFlags(flags, change);
   Keep(std::move(change));
   MarkChanged();
 }
 
 void Editor::DeleteNode(const NodePtr& Nd) {
   if (!Nd) return;
+  // Everything that takes memory first, the Order's change whole or not at all; then the web
+  // changes by steps that take none.
   EditStep::Change change;
   const std::vector<LinkPtr> gone =
-      TakeOutLinks([&](const LinkPtr& l) { return l->Nd1 == Nd || l->Nd2 == Nd; }, change);
+      LinksOut([&](const LinkPtr& l) { return l->Nd1 == Nd || l->Nd2 == Nd; }, change);
   // Links from "St" and to "Fn" count for no task's flags: deleting a dummy node changes none.
   const bool dummy = IsReservedKey(Nd->Key);
   std::vector<NodePtr> touched;
   for (const LinkPtr& l : gone) {
-    if (l->Nd1 != Nd) l->Nd1->Links.Remove(l->Key);  // Nd's own Links is emptied below
     const NodePtr& other = l->Nd1 == Nd ? l->Nd2 : l->Nd1;
     if (!dummy && other != Nd) touched.push_back(other);
   }
-  Nd->Links.RemoveAll();
-  if (web_.NodeTable.Item(Nd->Key) == Nd) {
-    if (recording_ && !dummy) change.RemovedNodes.push_back({Nd, TaskPlace(web_, Nd)});
-    web_.NodeTable.Remove(Nd->Key);
-  }
+  std::vector<EditStep::NodeChange> flags = EndFlagsWithout(touched, SetOf(gone));
+  const bool filed = web_.NodeTable.Item(Nd->Key) == Nd;
+  if (recording_ && !dummy && filed) change.RemovedNodes.push_back({Nd, TaskPlace(web_, Nd)});
+  change.Nodes.reserve(flags.size());
+  RoomForChange();
   web_.Order.RemoveNode(Nd.get());
+  for (const LinkPtr& l : gone) {
+    web_.LinkTable.Remove(l->Key);
+    if (l->Nd1 != Nd) l->Nd1->Links.Remove(l->Key);  // Nd's own Links is emptied below
+  }
+  Nd->Links.RemoveAll();
+  if (filed) web_.NodeTable.Remove(Nd->Key);
   // The node's own links are gone from its Links; an InLink left from the last analysis would
   // still hold a link that holds the node (Nd2), a cycle no table reaches any more.
   Nd->InLink.reset();
-  RefreshEndFlags(touched, change);
+  SetFlags(flags, change);
   Keep(std::move(change));
   MarkChanged();
 }
 
+void Editor::SetFlags(const std::vector<EditStep::NodeChange>& flags, EditStep::Change& change) {
+  for (const EditStep::NodeChange& f : flags) {
+    f.Nd->Initiator = f.After.Initiator;
+    f.Nd->Terminator = f.After.Terminator;
+    if (recording_) change.Nodes.push_back(f);  // room was made
+  }
+}
+
 template <typename Which>
-std::vector<LinkPtr> Editor::TakeOutLinks(Which which, EditStep::Change& change) {
+std::vector<LinkPtr> Editor::LinksOut(Which which, EditStep::Change& change) const {
   std::vector<LinkPtr> gone;
   std::size_t place = 0;  // among the task links
   web_.LinkTable.ForEach([&](const LinkPtr& l) {
@@ -447,7 +527,6 @@ std::vector<LinkPtr> Editor::TakeOutLinks(Which which, EditStep::Change& change)
     place += task;
   });
   if (recording_) SetPlacesInLinks(change.RemovedLinks);
-  for (const LinkPtr& l : gone) web_.LinkTable.Remove(l->Key);
   return gone;
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "model/EditStep.h"
@@ -39,7 +40,10 @@ std::optional<Refusal> KeyRefusal(const std::string& key);
 std::optional<std::string> KeyReason(const std::string& key);
 
 // The operations that change the web. Each sets the web's DirtyWeb when it changes anything; none
-// redraws and none shows anything: a refusal is returned.
+// redraws and none shows anything: a refusal is returned. When memory runs out, an operation
+// that records into a step throws std::bad_alloc with the web and the step as they were, or
+// (Delete Link only) with the link gone from the web and the step but kept by the loop test's
+// order, which then refuses more, never less.
 class Editor {
  public:
   explicit Editor(Web& web) : web_(web) {}
@@ -102,13 +106,21 @@ class Editor {
   bool KeepDummyNodes(const NodePtr& st, const NodePtr& fn, const HomePositions& home);
   // Files the link Task1 -> Task2 without the reverse and loop tests; it must close no loop.
   LinkResult MakeLink(const NodePtr& Task1, const NodePtr& Task2, int32_t Length);
-  // Restores Initiator and Terminator of the tasks in `touched` to their meaning: Initiator
-  // when no task links into it, Terminator when it links to no task; records what changed.
-  void RefreshEndFlags(const std::vector<NodePtr>& touched, EditStep::Change& change);
-  // Takes the links for which which(link) holds out of LinkTable, not out of the Links tables;
-  // records the task links among them with their places.
+  // What Initiator and Terminator of the tasks in `touched` become once the links in `gone`
+  // are out of the web: Initiator when no task links into it, Terminator when it links to no
+  // task; only the tasks whose flags change.
+  std::vector<EditStep::NodeChange> EndFlagsWithout(
+      const std::vector<NodePtr>& touched, const std::unordered_set<const Link*>& gone) const;
+  // Gives the tasks those flags and records them into change, which has room for them.
+  void SetFlags(const std::vector<EditStep::NodeChange>& flags, EditStep::Change& change);
+  // The links for which which(link) holds, in LinkTable order; records the task links among
+  // them with their places into change. Changes nothing in the web.
   template <typename Which>
-  std::vector<LinkPtr> TakeOutLinks(Which which, EditStep::Change& change);
+  std::vector<LinkPtr> LinksOut(Which which, EditStep::Change& change) const;
+  // Makes room in the step being recorded for one change more, so that keeping it afterwards
+  // takes no memory: each operation takes what memory it needs before it changes the web, or
+  // puts the web back, so that when memory runs out the web and the step still agree.
+  void RoomForChange();
   // Adds the change to the step being recorded, unless it is empty or none is.
   void Keep(EditStep::Change&& change);
 

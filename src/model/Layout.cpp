@@ -210,15 +210,18 @@ class Arranger {
     const std::vector<int>& start = forward ? upStart_ : downStart_;
     const std::vector<int>& other = forward ? up_ : down_;
     keyed_.clear();
-    for (const int v : column) {
+    for (std::size_t i = 0; i < column.size(); ++i) {
+      const int v = column[i];
       double sum = 0;
       const int from = start[v], to = start[v + 1];
       for (int k = from; k < to; ++k) sum += y_[other[k]];
-      keyed_.emplace_back(to > from ? sum / (to - from) : y_[v], v);
+      keyed_.push_back({to > from ? sum / (to - from) : y_[v], i, v});
     }
-    std::stable_sort(keyed_.begin(), keyed_.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < column.size(); ++i) column[i] = keyed_[i].second;
+    // Ties keep their order: by the mean, then by the place.
+    std::sort(keyed_.begin(), keyed_.end(), [](const Keyed& a, const Keyed& b) {
+      return a.Mean < b.Mean || (a.Mean == b.Mean && a.Place < b.Place);
+    });
+    for (std::size_t i = 0; i < column.size(); ++i) column[i] = keyed_[i].Vertex;
     Place(c);
   }
 
@@ -338,7 +341,12 @@ class Arranger {
   std::vector<int> upStart_, up_, downStart_, down_;
   std::vector<std::vector<int>> columns_;  // the vertices of each column, top to bottom
   std::vector<double> y_;                  // each vertex's row, as the sweeps see it
-  std::vector<std::pair<double, int>> keyed_;
+  struct Keyed {
+    double Mean;
+    std::size_t Place;
+    int Vertex;
+  };
+  std::vector<Keyed> keyed_;
   std::size_t span_ = 0;  // the strips the links cover, summed
   std::size_t tallest_ = 0;
 };

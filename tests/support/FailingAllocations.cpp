@@ -47,3 +47,13 @@ void operator delete(void* p, std::size_t) noexcept {
   std::free(p);
 }
 #pragma GCC diagnostic pop
+
+// The forms that do not throw take theirs from malloc too (std::stable_sort asks for its buffer
+// through them), so that the sized delete above gives it back to where it came from.
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  if (tarnel::test::AllocationFailsNow()) return nullptr;
+  return std::malloc(size ? size : 1);
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept {
+  std::free(p);
+}

@@ -116,7 +116,12 @@ class FakeLongWork : public LongWork {
 
 std::unique_ptr<LongWork> FakePrompts::StartLongWork(const std::string& label) {
   Works.push_back({label, {}, false});
-  return std::make_unique<FakeLongWork>(*this, Works.size() - 1);
+  try {
+    return std::make_unique<FakeLongWork>(*this, Works.size() - 1);
+  } catch (...) {  // out of memory: no work began
+    Works.back().Ended = true;
+    throw;
+  }
 }
 
 std::vector<std::string> FakePrompts::Texts() const {
