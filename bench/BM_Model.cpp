@@ -11,6 +11,7 @@
 
 #include "BenchWebs.h"
 #include "model/EditStep.h"
+#include "model/WebState.h"
 
 namespace tarnel::bench {
 namespace {
@@ -154,17 +155,19 @@ void BM_UpdateNodeDashedKey(benchmark::State& state) {
 }
 
 // Undo and Redo of one step, each followed by the rebuild that the refresh makes: the time is
-// the four of them, and the counters give undo, redo and the rebuilds after them apart. The
-// web is as it was after the step when the run ends.
+// the four of them, and the counters give undo, redo and the rebuilds after them apart, and
+// kept_ms what the Undo command adds before each: the web kept (WebState) to be put back whole
+// should memory run out halfway. The web is as it was after the step when the run ends.
 void UndoRedo(benchmark::State& state, BenchWeb& bw, const EditStep& step) {
   using Clock = std::chrono::steady_clock;
-  Clock::duration undo{}, redo{}, rebuild{};
+  Clock::duration undo{}, redo{}, rebuild{}, kept{};
   const auto timed = [](Clock::duration& sum, auto&& f) {
     const auto start = Clock::now();
     f();
     sum += Clock::now() - start;
   };
   for (auto _ : state) {
+    timed(kept, [&] { benchmark::DoNotOptimize(WebState(bw.web, step)); });
     timed(undo, [&] { Undo(bw.web, step); });
     timed(rebuild, [&] { bw.Rebuild(); });
     timed(redo, [&] { Redo(bw.web, step); });
@@ -177,6 +180,7 @@ void UndoRedo(benchmark::State& state, BenchWeb& bw, const EditStep& step) {
   state.counters["undo_ms"] = ms(undo, 1);
   state.counters["redo_ms"] = ms(redo, 1);
   state.counters["rebuild_ms"] = ms(rebuild, 2);
+  state.counters["kept_ms"] = ms(kept, 1);
   Count(state, bw.web);
 }
 

@@ -1,6 +1,8 @@
 #include "model/WebState.h"
 
+#include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 namespace tarnel {
 
@@ -8,14 +10,13 @@ WebState::WebState(const Web& web, const EditStep& step, bool withOrder)
     : nodes_(web.NodeTable.Items()),
       links_(web.LinkTable.Items()),
       withOrder_(withOrder),
-      order_(withOrder ? web.Order : NodeOrder()),
       counter_(web.NodeCounter),
       dirty_(web.DirtyWeb) {
   std::unordered_set<const Node*> nodeSeen;
   std::unordered_set<const Link*> linkSeen;
   const auto node = [&](const NodePtr& n) {
     if (!n || !nodeSeen.insert(n.get()).second) return;
-    touchedNodes_.push_back({n, n->Key, ValuesOf(*n), n->InLink, n->OrderPlace, n->Links.Items()});
+    touchedNodes_.push_back({n, n->Key, ValuesOf(*n), n->InLink, n->Links.Items()});
   };
   const auto link = [&](const LinkPtr& l) {
     if (!l || !linkSeen.insert(l.get()).second) return;
@@ -36,18 +37,44 @@ WebState::WebState(const Web& web, const EditStep& step, bool withOrder)
     for (const LinkPtr& l : c.AddedLinks) link(l);
     for (const EditStep::LengthChange& l : c.Lengths) link(l.Link);
   }
-  // "St" and "Fn" go first, with their links; a re-keyed node's links get new keys.
-  const NodePtr start = web.StartNode();
-  const NodePtr finish = web.FinishNode();
-  node(start);
-  node(finish);
+  // "St" and "Fn" lose the links of the tasks that go, or come back without tasks; a re-keyed
+  // node's links get new keys.
+  node(web.StartNode());
+  node(web.FinishNode());
+  if (rekeyed.empty()) return;
   web.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (l->Nd1 == start || l->Nd2 == finish || rekeyed.contains(l->Nd1.get()) ||
-        rekeyed.contains(l->Nd2.get())) {
-      link(l);
-    }
+    if (rekeyed.contains(l->Nd1.get()) || rekeyed.contains(l->Nd2.get())) link(l);
   });
 }
+
+namespace {
+
+// The tasks in an order in which every task link goes forward (the web has no loop), by
+// Kahn's walk from the tasks that no task link enters.
+std::vector<Node*> ForwardOrder(const Web& web) {
+  std::unordered_map<const Node*, int> into;
+  std::unordered_map<const Node*, std::vector<Node*>> out;
+  std::vector<Node*> order;
+  web.NodeTable.ForEach([&](const NodePtr& n) { into.emplace(n.get(), 0); });
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (IsReservedKey(l->Nd1->Key) || IsReservedKey(l->Nd2->Key)) return;
+    ++into[l->Nd2.get()];
+    out[l->Nd1.get()].push_back(l->Nd2.get());
+  });
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (into[n.get()] == 0) order.push_back(n.get());
+  });
+  for (std::size_t i = 0; i < order.size(); ++i) {
+    const auto next = out.find(order[i]);
+    if (next == out.end()) continue;
+    for (Node* m : next->second) {
+      if (--into[m] == 0) order.push_back(m);
+    }
+  }
+  return order;
+}
+
+}  // namespace
 
 void WebState::Restore(Web& web) const {
   for (const NodeState& s : touchedNodes_) {
@@ -59,7 +86,6 @@ void WebState::Restore(Web& web) const {
     n.Initiator = s.Values.Initiator;
     n.Terminator = s.Values.Terminator;
     n.InLink = s.InLink;
-    if (withOrder_) n.OrderPlace = s.OrderPlace;
   }
   for (const LinkState& s : touchedLinks_) {
     s.Link->Key = s.Key;
@@ -74,7 +100,18 @@ void WebState::Restore(Web& web) const {
     s.Nd->Links.RemoveAll();
     for (const LinkPtr& l : s.Links) s.Nd->Links.Add(l->Key, l);
   }
-  if (withOrder_) web.Order = order_;
+  if (withOrder_) {
+    // The loop test's order anew, from the tables as they were.
+    web.Order.Clear();
+    web.NodeTable.ForEach(
+        [&](const NodePtr& n) { web.Order.AddNode(n.get(), n->Key == kStartKey); });
+    web.Order.Arrange(ForwardOrder(web));
+    web.LinkTable.ForEach([&](const LinkPtr& l) {
+      if (!IsReservedKey(l->Nd1->Key) && !IsReservedKey(l->Nd2->Key)) {
+        web.Order.AddLink(l->Nd1.get(), l->Nd2.get());
+      }
+    });
+  }
   web.NodeCounter = counter_;
   web.DirtyWeb = dirty_;
 }

@@ -7,7 +7,6 @@
 #include "model/EditStep.h"
 #include "model/Link.h"
 #include "model/Node.h"
-#include "model/NodeOrder.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -15,12 +14,13 @@ namespace tarnel {
 // The web as it stands before Undo or Redo of a step, to be put back whole when that runs out
 // of memory halfway: the entries of NodeTable and LinkTable in their order, the keys, values
 // and Links of the nodes that the step, or the taking out of "St" and "Fn", can change, the
-// keys and lengths of such links, the loop test's order, NodeCounter and DirtyWeb. It shares the
-// nodes and links and copies none of them. Making it may run out of memory too; then nothing
-// has changed yet.
+// keys and lengths of such links, NodeCounter and DirtyWeb; the loop test's order is made anew
+// from them. It shares the nodes and links and copies none of them. Making it may run out of
+// memory too; then nothing has changed yet.
 class WebState {
  public:
-  // withOrder false: the loop test's order is not kept (for a change that leaves it alone).
+  // withOrder false: the loop test's order is not made anew (for a change that leaves it
+  // alone).
   WebState(const Web& web, const EditStep& step, bool withOrder = true);
 
   // Puts the web back as it was. Rebuilding the tables needs memory again, about as much as
@@ -33,7 +33,6 @@ class WebState {
     std::string Key;
     EditStep::NodeValues Values;
     LinkPtr InLink;
-    int OrderPlace = -1;
     std::vector<LinkPtr> Links;
   };
   struct LinkState {
@@ -47,7 +46,6 @@ class WebState {
   std::vector<NodeState> touchedNodes_;
   std::vector<LinkState> touchedLinks_;
   bool withOrder_ = true;
-  NodeOrder order_;
   int16_t counter_ = 0;
   bool dirty_ = false;
 };
