@@ -122,7 +122,8 @@ class Latch {
 
 // The bytes that a writer writes, telling progress as they come how far it has come: the bytes
 // so far as a part of about as many as it will write (at most 1). Once progress asks to stop,
-// every write fails, and so does the writer.
+// the bytes are dropped and progress is asked no more; the writer runs on to its end (Qt's PNG
+// writer would leak its rows if a write failed), and Stopped says that nothing was made.
 class ReportingBuffer : public QIODevice {
  public:
   ReportingBuffer(const Progress& progress, double expectedBytes)
@@ -136,11 +137,11 @@ class ReportingBuffer : public QIODevice {
  protected:
   qint64 readData(char*, qint64) override { return -1; }
   qint64 writeData(const char* data, qint64 size) override {
-    if (stopped_) return -1;
+    if (stopped_) return size;
     bytes_.append(data, size);
     if (!GoOn(progress_, std::min(1.0, static_cast<double>(bytes_.size()) / expected_))) {
       stopped_ = true;
-      return -1;
+      bytes_.clear();
     }
     return size;
   }
@@ -274,10 +275,9 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
   // The writer tells nothing of how far it has come, but its bytes come as it goes.
   const Progress writing = Share(progress, kPngRasterised, 1);
   ReportingBuffer buffer(writing, kPngBytesPerPixel * plan.Pixels.width() * plan.Pixels.height());
-  if (!image.save(&buffer, "PNG", kPngQuality)) {
-    if (buffer.Stopped()) return Stopped();
-    return Failure("The PNG image could not be written");
-  }
+  const bool saved = image.save(&buffer, "PNG", kPngQuality);
+  if (buffer.Stopped()) return Stopped();
+  if (!saved) return Failure("The PNG image could not be written");
   buffer.close();
   if (!GoOn(progress, 1)) return Stopped();
   return Bytes(buffer.Bytes(), plan.Area.Chart);
@@ -287,7 +287,7 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
 // no painter.
 MadePicture Finished(Painted painted, const char* noPainter, ReportingBuffer& buffer,
                      const Progress& progress, const ChartExtent& chart) {
-  if (buffer.Stopped()) return Stopped();  // while the writer wrote: it fails then
+  if (buffer.Stopped()) return Stopped();  // while the writer wrote
   switch (painted) {
     case Painted::NoPainter:
       return Failure(noPainter);
@@ -435,13 +435,13 @@ PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, con
       [&](QPainter& p, const Canvas& page) { FitOnPage(p, pdf, resolution, page, paged); },
       progress)) {
     case Painted::NoPainter:
-      if (buffer.Stopped()) return PrintResult::Cancelled();
       return PrintResult::Failed("The PDF document could not be made");
     case Painted::Stopped:
       return PrintResult::Cancelled();
     case Painted::Done:
       break;
   }
+  if (buffer.Stopped()) return PrintResult::Cancelled();  // while the writer wrote
   buffer.close();
   if (!GoOn(progress, 1)) return PrintResult::Cancelled();
   const QByteArray& bytes = buffer.Bytes();

@@ -301,24 +301,30 @@ class QtLongWork : public LongWork {
     if (now - shownAt_ < kEveryMs) return !dialog_->wasCanceled();
     shownAt_ = now;
     const int step = static_cast<int>(std::clamp(done, 0.0, 1.0) * (kSteps - 1)) + 1;
+    shown_ = shown_ || dialog_->isVisible();
+    // Once it shows, the dialog lets events through when its value changes: Cancel may come.
     dialog_->setValue(std::max(step, dialog_->value()));
+    if (dialog_->wasCanceled()) return Cancelled();
     if (!dialog_->isVisible() && now >= kDelayMs) dialog_->show();
-    // The dialog lets events through only when its value changes; the work may dwell on one.
+    // The work may dwell on one value.
     if (dialog_->isVisible()) {
       shown_ = true;
       QCoreApplication::processEvents();
     }
-    if (!dialog_->wasCanceled()) return true;
-    // The work may take a while to stop: the window is not left under the closed dialog.
-    if (shown_) ShowWindow();
-    shown_ = false;
-    return false;
+    return dialog_->wasCanceled() ? Cancelled() : true;
   }
 
  private:
   static constexpr int kSteps = 1000;
   static constexpr int kDelayMs = 1000;
   static constexpr int kEveryMs = 40;
+
+  // The work may take a while to stop: the window is not left under the closed dialog.
+  bool Cancelled() {
+    if (shown_) ShowWindow();
+    shown_ = false;
+    return false;
+  }
 
   // Paints the window and hands the picture to the window system now; input waits.
   void ShowWindow() const {

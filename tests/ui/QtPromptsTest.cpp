@@ -281,9 +281,9 @@ TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowWher
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QtPrompts prompts(&window, nullptr);
   const auto dialog = [&] { return window.findChild<QProgressDialog*>("ProgressDialog"); };
-  // Reports of one value, 5 ms of work apart, until done() or a stop, for ten seconds at most;
-  // false on a stop.
-  const auto dwell = [&](LongWork& work, const std::function<bool()>& done) {
+  // Reports 5 ms of work apart, of one value or of one that grows, until done() or a stop, for
+  // ten seconds at most; false on a stop.
+  const auto dwell = [&](LongWork& work, const std::function<bool()>& done, bool grow = false) {
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 10000 && !done()) {
@@ -291,7 +291,7 @@ TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowWher
       spin.start();
       while (spin.elapsed() < 5) {
       }
-      if (!work.Report(0.5)) return false;
+      if (!work.Report(grow ? static_cast<double>(clock.elapsed()) / 10000 : 0.5)) return false;
     }
     return true;
   };
@@ -312,6 +312,18 @@ TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowWher
   EXPECT_FALSE(dwell(*work, [] { return false; })) << "Cancel stops the work";
   EXPECT_TRUE(shown);
   EXPECT_GT(window.Paints, paints);
+  work.reset();
+
+  // A Cancel while the value grows (the dialog's own events then) closes the dialog for good.
+  work = prompts.StartLongWork("Reading big.xml");
+  ASSERT_TRUE(work->Report(0));
+  QTimer::singleShot(1500, [&] {
+    if (dialog() == nullptr) return;
+    if (auto* cancel = dialog()->findChild<QPushButton*>()) cancel->click();
+  });
+  EXPECT_FALSE(dwell(
+      *work, [] { return false; }, true));
+  EXPECT_TRUE(dialog() == nullptr || !dialog()->isVisible());
   work.reset();
 
   // A work that ends with its dialog on show paints the window where it was.
