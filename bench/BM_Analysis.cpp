@@ -8,7 +8,7 @@
 //
 // BM_PeerBoostCsrFromWeb is the fair pair of BM_AnalyseWeb: every iteration starts from the
 // web's tables, as a program using Boost over this web would: it numbers the nodes through a
-// dense index that each node holds (AnalysisIndex, the field through which the analysis finds a
+// dense index that each node holds (DenseIndex, the field through which the analysis finds a
 // link's ends), builds the compressed sparse row graph and its reverse, runs dag_shortest_paths
 // forward from "St" for the longest paths and backward from "Fn" for the late starts, then
 // works out the finishes and floats and walks the critical path back.
@@ -16,6 +16,9 @@
 // iteration instead, as a program without such a field would have to.
 // BM_PeerBoostDagLongest keeps its graph between iterations and times only the forward DAG
 // pass: a warm reference, not a pair.
+//
+// BM_AnalyseDenseWeb is the analysis over the dense arrays (DenseWeb) that a refresh makes once,
+// made before the loop; BM_DenseWebMake makes them; BM_ResetAnalysis writes every output once.
 //
 // BM_AnalysisFloor is the floor: the web as dense arrays in a topological order (made once,
 // untimed), one forward pass for the early starts and one backward pass for the late starts,
@@ -66,6 +69,37 @@ void BM_AnalyseWeb(benchmark::State& state, const char* name) {
     benchmark::DoNotOptimize(AnalyseWeb(web));
   }
   CheckAnalysis(state, web);
+}
+
+// The analysis over the web's dense arrays made once before (as a refresh makes them for all
+// that reads them), outputs cleared first; and the making of those arrays alone.
+void BM_AnalyseDenseWeb(benchmark::State& state, const char* name) {
+  Web& web = SharedWeb(name).web;
+  DenseWeb dense;
+  dense.Make(web);
+  for (auto _ : state) {
+    state.PauseTiming();
+    ResetAnalysis(web);
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(AnalyseWeb(web, dense));
+  }
+  CheckAnalysis(state, web);
+}
+
+void BM_DenseWebMake(benchmark::State& state, const char* name) {
+  Web& web = SharedWeb(name).web;
+  DenseWeb dense;
+  for (auto _ : state) {
+    dense.Make(web);
+    benchmark::DoNotOptimize(dense.Arcs.data());
+  }
+  if (!dense.Sorted) state.SkipWithError("the web's Order gave no order");
+}
+
+// Writing every output once, as ResetAnalysis does: a pass over every node and every link.
+void BM_ResetAnalysis(benchmark::State& state, const char* name) {
+  Web& web = SharedWeb(name).web;
+  for (auto _ : state) ResetAnalysis(web);
 }
 
 void BM_AnalyseWebUnchanged(benchmark::State& state, const char* name) {
@@ -119,10 +153,10 @@ struct PeerSchedule {
 struct DenseNumbering {
   std::size_t Number(const Web& web) {
     int32_t v = 0;
-    web.NodeTable.ForEach([&](const NodePtr& n) { n->AnalysisIndex = v++; });
+    web.NodeTable.ForEach([&](const NodePtr& n) { n->DenseIndex = v++; });
     return static_cast<std::size_t>(v);
   }
-  CsrVertex operator()(const Node* n) const { return static_cast<CsrVertex>(n->AnalysisIndex); }
+  CsrVertex operator()(const Node* n) const { return static_cast<CsrVertex>(n->DenseIndex); }
 };
 struct HashedNumbering {
   std::unordered_map<const Node*, CsrVertex> index;
@@ -342,7 +376,10 @@ void BM_AnalysisFloor(benchmark::State& state, const char* name) {
   BENCHMARK_CAPTURE(BM_PeerBoostCsrFromWeb, web, #web)->Unit(benchmark::kMicrosecond);       \
   BENCHMARK_CAPTURE(BM_AnalysisFloor, web, #web)->Unit(benchmark::kMicrosecond);             \
   BENCHMARK_CAPTURE(BM_PeerBoostCsrHashed, web, #web)->Unit(benchmark::kMicrosecond);        \
-  BENCHMARK_CAPTURE(BM_AnalyseWebUnchanged, web, #web)->Unit(benchmark::kMicrosecond)
+  BENCHMARK_CAPTURE(BM_AnalyseWebUnchanged, web, #web)->Unit(benchmark::kMicrosecond);        \
+  BENCHMARK_CAPTURE(BM_AnalyseDenseWeb, web, #web)->Unit(benchmark::kMicrosecond);            \
+  BENCHMARK_CAPTURE(BM_DenseWebMake, web, #web)->Unit(benchmark::kMicrosecond);               \
+  BENCHMARK_CAPTURE(BM_ResetAnalysis, web, #web)->Unit(benchmark::kMicrosecond)
 TARNEL_ANALYSIS_CASES(random32k);
 TARNEL_ANALYSIS_CASES(grid181);
 TARNEL_ANALYSIS_CASES(ladder10k);

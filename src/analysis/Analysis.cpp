@@ -42,12 +42,12 @@ namespace tarnel {
 //    entries, until each such From node has been taken from the queue once.
 // 4. Times, in reverse topological order from "Fn" (see Node's TaskTimes and AnalyseWeb).
 //
-// The web is read through its two tables in order (NodeTable for the nodes, LinkTable for the
-// links, whose order restricted to one From node is that node's Links order: every link enters
-// and leaves both tables together), which keeps the memory walks sequential; each node keeps
-// its index in the run (AnalysisIndex), so a link's ends are found without a lookup. Nothing is
-// written before the limits have been checked; a web that is too long keeps the fields as
-// ResetAnalysis leaves them.
+// The web is read as a DenseWeb: the nodes in a topological order (the one the web's Order
+// keeps, or one found here when the web was not made through the Editor alone), the links of
+// each node together in its Links order. Pass 1 and 4 are then plain walks along the indices.
+// Nothing is written before the limits have been checked; a web that is too long keeps the
+// fields as ResetAnalysis leaves them. The writes go in table order (NodeTable for the nodes,
+// LinkTable for the links), which keeps the memory walks sequential.
 
 namespace {
 
@@ -65,145 +65,74 @@ inline bool Candidate(int32_t d, float len, int32_t& out) {
   return true;
 }
 
-// True when the time of node lies outside -32768 ... 32767; out then says so.
-inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<TimesLimit>& out) {
-  if (v >= -32768 && v <= 32767) return false;
-  out = TimesLimit{node->Key, time, v > 32767};
-  return true;
-}
-
 constexpr int32_t kNone = -1;
+using Arc = DenseWeb::Arc;
 
-// Scratch space of one run, kept between runs so that a redraw allocates little.
+// Scratch space of one run, kept between runs so that a redraw allocates little. By node index
+// unless said otherwise.
 struct Scratch {
-  std::vector<Node*> nodes;      // by index: "St", "Fn", then the link ends as the links meet them
-  std::vector<uint8_t> inTable;  // by index: in NodeTable
-
-  // By link place: the links in LinkTable order.
-  struct Arc {
-    int32_t to;
-    float len;
-  };
-  std::vector<const LinkPtr*> linkRefs;  // the table's entries; unchanged during the run
-  std::vector<Link*> linkObjects;
-  std::vector<int32_t> from;
-  std::vector<Arc> linkArcs;
-  std::vector<uint8_t> flags;  // InTree | Critical << 1 as the run found them
-  std::vector<uint8_t> marks;  // InTree | Critical << 1 as the run leaves them
-
-  // The links by From node (node i: firstArc[i] ... firstArc[i + 1] - 1), each link's place
-  // kept. Restricted to one From node, LinkTable's order is the node's Links order.
-  std::vector<int32_t> firstArc, arcLink;
-  std::vector<Arc> arcs;
-  std::vector<int32_t> nextArc;  // while sorting: the next free arc of each node
-
-  // By node.
   struct State {
-    int32_t dist;     // -1: not reached (every candidate so far < 0)
-    int32_t pending;  // pass 1: links in from nodes not yet in the order
-    int32_t tight;    // pass 2: tight links in not yet followed
+    int32_t dist;   // -1: not reached (every candidate so far < 0)
+    int32_t tight;  // pass 1: tight links in; pass 2: those not yet followed
   };
   std::vector<State> state;
-  std::vector<int32_t> order;     // pass 1: topological
+  std::vector<int32_t> order;     // topological: the indices, or one found for them
+  std::vector<int32_t> pending;   // while finding one: links in from nodes not yet in it
   std::vector<int32_t> doubtful;  // nodes with a link that may leave the range downwards
   std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
-  std::vector<int32_t> inLink;    // link place, kNone
+  std::vector<int32_t> inLink;    // arc, kNone
   std::vector<TaskTimes> times;   // of the reached nodes
-
-  // The index of the node; a node met for the first time takes the next free one. Each node
-  // keeps its index, so no lookup is needed; one that another run left is checked.
-  int32_t IndexOf(Node* p) {
-    const int32_t i = p->AnalysisIndex;
-    if (i >= 0 && static_cast<std::size_t>(i) < nodes.size() && nodes[i] == p) return i;
-    p->AnalysisIndex = static_cast<int32_t>(nodes.size());
-    nodes.push_back(p);
-    return p->AnalysisIndex;
-  }
+  std::vector<uint8_t> inTable;   // in NodeTable
+  std::vector<uint8_t> marks;     // by arc: InTree | Critical << 1 as the run leaves them
 };
 
-// Indexes the nodes and the links of the web and groups the links by From node. Nodes get
-// their indices as the links meet them; a node of NodeTable that no link meets is not reached.
-void Read(Scratch& s, const Web& web, Node* start, Node* finish) {
-  s.nodes.clear();
-  s.nodes.reserve(web.NodeTable.Count());
-  s.IndexOf(start);
-  s.IndexOf(finish);
-
-  const std::size_t m = web.LinkTable.Count();
-  s.linkRefs.resize(m);
-  s.linkObjects.resize(m);
-  s.from.resize(m);
-  s.linkArcs.resize(m);
-  s.flags.resize(m);
-  std::size_t j = 0;
-  web.LinkTable.ForEach([&](const LinkPtr& l) {
-    Link& link = *l;
-    assert(link.Nd1 && link.Nd2);
-    s.linkRefs[j] = &l;
-    s.linkObjects[j] = &link;
-    s.from[j] = s.IndexOf(link.Nd1.get());
-    s.linkArcs[j] = Scratch::Arc{s.IndexOf(link.Nd2.get()), link.Length};
-    s.flags[j] = static_cast<uint8_t>(link.InTree | link.Critical << 1);
-    ++j;
-  });
-
-  // A stable counting sort by From node; the links into each node are counted on the way.
-  const std::size_t n = s.nodes.size();
-  s.state.assign(n, Scratch::State{-1, 0, 0});
-  s.firstArc.assign(n + 1, 0);
-  for (std::size_t k = 0; k < m; ++k) {
-    ++s.firstArc[s.from[k] + 1];
-    ++s.state[s.linkArcs[k].to].pending;
+// A topological order of the nodes. False when some lie on or behind a loop, which the model
+// refuses: the search would relabel a loop until its candidates leave the range, or for ever.
+bool FindOrder(Scratch& s, const DenseWeb& d) {
+  const std::size_t n = d.NodeCount();
+  s.order.clear();
+  if (d.Sorted) {
+    s.order.resize(n);
+    for (std::size_t i = 0; i < n; ++i) s.order[i] = static_cast<int32_t>(i);
+    return true;
   }
-  for (std::size_t i = 0; i < n; ++i) s.firstArc[i + 1] += s.firstArc[i];
-  s.arcs.resize(m);
-  s.arcLink.resize(m);
-  s.nextArc.assign(s.firstArc.begin(), s.firstArc.end() - 1);
-  for (std::size_t k = 0; k < m; ++k) {
-    const int32_t a = s.nextArc[s.from[k]]++;
-    s.arcs[a] = s.linkArcs[k];
-    s.arcLink[a] = static_cast<int32_t>(k);
-  }
-
-#ifndef NDEBUG
-  // Every node's Links hold exactly its links of LinkTable, in the same order.
+  s.pending.assign(n, 0);
+  for (const Arc& a : d.Arcs) ++s.pending[a.To];
   for (std::size_t i = 0; i < n; ++i) {
-    int32_t a = s.firstArc[i];
-    s.nodes[i]->Links.ForEach([&](const LinkPtr& l) {
-      assert(a < s.firstArc[i + 1] && s.linkObjects[s.arcLink[a]] == l.get());
-      ++a;
-    });
-    assert(a == s.firstArc[i + 1]);
+    if (s.pending[i] == 0) s.order.push_back(static_cast<int32_t>(i));
   }
-#endif
+  for (std::size_t head = 0; head < s.order.size(); ++head) {
+    const int32_t u = s.order[head];
+    for (int32_t a = d.FirstArc[u]; a < d.FirstArc[u + 1]; ++a) {
+      if (--s.pending[d.Arcs[a].To] == 0) s.order.push_back(d.Arcs[a].To);
+    }
+  }
+  return s.order.size() == n;
 }
 
 enum class Pass { Ok, TooLong, Doubtful };
 
 // Pass 1 and the range checks: final distances, reachability and tight links, in topological
 // order. Notes the From nodes whose smallest candidates need the replay.
-Pass Label(Scratch& s, int32_t start) {
-  const std::size_t n = s.nodes.size();
-  s.order.clear();
-  for (std::size_t i = 0; i < n; ++i) {
-    if (s.state[i].pending == 0) s.order.push_back(static_cast<int32_t>(i));
-  }
+Pass Label(Scratch& s, const DenseWeb& d) {
+  if (!FindOrder(s, d)) return Pass::TooLong;
+  s.state.assign(d.NodeCount(), Scratch::State{-1, 0});
   s.doubtful.clear();
-  s.state[start].dist = 0;
-  for (std::size_t head = 0; head < s.order.size(); ++head) {
-    const int32_t u = s.order[head];
-    const int32_t d = s.state[u].dist;
-    const int32_t first = s.firstArc[u], last = s.firstArc[u + 1];
+  s.state[d.Start].dist = 0;
+  const Arc* arcs = d.Arcs.data();
+  Scratch::State* state = s.state.data();
+  for (const int32_t u : s.order) {
+    const int32_t dist = state[u].dist;
+    if (dist < 0) continue;  // not reached: its links are never followed
+    const int32_t first = d.FirstArc[u], last = d.FirstArc[u + 1];
     bool doubtful = false;
     for (int32_t a = first; a < last; ++a) {
-      const Scratch::Arc arc = s.arcs[a];
-      Scratch::State& t = s.state[arc.to];
-      if (--t.pending == 0) s.order.push_back(arc.to);
-      if (d < 0) continue;  // not reached: its links are never followed
+      const Arc arc = arcs[a];
       int32_t c;
-      if (!Candidate(d, arc.len, c)) return Pass::TooLong;
-      doubtful |= !(arc.len >= kLowestCandidate);  // out of range from Distance 0
-      if (c < 0) continue;                         // never beats the initial 0
+      if (!Candidate(dist, arc.Length, c)) return Pass::TooLong;
+      doubtful |= !(arc.Length >= kLowestCandidate);  // out of range from Distance 0
+      if (c < 0) continue;                             // never beats the initial 0
+      Scratch::State& t = state[arc.To];
       if (c > t.dist) {
         t.dist = c;
         t.tight = 1;
@@ -213,9 +142,6 @@ Pass Label(Scratch& s, int32_t start) {
     }
     if (doubtful) s.doubtful.push_back(u);
   }
-  // Nodes left out lie on or behind a loop, which the model refuses. The search would relabel
-  // a loop until its candidates leave the range, or for ever.
-  if (s.order.size() != n) return Pass::TooLong;
   return s.doubtful.empty() ? Pass::Ok : Pass::Doubtful;
 }
 
@@ -223,8 +149,8 @@ Pass Label(Scratch& s, int32_t start) {
 // True when some candidate leaves the range meanwhile. A replay that needs more entries than a
 // bounded multiple of the web's size stops and counts as in range: so late a first turn reads
 // a Distance that has had long to grow, and the final Distances keep the links in range.
-bool ReplayFindsTooLong(const Scratch& s, int32_t start) {
-  const std::size_t n = s.nodes.size();
+bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
+  const std::size_t n = d.NodeCount();
   std::vector<int32_t> dist(n, 0);
   std::vector<uint8_t> waiting(n, 0);  // doubtful and not taken yet
   std::size_t left = 0;
@@ -232,24 +158,24 @@ bool ReplayFindsTooLong(const Scratch& s, int32_t start) {
     if (!waiting[u]) ++left;
     waiting[u] = 1;
   }
-  const std::size_t cap = 64 * (n + s.arcs.size()) + 4096;
-  std::deque<int32_t> queue{start};
+  const std::size_t cap = 64 * (n + d.Arcs.size()) + 4096;
+  std::deque<int32_t> queue{d.Start};
   std::size_t appended = 1;
   while (!queue.empty() && left > 0) {
     const int32_t u = queue.front();
     queue.pop_front();
-    const int32_t d = dist[u];
+    const int32_t du = dist[u];
     if (waiting[u]) {
       waiting[u] = 0;
       --left;
     }
-    for (int32_t a = s.firstArc[u]; a < s.firstArc[u + 1]; ++a) {
-      const Scratch::Arc arc = s.arcs[a];
+    for (int32_t a = d.FirstArc[u]; a < d.FirstArc[u + 1]; ++a) {
+      const Arc arc = d.Arcs[a];
       int32_t c;
-      if (!Candidate(d, arc.len, c)) return true;
-      if (c >= dist[arc.to]) {
-        dist[arc.to] = c;
-        queue.push_back(arc.to);
+      if (!Candidate(du, arc.Length, c)) return true;
+      if (c >= dist[arc.To]) {
+        dist[arc.To] = c;
+        queue.push_back(arc.To);
         if (++appended > cap) return false;
       }
     }
@@ -258,24 +184,32 @@ bool ReplayFindsTooLong(const Scratch& s, int32_t start) {
 }
 
 // Pass 2: the InLink of every reached node, in the order of the last queue entries.
-void ChooseInLinks(Scratch& s, int32_t start) {
-  const std::size_t n = s.nodes.size();
-  s.inLink.assign(n, kNone);
-  s.walk.assign(1, start);
+void ChooseInLinks(Scratch& s, const DenseWeb& d) {
+  s.inLink.assign(d.NodeCount(), kNone);
+  s.walk.assign(1, d.Start);
+  const Arc* arcs = d.Arcs.data();
+  Scratch::State* state = s.state.data();
   for (std::size_t head = 0; head < s.walk.size(); ++head) {
     const int32_t u = s.walk[head];
-    const int32_t d = s.state[u].dist;
-    for (int32_t a = s.firstArc[u]; a < s.firstArc[u + 1]; ++a) {
-      const Scratch::Arc arc = s.arcs[a];
-      Scratch::State& t = s.state[arc.to];
+    const int32_t dist = state[u].dist;
+    for (int32_t a = d.FirstArc[u]; a < d.FirstArc[u + 1]; ++a) {
+      const Arc arc = arcs[a];
+      Scratch::State& t = state[arc.To];
       int32_t c;
-      if (t.dist < 0 || !Candidate(d, arc.len, c) || c != t.dist) continue;
+      if (t.dist < 0 || !Candidate(dist, arc.Length, c) || c != t.dist) continue;
       if (--t.tight == 0) {
-        s.inLink[arc.to] = s.arcLink[a];
-        s.walk.push_back(arc.to);
+        s.inLink[arc.To] = a;
+        s.walk.push_back(arc.To);
       }
     }
   }
+}
+
+// True when the time of node lies outside -32768 ... 32767; out then says so.
+inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<TimesLimit>& out) {
+  if (v >= -32768 && v <= 32767) return false;
+  out = TimesLimit{node->Key, time, v > 32767};
+  return true;
 }
 
 // The times of every reached node, from "Fn" back, in reverse topological order. Each link
@@ -287,32 +221,35 @@ void ChooseInLinks(Scratch& s, int32_t start) {
 // nodes that are not reached are passed over: such nodes have no times. A node left without a
 // link to a reached node counts as linked straight to "Fn". False when a value leaves the
 // 16-bit range; limit then says which.
-bool ComputeTimes(Scratch& s, int32_t finish, std::optional<TimesLimit>& limit) {
-  s.times.resize(s.nodes.size());
+bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
+  s.times.resize(d.NodeCount());
+  const int32_t finish = d.Finish;
   const int32_t end = s.state[finish].dist;
+  const Arc* arcs = d.Arcs.data();
+  TaskTimes* times = s.times.data();
   for (std::size_t k = s.order.size(); k-- > 0;) {
     const int32_t u = s.order[k];
     const int32_t es = s.state[u].dist;
     if (es < 0) {
-      s.times[u].EarlyStart = -1;  // read by the nodes before it
+      times[u].EarlyStart = -1;  // read by the nodes before it
       continue;
     }
-    const int32_t first = s.firstArc[u], last = s.firstArc[u + 1];
+    const int32_t first = d.FirstArc[u], last = d.FirstArc[u + 1];
     int32_t c = 0, ef = 0;
     int64_t ls = INT64_MAX, ff = INT64_MAX;
     bool linked = false;
     for (int32_t a = first; a < last; ++a) {
-      const Scratch::Arc arc = s.arcs[a];
-      [[maybe_unused]] const bool inRange = Candidate(es, arc.len, c);
+      const Arc arc = arcs[a];
+      [[maybe_unused]] const bool inRange = Candidate(es, arc.Length, c);
       assert(inRange);  // pass 1 checked every link of a reached node
       if (a == first) ef = c;
-      const TaskTimes& to = s.times[arc.to];
+      const TaskTimes& to = times[arc.To];
       if (to.EarlyStart < 0) continue;
       linked = true;
       ls = std::min(ls, int64_t{to.LateStart} - (c - es));
       ff = std::min(ff, int64_t{to.EarlyStart} - c);
     }
-    const Node* node = s.nodes[u];
+    const Node* node = d.Nodes[u];
     if (first == last) {
       const int64_t finished = int64_t{es} + LinkLengthOf(node->Length);
       if (Beyond(node, "early finish", finished, limit)) return false;
@@ -324,18 +261,18 @@ bool ComputeTimes(Scratch& s, int32_t finish, std::optional<TimesLimit>& limit) 
       ff = end - ef;
     }
     if (u == finish) ls = end;
-    if (Beyond(node, "late start", ls, limit) || Beyond(node, "free float", ff, limit) ||
-        Beyond(node, "late finish", ls + len, limit) ||
-        Beyond(node, "total float", ls - es, limit)) {
-      return false;
+    if (ls < -32768 || ls > 32767 || ff < -32768 || ff > 32767 || ls + len < -32768 ||
+        ls + len > 32767 || ls - es < -32768 || ls - es > 32767) {
+      if (Beyond(node, "late start", ls, limit) || Beyond(node, "free float", ff, limit) ||
+          Beyond(node, "late finish", ls + len, limit) ||
+          Beyond(node, "total float", ls - es, limit)) {
+        return false;
+      }
     }
     const auto late = static_cast<int32_t>(ls);
-    const auto free = static_cast<int32_t>(ff);
-    const int32_t lf = late + len;
-    const int32_t tf = late - es;
-    s.times[u] =
-        TaskTimes{static_cast<int16_t>(es), static_cast<int16_t>(ef), static_cast<int16_t>(late),
-                  static_cast<int16_t>(lf), static_cast<int16_t>(tf), static_cast<int16_t>(free)};
+    times[u] = TaskTimes{static_cast<int16_t>(es),         static_cast<int16_t>(ef),
+                         static_cast<int16_t>(late),       static_cast<int16_t>(late + len),
+                         static_cast<int16_t>(late - es), static_cast<int16_t>(ff)};
   }
   return true;
 }
@@ -344,9 +281,10 @@ bool ComputeTimes(Scratch& s, int32_t finish, std::optional<TimesLimit>& limit) 
 // InTree links: the InLinks of NodeTable's nodes. Fields are only written where they change,
 // so a repeated analysis of an unchanged web touches no link's reference count and leaves the
 // nodes' memory clean.
-void WriteNodes(Scratch& s, const Web& web, int32_t start, bool timed, bool mark) {
-  const std::size_t n = s.nodes.size();
-  s.marks.assign(s.linkObjects.size(), 0);
+void WriteNodes(Scratch& s, const DenseWeb& d, const Web& web, bool timed, bool mark) {
+  const std::size_t n = d.NodeCount();
+  const int32_t start = d.Start;
+  s.marks.assign(d.Arcs.size(), 0);
   s.inTable.assign(n, 0);
   auto write = [&](Node* nd, int32_t i) {
     const bool reached = i != kNone && s.state[i].dist >= 0;
@@ -354,17 +292,19 @@ void WriteNodes(Scratch& s, const Web& web, int32_t start, bool timed, bool mark
     const auto distance = static_cast<int16_t>(labelled ? s.state[i].dist : 0);
     if (nd->Distance != distance) nd->Distance = distance;
     if (!labelled) {
-      nd->InLink.reset();
-    } else if (nd->InLink.get() != s.linkObjects[s.inLink[i]]) {
-      nd->InLink = *s.linkRefs[s.inLink[i]];
+      if (nd->InLink) nd->InLink.reset();
+    } else if (const int32_t a = s.inLink[i]; nd->InLink.get() != d.LinkObjects[a]) {
+      nd->InLink = *d.Links[a];
     }
-    const std::optional<TaskTimes> times =
-        timed && reached ? std::optional<TaskTimes>(s.times[i]) : std::nullopt;
-    if (nd->Times != times) nd->Times = times;
+    if (timed && reached) {
+      if (nd->Times != s.times[i]) nd->Times = s.times[i];
+    } else if (nd->Times) {
+      nd->Times.reset();
+    }
   };
   web.NodeTable.ForEach([&](const NodePtr& nd) {
-    const int32_t i = nd->AnalysisIndex;
-    if (i < 0 || static_cast<std::size_t>(i) >= n || s.nodes[i] != nd.get()) {
+    const int32_t i = nd->DenseIndex;
+    if (i < 0 || static_cast<std::size_t>(i) >= n || d.Nodes[i] != nd.get()) {
       write(nd.get(), kNone);
       return;
     }
@@ -373,26 +313,28 @@ void WriteNodes(Scratch& s, const Web& web, int32_t start, bool timed, bool mark
     if (mark && s.state[i].dist >= 0 && i != start) s.marks[s.inLink[i]] = 1;
   });
   // Nodes outside NodeTable are not reset; they take only what the labelling gives them.
+  if (d.Sorted) return;  // there are none
   for (std::size_t i = 0; i < n; ++i) {
     const auto at = static_cast<int32_t>(i);
-    if (!s.inTable[i] && s.state[i].dist >= 0 && at != start) write(s.nodes[i], at);
+    if (!s.inTable[i] && s.state[i].dist >= 0 && at != start) write(d.Nodes[i], at);
   }
 }
 
 // Marks the critical path, walking back from "Fn" along the InLinks, and writes the flags of
-// every link. Only links whose flags change are written, so a repeated analysis of an
-// unchanged web reads every link once.
-void WriteLinks(Scratch& s, int32_t start, int32_t finish, bool mark) {
+// every link, in LinkTable order. Only links whose flags change are written.
+void WriteLinks(Scratch& s, const DenseWeb& d, const Web& web, bool mark) {
   if (mark) {
-    for (int32_t i = finish; i != start && s.inLink[i] != kNone; i = s.from[s.inLink[i]]) {
+    for (int32_t i = d.Finish; i != d.Start && s.inLink[i] != kNone; i = d.From[s.inLink[i]]) {
       s.marks[s.inLink[i]] |= 2;
     }
   }
-  for (std::size_t j = 0; j < s.linkObjects.size(); ++j) {
-    if (s.marks[j] == s.flags[j]) continue;
-    s.linkObjects[j]->InTree = (s.marks[j] & 1) != 0;
-    s.linkObjects[j]->Critical = (s.marks[j] & 2) != 0;
-  }
+  std::size_t place = 0;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    const uint8_t m = s.marks[d.ArcOfPlace[place++]];
+    const bool inTree = (m & 1) != 0, critical = (m & 2) != 0;
+    if (l->InTree != inTree) l->InTree = inTree;
+    if (l->Critical != critical) l->Critical = critical;
+  });
 }
 
 Scratch& TheScratch() {
@@ -415,31 +357,32 @@ void ResetAnalysis(Web& web) {
   });
 }
 
-AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed) {
+AnalysisResult AnalyseWeb(Web& web, const DenseWeb& dense, std::optional<TimesLimit>* untimed) {
   if (untimed != nullptr) untimed->reset();
-  const NodePtr startNode = web.StartNode();
-  const NodePtr finishNode = web.FinishNode();
-  if (!startNode || !finishNode) {
+  if (dense.Start < 0 || dense.Finish < 0) {
     ResetAnalysis(web);
     return AnalysisResult::Unreachable;
   }
   Scratch& s = TheScratch();
-  Read(s, web, startNode.get(), finishNode.get());
-  const int32_t start = s.IndexOf(startNode.get());  // indexed by Read
-  const int32_t finish = s.IndexOf(finishNode.get());
-  const Pass pass = Label(s, start);
-  if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, start))) {
+  const Pass pass = Label(s, dense);
+  if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, dense))) {
     ResetAnalysis(web);
     return AnalysisResult::TooLong;
   }
-  ChooseInLinks(s, start);
-  const bool done = s.inLink[finish] != kNone;
+  ChooseInLinks(s, dense);
+  const bool done = s.inLink[dense.Finish] != kNone;
   std::optional<TimesLimit> limit;
-  const bool timed = done && ComputeTimes(s, finish, limit);
+  const bool timed = done && ComputeTimes(s, dense, limit);
   if (untimed != nullptr) *untimed = std::move(limit);
-  WriteNodes(s, web, start, timed, done);
-  WriteLinks(s, start, finish, done);
+  WriteNodes(s, dense, web, timed, done);
+  WriteLinks(s, dense, web, done);
   return done ? AnalysisResult::Done : AnalysisResult::Unreachable;
+}
+
+AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed) {
+  thread_local DenseWeb dense;
+  dense.Make(web);
+  return AnalyseWeb(web, dense, untimed);
 }
 
 void MarkCriticalPath(Web& web) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "model/DenseWeb.h"
 #include "model/Web.h"
 
 namespace tarnel {
@@ -22,7 +23,10 @@ struct TimesLimit {
   // characters (literals need not share one address).
   std::string_view Time = "";
   bool Over = true;  // over 32767; false: below -32768
-  bool operator==(const TimesLimit&) const = default;
+  // The times compare by their text: the same words may stand at two addresses.
+  bool operator==(const TimesLimit& o) const {
+    return Key == o.Key && std::string_view(Time) == std::string_view(o.Time) && Over == o.Over;
+  }
 };
 
 // Clears Distance, InLink and Times of every node and InTree and Critical of every link.
@@ -45,6 +49,11 @@ void ResetAnalysis(Web& web);
 // the labelling and the result stand as they are; untimed, when given, then says why (and is
 // empty otherwise). After a limit no node has Times.
 AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed = nullptr);
+
+// The same over the web's dense arrays, made of it since it last changed (DenseWeb::Make), as
+// the refresh makes them once for all that reads the whole web.
+AnalysisResult AnalyseWeb(Web& web, const DenseWeb& dense,
+                          std::optional<TimesLimit>* untimed = nullptr);
 
 // Marks the InTree links and, walking back from "Fn" along InLink, the Critical ones.
 void MarkCriticalPath(Web& web);

@@ -29,7 +29,7 @@ struct Node {
   float Y = 0;
   KeyedTable<Link> Links;          // outgoing links, each under its link Key
   int16_t Distance = 0;            // longest distance from "St" (analysis)
-  int32_t AnalysisIndex = -1;      // the analysis's own scratch: the node's place in its last run
+  int32_t DenseIndex = -1;         // its index in the last DenseWeb made (that one's business)
   std::shared_ptr<Link> InLink;    // the link of that longest path (analysis)
   std::optional<TaskTimes> Times;  // (analysis) none: not reached, or no finished analysis
   float Length = 0;

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
+#include <utility>
+#include <vector>
 
 namespace tarnel {
 
@@ -179,6 +182,31 @@ void NodeOrder::Arrange(const std::vector<Node*>& nodes) {
   lowest_ = p;
   for (Node* n : nodes) entries_[FindOrAdd(n)].position = p++;
   testedStart_ = kNone;
+}
+
+void NodeOrder::Sequence(std::vector<const Node*>& out) const {
+  out.clear();
+  const std::size_t count = NodeCount();
+  if (count == 0) return;
+  out.reserve(count);
+  const auto range = static_cast<std::uint64_t>(highest_ - lowest_) + 1;
+  if (range <= 4 * static_cast<std::uint64_t>(count) + 64) {
+    std::vector<int> at(static_cast<std::size_t>(range), kNone);
+    for (std::size_t p = 0; p < entries_.size(); ++p) {
+      if (entries_[p].node) at[static_cast<std::size_t>(entries_[p].position - lowest_)] = static_cast<int>(p);
+    }
+    for (const int p : at) {
+      if (p != kNone) out.push_back(entries_[p].node);
+    }
+    return;
+  }
+  std::vector<std::pair<std::int64_t, const Node*>> byPosition;
+  byPosition.reserve(count);
+  for (const Entry& e : entries_) {
+    if (e.node) byPosition.emplace_back(e.position, e.node);
+  }
+  std::sort(byPosition.begin(), byPosition.end());
+  for (const auto& [position, node] : byPosition) out.push_back(node);
 }
 
 void NodeOrder::Clear() {

@@ -45,6 +45,14 @@ class NodeOrder {
   // links it does nothing.
   void Arrange(const std::vector<Node*>& nodes);
 
+  // The nodes it knows, first to last: every link goes forward in this sequence. One pass over
+  // the range of positions in use while that stays within a few times the number of nodes (a
+  // sort otherwise).
+  void Sequence(std::vector<const Node*>& out) const;
+
+  // The number of nodes it knows.
+  std::size_t NodeCount() const { return entries_.size() - freePlaces_.size(); }
+
   // Forgets every node and link.
   void Clear();
 

@@ -270,7 +270,9 @@ TEST_F(WebViewTest, SmallScalesDrawLessNeverTexts) {
     EXPECT_EQ(grid > 0, c.grid) << c.scale;
     // A dot is at least 1.5 pixels across.
     for (const SurfaceCall& d : surface.Calls("DrawCircle")) {
-      if (!c.outlines) EXPECT_GE(d.Args[2], 1.5 * 15 - 0.01) << c.scale;
+      if (!c.outlines) {
+        EXPECT_GE(d.Args[2], 1.5 * 15 - 0.01) << c.scale;
+      }
     }
   }
 }
