@@ -1,16 +1,16 @@
 #include "app/Export.h"
 
 #include <array>
-#include <ctime>
 #include <cctype>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <string_view>
 #include <utility>
 
+#include "analysis/Analysis.h"
 #include "app/ScheduleRows.h"
 #include "app/Session.h"
-#include "analysis/Analysis.h"
 #include "files/Paths.h"
 #include "files/ProjectFile.h"
 #include "files/WebFile.h"
@@ -140,8 +140,9 @@ std::string ExportPath(const std::string& path, PictureFormat filter) {
 }
 
 std::string ProjectPath(const std::string& path, ProjectFormat filter) {
-  const std::string_view extension =
-      filter == ProjectFormat::MsProjectXml ? std::string_view(".xml") : std::string_view(".planner");
+  const std::string_view extension = filter == ProjectFormat::MsProjectXml
+                                         ? std::string_view(".xml")
+                                         : std::string_view(".planner");
   return ExtensionOfName(path) == extension ? path : WithExtension(path, extension);
 }
 
@@ -215,6 +216,8 @@ void Session::PrintPicture() {
       document_.FileName().empty() ? std::string(kAppTitle) : StemOf(document_.FileName());
   const PictureView view = ShownView();
   const PrintResult printed = WithProgress("Printing " + name, [&](const Progress& progress) {
+    // At once, as for an export; the work steps aside while the print dialog shows.
+    if (!GoOn(progress, 0)) return PrintResult::Cancelled();
     return pictures_->Print(ShownPicture(frame_, view, document_.web(), ShownScheduleRows(view)),
                             name, webFolder.empty() ? DialogFolder() : webFolder, progress);
   });

@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QIODevice>
 #include <QImage>
 #include <QMarginsF>
 #include <QPageLayout>
@@ -91,14 +91,24 @@ bool DrawShare(const ViewPicture& picture, Surface& surface, const Canvas& c,
 constexpr double kPlanned = 0.1;
 
 // Progress that stays stopped once it has asked to stop, so that a part of the work that
-// cannot say it stopped (a plan) is known to have stopped. Must outlive its Reporter.
+// cannot say it stopped (a plan) is known to have stopped; and that can tell the last part done
+// again (Again), for work that goes on without knowing how far it has come. Must outlive its
+// Reporter.
 class Latch {
  public:
   explicit Latch(const Progress& progress) : progress_(progress) {}
   Progress Reporter() {
     if (!progress_) return {};
     return [this](double done) {
+      last_ = done;
       if (!stopped_ && !progress_(done)) stopped_ = true;
+      return !stopped_;
+    };
+  }
+  Progress Again() {
+    if (!progress_) return {};
+    return [this](double) {
+      if (!stopped_ && !progress_(last_)) stopped_ = true;
       return !stopped_;
     };
   }
@@ -106,6 +116,7 @@ class Latch {
 
  private:
   const Progress& progress_;
+  double last_ = 0;
   bool stopped_ = false;
 };
 
@@ -274,8 +285,9 @@ MadePicture Png(const ViewPicture& picture, const ScreenDensity& screen, const P
 
 // The bytes that Paint drew into buffer, or why there are none: noPainter when the device took
 // no painter.
-MadePicture Finished(Painted painted, const char* noPainter, QBuffer& buffer,
+MadePicture Finished(Painted painted, const char* noPainter, ReportingBuffer& buffer,
                      const Progress& progress, const ChartExtent& chart) {
+  if (buffer.Stopped()) return Stopped();  // while the writer wrote: it fails then
   switch (painted) {
     case Painted::NoPainter:
       return Failure(noPainter);
@@ -286,7 +298,7 @@ MadePicture Finished(Painted painted, const char* noPainter, QBuffer& buffer,
   }
   buffer.close();
   if (!GoOn(progress, 1)) return Stopped();
-  return Bytes(buffer.data(), chart);
+  return Bytes(buffer.Bytes(), chart);
 }
 
 // The canvas of a picture drawn by the painter surface, its texts measured as that surface
@@ -308,9 +320,9 @@ MadePicture Svg(const ViewPicture& picture, const ScreenDensity& screen, const P
   const Progress painting = Share(progress, kPlanned, 1);
   const Canvas& c = *planned;
 
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
+  // The generator writes as the drawing goes, and at its end.
+  const Progress writing = latch.Again();
+  ReportingBuffer buffer(writing, 1);
   QSvgGenerator svg;
   svg.setOutputDevice(&buffer);
   svg.setTitle(kAppTitle);
@@ -340,9 +352,10 @@ MadePicture Pdf(const ViewPicture& picture, const ScreenDensity& screen, const P
   const QPageLayout layout(size, wide > high ? QPageLayout::Landscape : QPageLayout::Portrait,
                            QMarginsF(0, 0, 0, 0), QPageLayout::Point);
 
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
+  // The writer compresses and writes the page when the painter ends, telling nothing of how far
+  // it has come: with every write the progress hears again how far the drawing came.
+  const Progress writing = latch.Again();
+  ReportingBuffer buffer(writing, 1);
   QPdfWriter pdf(&buffer);
   pdf.setCreator(kAppTitle);
   pdf.setTitle(kAppTitle);
@@ -407,10 +420,9 @@ ChartExtent Printed(const ViewPicture& picture, ChartExtent chart) {
 
 // The page that printer would print, made as a PDF document in memory.
 PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, const Canvas& c,
-                        const ScreenDensity& screen, const Progress& progress) {
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
+                        const ScreenDensity& screen, const Progress& progress,
+                        const Progress& writing) {
+  ReportingBuffer buffer(writing, 1);
   QPdfWriter pdf(&buffer);
   pdf.setCreator(kAppTitle);
   pdf.setTitle(printer.docName());
@@ -423,6 +435,7 @@ PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, con
       [&](QPainter& p, const Canvas& page) { FitOnPage(p, pdf, resolution, page, paged); },
       progress)) {
     case Painted::NoPainter:
+      if (buffer.Stopped()) return PrintResult::Cancelled();
       return PrintResult::Failed("The PDF document could not be made");
     case Painted::Stopped:
       return PrintResult::Cancelled();
@@ -431,6 +444,7 @@ PrintResult PrintToFile(const QPrinter& printer, const ViewPicture& picture, con
   }
   buffer.close();
   if (!GoOn(progress, 1)) return PrintResult::Cancelled();
+  const QByteArray& bytes = buffer.Bytes();
   return PrintResult::ToFile(QFile::encodeName(printer.outputFileName()).toStdString(),
                              std::string(bytes.constData(), static_cast<std::size_t>(bytes.size())),
                              Printed(picture, c.Chart));
@@ -455,16 +469,21 @@ MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen,
 
 PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
                            const ScreenDensity& screen,
-                           const std::function<bool(QPrinter&)>& choose, const Progress& progress) {
+                           const std::function<bool(QPrinter&)>& choose, const Progress& whole) {
   try {
+    Latch latch(whole);
+    const Progress reporter = latch.Reporter();
+    const Progress planning = Share(reporter, 0, kPlanned);
+    const Progress progress = Share(reporter, kPlanned, 1);
     PainterSurface measure(nullptr, {}, screen.DpiX, screen.DpiY);
-    const Canvas c = picture.Plan(measure);
+    const Canvas c = picture.Plan(measure, kLargestCanvasTwips, planning);
+    if (latch.Stopped()) return PrintResult::Cancelled();
     if (!Fits(c)) return PrintResult::Failed(kTooLarge);
     printer.setPageOrientation(c.Width > c.Height ? QPageLayout::Landscape : QPageLayout::Portrait);
     if (choose && !choose(printer)) return PrintResult::Cancelled();
     // A file is written as webs are, whole or not at all: the page is made in memory.
     if (printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty()) {
-      return PrintToFile(printer, picture, c, screen, progress);
+      return PrintToFile(printer, picture, c, screen, progress, latch.Again());
     }
 
     const double resolution = printer.resolution();

@@ -43,7 +43,8 @@ MadePicture MakePdf(const ViewPicture& picture, const ScreenDensity& screen,
 // picture (the schedule's table) takes as many pages as its rows need instead, scaled down to
 // fit the printable width, each page from its top with the header row. When the printer writes
 // a PDF file, the pages are made in memory instead and returned (ToFile) for the caller to
-// save: nothing is written.
+// save: nothing is written. Progress hears of the planning (before choose) to 0.1, then of the
+// pages to 1.
 PrintResult PrintOnPrinter(QPrinter& printer, const ViewPicture& picture,
                            const ScreenDensity& screen,
                            const std::function<bool(QPrinter&)>& choose = {},

@@ -180,8 +180,8 @@ std::optional<std::string> QtPrompts::ChooseImportFile(const std::string& initia
   dlg.setObjectName("DlgImport");
   dlg.setNameFilters({QStringLiteral("Plans (*.xml *.planner *.csv)"),
                       QStringLiteral("MS Project XML (*.xml)"),
-                      QStringLiteral("GNOME Planner (*.planner)"), QStringLiteral("CSV file (*.csv)"),
-                      QStringLiteral("All files (*)")});
+                      QStringLiteral("GNOME Planner (*.planner)"),
+                      QStringLiteral("CSV file (*.csv)"), QStringLiteral("All files (*)")});
   dlg.setAcceptMode(QFileDialog::AcceptOpen);
   dlg.setFileMode(QFileDialog::ExistingFile);
   dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
@@ -259,12 +259,24 @@ namespace {
 // file dialog, this progress dialog) is not left drawn over it meanwhile.
 class QtLongWork : public LongWork {
  public:
-  QtLongWork(QWidget* owner, QString label) : owner_(owner), label_(std::move(label)) {}
+  QtLongWork(QWidget* owner, QString label, LongWork*& working)
+      : owner_(owner), label_(std::move(label)), working_(working) {
+    working_ = this;
+  }
   ~QtLongWork() override {
+    if (working_ == this) working_ = nullptr;
+    SetAside();
+  }
+
+  // Ends what shows of the work until it reports again.
+  void SetAside() {
     dialog_.reset();
     if (!started_) return;
+    started_ = false;
+    shownAt_ = 0;
     QGuiApplication::restoreOverrideCursor();
     if (shown_) ShowWindow();
+    shown_ = false;
   }
 
   bool Report(double done) override {
@@ -296,7 +308,11 @@ class QtLongWork : public LongWork {
       shown_ = true;
       QCoreApplication::processEvents();
     }
-    return !dialog_->wasCanceled();
+    if (!dialog_->wasCanceled()) return true;
+    // The work may take a while to stop: the window is not left under the closed dialog.
+    if (shown_) ShowWindow();
+    shown_ = false;
+    return false;
   }
 
  private:
@@ -313,6 +329,7 @@ class QtLongWork : public LongWork {
 
   QWidget* owner_;
   QString label_;
+  LongWork*& working_;
   bool started_ = false;
   bool shown_ = false;  // the dialog has shown
   QElapsedTimer clock_;
@@ -323,7 +340,11 @@ class QtLongWork : public LongWork {
 }  // namespace
 
 std::unique_ptr<LongWork> QtPrompts::StartLongWork(const std::string& label) {
-  return std::make_unique<QtLongWork>(owner_, QString::fromStdString(label));
+  return std::make_unique<QtLongWork>(owner_, QString::fromStdString(label), working_);
+}
+
+void QtPrompts::SetLongWorkAside() {
+  if (working_ != nullptr) static_cast<QtLongWork*>(working_)->SetAside();
 }
 
 std::optional<std::string> QtPrompts::FindTask(const std::vector<std::string>& keys) {

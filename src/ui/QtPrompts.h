@@ -43,11 +43,17 @@ class QtPrompts : public Prompts {
   std::optional<std::string> FindTask(const std::vector<std::string>& keys) override;
   std::unique_ptr<LongWork> StartLongWork(const std::string& label) override;
 
+  // The long work under way, if any, steps aside for a modal dialog of its own (the print
+  // dialog): its progress dialog closes and the pointer is not busy until it reports again,
+  // when it starts anew (the window painted, a dialog after another second).
+  void SetLongWorkAside();
+
  private:
   void BeforeModal() const;
 
   QWidget* owner_;
   QMenu* actionMenu_;
+  LongWork* working_ = nullptr;  // the long work under way
   std::function<void()> beforeModal_;
 };
 

@@ -8,9 +8,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -292,7 +292,11 @@ frmTarnel::frmTarnel(std::string programFolder, std::string documentsFolder, Pro
         std::make_unique<QtPrompts>(this, Menu(MenuItem::mnuEdit), [this] { client_->update(); });
     prompts = ownPrompts_.get();
   }
-  pictures_ = std::make_unique<QtPictureOutput>(client_, [this] { client_->update(); });
+  // The print dialog: the long work of the print steps aside for it.
+  pictures_ = std::make_unique<QtPictureOutput>(client_, [this] {
+    client_->update();
+    if (ownPrompts_) ownPrompts_->SetLongWorkAside();
+  });
   app_ = std::make_unique<Session>(*this, client_->surface(), *prompts, locale_,
                                    std::move(programFolder), std::move(documentsFolder),
                                    pictures_.get());

@@ -41,6 +41,21 @@ class PictureOutputTest : public ::testing::Test, protected WebWorld {
 
   QString PathOf(const char* name) const { return folder.filePath(name); }
 
+  // 600 tasks over 40 x 15 grid points, some linked, analysed.
+  void ManyTasks() {
+    web.Clear();
+    for (int i = 0; i < 600; ++i) {
+      Task(std::to_string(i), 1, static_cast<float>(500 * (1 + i % 40)),
+           static_cast<float>(500 * (1 + i / 40)));
+    }
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      const NodePtr next = N(std::to_string((std::stoi(n->Key) * 7 + 3) % 600));
+      if (next && std::stoi(next->Key) > std::stoi(n->Key)) Join(n, next);
+    });
+    Rebuild();
+    ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  }
+
   static QByteArray Bytes(const MadePicture& made) {
     return QByteArray(made.Bytes.data(), static_cast<qsizetype>(made.Bytes.size()));
   }
@@ -225,18 +240,8 @@ TEST_F(PictureOutputTest, AProgressThatAsksToStopMakesNothing) {
 
 // The PNG writer tells nothing, but the progress hears of it as its bytes come, and a stop
 // there stops it.
-TEST_F(PictureOutputTest, APngReportsWhileItIsWrittenAndStopsThere) {
-  web.Clear();
-  for (int i = 0; i < 600; ++i) {
-    Task(std::to_string(i), 1, static_cast<float>(500 * (1 + i % 40)),
-         static_cast<float>(500 * (1 + i / 40)));
-  }
-  web.NodeTable.ForEach([&](const NodePtr& n) {
-    const NodePtr next = N(std::to_string((std::stoi(n->Key) * 7 + 3) % 600));
-    if (next && std::stoi(next->Key) > std::stoi(n->Key)) Join(n, next);
-  });
-  Rebuild();
-  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+TEST_F(PictureOutputTest, APngOrAPdfReportsWhileItIsWrittenAndAPngStopsThere) {
+  ManyTasks();
   constexpr double kRasterised = 0.6;
   std::vector<double> writing;
   const MadePicture made = MakePng(Picture(PictureView::Edit), screen, [&](double done) {
@@ -255,6 +260,16 @@ TEST_F(PictureOutputTest, APngReportsWhileItIsWrittenAndStopsThere) {
   EXPECT_TRUE(stoppedWriting);
   EXPECT_TRUE(stopped.Cancelled);
   EXPECT_TRUE(stopped.Bytes.empty());
+
+  // A PDF's writer compresses and writes its page when the drawing has ended: the progress
+  // hears again how far the drawing came with every write.
+  std::vector<double> pdf;
+  ASSERT_TRUE(MakePdf(Picture(PictureView::Edit), screen, [&](double done) {
+                pdf.push_back(done);
+                return true;
+              }).Ok);
+  ASSERT_GE(pdf.size(), 2u);
+  EXPECT_GE(std::count(pdf.begin(), pdf.end(), pdf[pdf.size() - 2]), 3);
 }
 
 TEST_F(PictureOutputTest, APdfPrinterGivesItsPageInMemoryTurnedToTheCanvas) {
@@ -282,6 +297,42 @@ TEST_F(PictureOutputTest, APdfPrinterGivesItsPageInMemoryTurnedToTheCanvas) {
   tall.setOutputFileName(PathOf("tall.pdf"));
   EXPECT_EQ(PrintOnPrinter(tall, Picture(), screen).Status, PrintStatus::ToFile);
   EXPECT_EQ(tall.pageLayout().orientation(), QPageLayout::Portrait);
+}
+
+// The plan comes before the print dialog, which needs the page's orientation: its progress is
+// heard there, and a stop there opens no dialog.
+TEST_F(PictureOutputTest, APrintReportsItsPlanBeforeThePrintDialog) {
+  ManyTasks();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(PathOf("many.pdf"));
+  std::vector<double> reports;
+  std::size_t beforeDialog = 0;
+  const PrintResult printed = PrintOnPrinter(
+      printer, Picture(PictureView::Edit), screen,
+      [&](QPrinter&) {
+        beforeDialog = reports.size();
+        return true;
+      },
+      [&](double done) {
+        reports.push_back(done);
+        return true;
+      });
+  EXPECT_EQ(printed.Status, PrintStatus::ToFile);
+  EXPECT_GE(beforeDialog, 2u);
+  EXPECT_GT(reports.size(), beforeDialog);
+  EXPECT_TRUE(std::is_sorted(reports.begin(), reports.end()));
+
+  bool asked = false;
+  const PrintResult stopped = PrintOnPrinter(
+      printer, Picture(PictureView::Edit), screen,
+      [&](QPrinter&) {
+        asked = true;
+        return true;
+      },
+      [](double) { return false; });
+  EXPECT_EQ(stopped.Status, PrintStatus::Cancelled);
+  EXPECT_FALSE(asked);
 }
 
 TEST_F(PictureOutputTest, ThePrintDialogProposesTheWebsNameWithPdf) {

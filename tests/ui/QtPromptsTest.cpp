@@ -274,41 +274,72 @@ class PaintCounter : public QWidget {
   void paintEvent(QPaintEvent*) override { ++Paints; }
 };
 
-TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowAtStartAndEnd) {
+TEST_F(QtPromptsTest, LongWorkKeepsItsDialogLiveOnOneValueAndPaintsTheWindowWhereDialogsWere) {
   PaintCounter window;
   window.resize(300, 200);
   window.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
   QtPrompts prompts(&window, nullptr);
+  const auto dialog = [&] { return window.findChild<QProgressDialog*>("ProgressDialog"); };
+  // Reports of one value, 5 ms of work apart, until done() or a stop, for ten seconds at most;
+  // false on a stop.
+  const auto dwell = [&](LongWork& work, const std::function<bool()>& done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 10000 && !done()) {
+      QElapsedTimer spin;
+      spin.start();
+      while (spin.elapsed() < 5) {
+      }
+      if (!work.Report(0.5)) return false;
+    }
+    return true;
+  };
+
   std::unique_ptr<LongWork> work = prompts.StartLongWork("Reading big.xml");
   int paints = window.Paints;
   ASSERT_TRUE(work->Report(0));
   EXPECT_GT(window.Paints, paints) << "painted at once, where a dialog may just have closed";
-
   // The work dwells on one value: the dialog shows all the same, and a Cancel pressed from the
-  // event loop stops the work.
+  // event loop stops the work; the window is painted where the dialog was.
   bool shown = false;
   QTimer::singleShot(1500, [&] {
-    auto* d = window.findChild<QProgressDialog*>("ProgressDialog");
-    ASSERT_NE(d, nullptr);
-    shown = d->isVisible();
-    if (auto* cancel = d->findChild<QPushButton*>()) cancel->click();
+    ASSERT_NE(dialog(), nullptr);
+    shown = dialog()->isVisible();
+    paints = window.Paints;
+    if (auto* cancel = dialog()->findChild<QPushButton*>()) cancel->click();
   });
-  QElapsedTimer clock;
-  clock.start();
-  bool goOn = true;
-  while (goOn && clock.elapsed() < 10000) {
-    QElapsedTimer spin;
-    spin.start();
-    while (spin.elapsed() < 5) {
-    }
-    goOn = work->Report(0.5);
-  }
-  EXPECT_FALSE(goOn) << "Cancel stops the work";
+  EXPECT_FALSE(dwell(*work, [] { return false; })) << "Cancel stops the work";
   EXPECT_TRUE(shown);
+  EXPECT_GT(window.Paints, paints);
+  work.reset();
+
+  // A work that ends with its dialog on show paints the window where it was.
+  work = prompts.StartLongWork("Reading big.xml");
+  ASSERT_TRUE(work->Report(0));
+  ASSERT_TRUE(dwell(*work, [&] { return dialog() != nullptr && dialog()->isVisible(); }));
+  ASSERT_TRUE(dialog()->isVisible());
   paints = window.Paints;
   work.reset();
-  EXPECT_GT(window.Paints, paints) << "painted again where the progress dialog was";
+  EXPECT_GT(window.Paints, paints);
+}
+
+// The print dialog of a print's long work: the work steps aside while it shows, and starts
+// anew at its next report.
+TEST_F(QtPromptsTest, LongWorkStepsAsideForADialogOfItsOwn) {
+  prompts.SetLongWorkAside();  // no work under way: nothing happens
+  std::unique_ptr<LongWork> work = prompts.StartLongWork("Printing plan");
+  ASSERT_TRUE(work->Report(0));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+  prompts.SetLongWorkAside();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  EXPECT_EQ(owner.findChild<QProgressDialog*>("ProgressDialog"), nullptr);
+  ASSERT_TRUE(work->Report(0.5));
+  ASSERT_NE(QGuiApplication::overrideCursor(), nullptr) << "busy again";
+  EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+  work.reset();
+  EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+  prompts.SetLongWorkAside();  // the work has ended: nothing happens
 }
 
 TEST_F(QtPromptsTest, NodeDialogShowsTheTextsAndReturnsWhatWasTyped) {
