@@ -376,7 +376,8 @@ void frmTarnel::BuildMenus() {
   AddItem(mode, M::mnuModeEdit, "Edit Mode", true)->setChecked(true);
   bar->addMenu(mode);
 
-  // The action menu: only ever a pop-up at the pointer, never in the menu bar.
+  // The action menu: only ever a pop-up at the pointer, never visible in the menu bar. It is the
+  // bar's all the same, so that a screen reader finds it and its items, as the other menus'.
   QMenu* edit = AddMenu(M::mnuEdit, "Edit");
   AddItem(edit, M::mnuEditAddNode, "Add Node");
   AddItem(edit, M::mnuEditEditNode, "Edit Node");
@@ -390,6 +391,13 @@ void frmTarnel::BuildMenus() {
   AddSeparator(edit, "mnuSep6");
   AddItem(edit, M::mnuEditUndo, "Undo");
   AddItem(edit, M::mnuEditRedo, "Redo");
+  // Through an action of its own: a hidden action is a disabled one, and the menu's own action
+  // tells whether it is enabled.
+  auto* inBar = new QAction(edit->title(), bar);
+  inBar->setObjectName("mnuEditInBar");
+  inBar->setMenu(edit);
+  inBar->setVisible(false);
+  bar->addAction(inBar);
 
   QMenu* analyse = AddMenu(M::mnuAnalyse, "Analysis");
   AddItem(analyse, M::mnuAnalyseCriticalTree, "Critical Path", true)->setChecked(true);

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
@@ -37,9 +38,8 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
   for (const QAction* a : window->menuBar()->actions()) {
     if (a->isVisible()) bar << a->objectName() + "=" + a->text();
   }
-  EXPECT_EQ(bar,
-            QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuView=View",
-                         "mnuHelp=Help"}));
+  EXPECT_EQ(bar, QStringList({"mnuFile=File", "mnuMode=Mode", "mnuAnalyse=Analysis", "mnuView=View",
+                              "mnuHelp=Help"}));
   QMenu* edit = window->findChild<QMenu*>("mnuEdit");
   ASSERT_NE(edit, nullptr);
   EXPECT_EQ(edit->title(), "Edit");
@@ -67,8 +67,7 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
         {"mnuSep2", "-", false, true},
         {"mnuExit", "Exit", false, true}}},
       {M::mnuMode,
-       {{"mnuModeAnalyse", "Analyse Mode", false, true},
-        {"mnuModeEdit", "Edit Mode", true, true}}},
+       {{"mnuModeAnalyse", "Analyse Mode", false, true}, {"mnuModeEdit", "Edit Mode", true, true}}},
       {M::mnuEdit,
        {{"mnuEditAddNode", "Add Node", false, true},
         {"mnuEditEditNode", "Edit Node", false, false},
@@ -135,6 +134,35 @@ TEST_F(frmTarnelTest, StartsWithTheDesignedWindowAndMenuBar) {
     EXPECT_TRUE(a->shortcuts().isEmpty()) << a->objectName().toStdString();
     EXPECT_FALSE(a->text().contains('&')) << a->objectName().toStdString();
   }
+}
+
+// A screen reader finds the action menu, never visible in the menu bar, and its items as it
+// finds the other menus', and sees it while it is open.
+TEST_F(frmTarnelTest, TheActionMenuIsOnTheAccessibilityTreeWithItsItems) {
+  QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(window->menuBar());
+  ASSERT_NE(bar, nullptr);
+  QAccessibleInterface* edit = nullptr;
+  for (int i = 0; i < bar->childCount(); ++i) {
+    if (bar->child(i)->text(QAccessible::Name) == "Edit") edit = bar->child(i);
+  }
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(edit->childCount(), 1);
+  QAccessibleInterface* popup = edit->child(0);
+  EXPECT_EQ(popup->role(), QAccessible::PopupMenu);
+  QStringList items;
+  for (int i = 0; i < popup->childCount(); ++i) {
+    if (popup->child(i)->role() != QAccessible::Separator) {
+      items << popup->child(i)->text(QAccessible::Name);
+    }
+  }
+  EXPECT_EQ(items, QStringList({"Add Node", "Edit Node", "Delete Node", "Add Link", "Delete Link",
+                                "Clear Selection", "Analyse Mode", "Undo", "Redo"}));
+  EXPECT_TRUE(popup->state().invisible);
+  QMenu* menu = window->Menu(M::mnuEdit);
+  menu->popup(window->mapToGlobal(QPoint(40, 60)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+  EXPECT_FALSE(popup->state().invisible) << "open";
+  menu->hide();
 }
 
 TEST_F(frmTarnelTest, MenuItemsRunTheirCommandsAndOnlyTheCommandsSetTheTicks) {
