@@ -14,7 +14,8 @@ float SnapCoordinate(float v) {
   const auto r = static_cast<int32_t>(RoundHalfEven(v));
   const int32_t base = DivToZero(r, 500) * 500;
   const int32_t snapped = (v > static_cast<float>(base) + 250) ? base + 500 : base;
-  return static_cast<float>(std::clamp<int32_t>(snapped, -32500, 32500));
+  const auto limit = static_cast<int32_t>(kGridLimit);
+  return static_cast<float>(std::clamp<int32_t>(snapped, -limit, limit));
 }
 
 void SnapToGrid(float& X, float& Y) {

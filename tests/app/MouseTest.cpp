@@ -152,9 +152,12 @@ TEST_F(MouseTest, DragRedrawsOncePerGridStepAndMarksNothing) {
   w->MouseMove(0, 4000, 4000);
   EXPECT_EQ(surface.Clears(), before + 1);
   EXPECT_EQ(A->X, 1500);
-  w->MouseMove(kLeftButton, 40000, -40000);  // beyond the grid: held at its edge
-  EXPECT_EQ(A->X, 32500);
-  EXPECT_EQ(A->Y, -32500);
+  w->MouseMove(kLeftButton, 40000, -40000);  // far out: the grid reaches that far
+  EXPECT_EQ(A->X, 40000);
+  EXPECT_EQ(A->Y, -40000);
+  w->MouseMove(kLeftButton, 1e9f, -1e9f);  // beyond the grid: held at its edge
+  EXPECT_EQ(A->X, kGridLimit);
+  EXPECT_EQ(A->Y, -kGridLimit);
   EXPECT_FALSE(doc().Modified());
   EXPECT_FALSE(web().DirtyWeb);
   EXPECT_EQ(selection().ToNode, B);
@@ -246,13 +249,22 @@ TEST_F(MouseTest, RightPressOnGroundWithASelectionOffersAddNodeThere) {
   EXPECT_EQ(d->X, 4000);
   EXPECT_EQ(d->Y, 2000);
   EXPECT_TRUE(frame.Enabled(M::mnuEditAddNode));
-  // A press beyond the grid's range is held at its edge.
+  // A press far out adds the node there; one beyond the grid's range is held at its edge.
   prompts.NodeEntries.push_back({"Far", "1", false});
-  RightPressChoosing(40000, -40000, M::mnuEditAddNode);
+  RightPressChoosing(66130, -40100, M::mnuEditAddNode);
   const NodePtr far = web().NodeTable.Item("Far");
   ASSERT_TRUE(far);
-  EXPECT_EQ(far->X, 32500);
-  EXPECT_EQ(far->Y, -32500);
+  EXPECT_EQ(far->X, 66000);
+  EXPECT_EQ(far->Y, -40000);
+  w->MouseDown(kLeftButton, 66100, -40100);  // and a press there finds it
+  EXPECT_EQ(selection().FromNode, far);
+  w->MouseDown(kLeftButton, 0, 0);
+  prompts.NodeEntries.push_back({"Farther", "1", false});
+  RightPressChoosing(1e9f, -1e9f, M::mnuEditAddNode);
+  const NodePtr farther = web().NodeTable.Item("Farther");
+  ASSERT_TRUE(farther);
+  EXPECT_EQ(farther->X, kGridLimit);
+  EXPECT_EQ(farther->Y, -kGridLimit);
 }
 
 TEST_F(MouseTest, AnalyseModeRightPressOpensNoMenuButSelectsAndRedraws) {

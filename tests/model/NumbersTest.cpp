@@ -163,7 +163,9 @@ TEST(Grid, SnapToGrid) {
   const std::pair<float, float> cases[] = {
       {250, 0},       {251, 500},    {749, 500},       {751, 1000},     {0, 0},
       {-300, 0},      {-800, -500},  {-1000, -1000},   {750, 500},      {32500, 32500},
-      {32760, 32500}, {1e9f, 32500}, {-32999, -32500}, {-1e9f, -32500}, {32749, 32500}};
+      {32760, 33000}, {32749, 32500}, {66120, 66000},  {-32999, -32500},
+      // beyond the whole numbers that a single holds exactly: held at the grid's edge
+      {16777000, 16777000}, {16777216, 16777000}, {1e9f, 16777000}, {-1e9f, -16777000}};
   for (auto [in, out] : cases) EXPECT_EQ(SnapCoordinate(in), out) << in;
   float x = 251, y = 749;
   SnapToGrid(x, y);
@@ -183,7 +185,8 @@ TEST(Grid, HomePositions) {
       {3260, 2600, {500, 1000}, {3000, 1000}},
       {1000, 300, {500, 0}, {500, 0}},  // negative Y snaps toward zero
       {1000, -900, {500, -500}, {500, -500}},
-      {1e7f, 7000, {500, 3000}, {32500, 3000}},  // too wide: clamped
+      {1e7f, 7000, {500, 3000}, {9999500, 3000}},
+      {1e9f, 7000, {500, 3000}, {16777000, 3000}},  // too wide: clamped
   };
   for (const Case& c : cases) {
     const HomePositions hp = ComputeHomePositions(c.w, c.h);
