@@ -120,7 +120,6 @@ Rect NodesReach(const Web& web, Surface& s) {
 
 HomePositions CanvasHomePositions(const Web& web, float Width, float Height, float ClientWidth,
                                   float ClientHeight) {
-  (void)ClientHeight;  // the height is the window's: see the header
   const Node* start = web.StartNode().get();
   const Node* finish = web.FinishNode().get();
   Rect tasks;
@@ -143,6 +142,15 @@ HomePositions CanvasHomePositions(const Web& web, float Width, float Height, flo
     hp.Finish.X = AsFloat(tasks.Right + kHomeMargin - kGridStep);
     float y = hp.Finish.Y;
     SnapToGrid(hp.Finish.X, y);
+  }
+  // Where a task passes the client area's top or bottom, both at the canvas's middle height.
+  if (tasks.Top < 0 || tasks.Bottom > ClientHeight) {
+    const double top = std::min(0.0, tasks.Top - kHomeMargin);
+    const double bottom = std::max(static_cast<double>(ClientHeight), tasks.Bottom + kHomeMargin);
+    float x = 0;
+    float y = AsFloat((top + bottom) / 2);
+    SnapToGrid(x, y);
+    hp.Start.Y = hp.Finish.Y = y;
   }
   return hp;
 }

@@ -41,12 +41,15 @@ Rect WebCanvas(const Rect& reach, double ClientWidth, double ClientHeight);
 // Where the nodes' pictures reach (each node's circle and key, measured on s).
 Rect NodesReach(const Web& web, Surface& s);
 
-// The home positions of "St" and "Fn": at the left and right edges of the canvas, at the
-// window's middle height. Where the tasks' centres lie inside the client area across, those of
-// a window of this outer size (ComputeHomePositions); where a task's centre passes its left or
+// The home positions of "St" and "Fn": at the middle of the left and right edges of the canvas.
+// Where the tasks' centres lie inside the client area, those of a window of this outer size
+// (ComputeHomePositions), as always. Where a task's centre passes the client area's left or
 // right edge (or, on the right, stands at or right of that home, as a laid-out web's may), the
-// canvas's edge on that side lies two grid steps beyond the outermost task there, so "St"
-// stands one step left of the leftmost task or "Fn" one step right of the rightmost one. "St" and "Fn" themselves (the entries under those keys) do not count.
+// canvas's edge on that side lies two grid steps beyond the outermost task there, so "St" stands
+// one step left of the leftmost task or "Fn" one step right of the rightmost one. Where a task's
+// centre passes the top or the bottom, both stand at the middle height of the canvas, which
+// reaches two grid steps beyond the outermost tasks there (and holds the client area). "St" and
+// "Fn" themselves (the entries under those keys) do not count.
 HomePositions CanvasHomePositions(const Web& web, float Width, float Height, float ClientWidth,
                                   float ClientHeight);
 

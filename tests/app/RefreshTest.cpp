@@ -83,7 +83,7 @@ TEST_F(RefreshTest, EditModeDrawsTheEditViewWithTheSelection) {
 TEST_F(RefreshTest, StartAndFinishFollowTheWindowInEditModeOnly) {
   frame.W = 8265;
   frame.H = 7410;
-  Task("A", 1, 2000, 2000);
+  Task("A", 1, 2000, 0);  // inside the client area of both sizes below
   Refresh();
   ExpectAt("St", 500, 3500);   // (7410 - 500) div 2 = 3455 -> 3500
   ExpectAt("Fn", 8000, 3500);  // 7765 -> 8000
@@ -93,7 +93,7 @@ TEST_F(RefreshTest, StartAndFinishFollowTheWindowInEditModeOnly) {
   Refresh();
   ExpectAt("St", 500, 0);  // 250 lies halfway and snaps down
   ExpectAt("Fn", 4500, 0);
-  ExpectAt("A", 2000, 2000);
+  ExpectAt("A", 2000, 0);
 
   AnalyseMode();
   frame.W = 9000;

@@ -310,9 +310,10 @@ TEST_F(WebViewTest, StartAndFinishStandAtTheCanvasEdges) {
       {{{2000, 2000}, {8000, 3500}}, window.Start, {8500, 3500}},
       {{{2000, 2000}, {20000, 3000}}, {500, 3500}, {20500, 3500}},  // past the right edge
       {{{-3000, 2000}, {4000, 2000}}, {-3500, 3500}, window.Finish},  // past the left edge
-      // Past the bottom or the top: at the window's middle height all the same.
-      {{{2000, 20000}}, window.Start, window.Finish},
-      {{{2000, -6000}, {9000.4f, 100}}, window.Start, {9500, 3500}},  // Fn's X snapped
+      // Past the bottom or the top: at the canvas's middle height, from 0 ... 21000 and
+      // -7000 ... 6510 (-245 snaps toward zero).
+      {{{2000, 20000}}, {500, 10500}, {window.Finish.X, 10500}},
+      {{{2000, -6000}, {9000.4f, 100}}, {500, 0}, {9500, 0}},  // Fn's X snapped
   };
   for (const Case& c : cases) {
     web.Clear();
