@@ -78,7 +78,9 @@ void Viewport::DrawGantt(Surface& s, const Web& web) const {
 Rect Viewport::FitArea() const {
   const Rect reach = index_.Reach();
   if (reach.Empty()) return Rect{0, 0, clientWidth_, clientHeight_};
-  return reach.Grown(kFitMargin);
+  // The canvas too, so that the fitted view shows all there is to scroll to: no scroll bar
+  // stays with a sliver to move.
+  return reach.Grown(kFitMargin).United(canvas_);
 }
 
 double Viewport::Smallest() const {

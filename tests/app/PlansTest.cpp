@@ -96,6 +96,9 @@ TEST_F(PlansTest, ImportReplacesTheWebWithAnUnnamedOneLaidOutAndCountsWhatWasLef
     EXPECT_GE(t.ViewY(n->Y), 0) << n->Key;
     EXPECT_LE(t.ViewY(n->Y), frame.ClientHeight()) << n->Key;
   });
+  // Nothing is left to scroll to.
+  EXPECT_LE(frame.Bars.Horizontal.Length, frame.Bars.Horizontal.Page + 0.5);
+  EXPECT_LE(frame.Bars.Vertical.Length, frame.Bars.Vertical.Page + 0.5);
   // A save asks where to put the web file.
   prompts.Files.push_back(std::nullopt);
   w->Click(M::mnuFileSave);
