@@ -500,6 +500,16 @@ void Session::ImportWeb() {
     return;
   }
   RefreshDisplay();
+  // A plan laid out wider or taller than the window comes in whole in view, as Fit Web shows it;
+  // one that the window holds shows as an opened web does.
+  if (ShowsNodes()) {
+    Index();
+    const Rect& canvas = port_.canvas();
+    if (canvas.Width() > frame_.ClientWidth() || canvas.Height() > frame_.ClientHeight()) {
+      port_.Fit();
+      Show(Picture::View);
+    }
+  }
   if (!imported.LeftOut.empty()) prompts_.Message(imported.LeftOut, "", Icon::None, Buttons::OK);
 }
 

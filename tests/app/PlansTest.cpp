@@ -87,10 +87,27 @@ TEST_F(PlansTest, ImportReplacesTheWebWithAnUnnamedOneLaidOutAndCountsWhatWasLef
       EXPECT_LT(l->Nd1->X, l->Nd2->X) << l->Key;
     }
   });
+  // Laid out wider than the window, it comes in whole in view.
+  const ViewTransform t = w->viewport().transform();
+  EXPECT_LT(t.Scale, 1);
+  web().NodeTable.ForEach([&](const NodePtr& n) {
+    EXPECT_GE(t.ViewX(n->X), 0) << n->Key;
+    EXPECT_LE(t.ViewX(n->X), frame.ClientWidth()) << n->Key;
+    EXPECT_GE(t.ViewY(n->Y), 0) << n->Key;
+    EXPECT_LE(t.ViewY(n->Y), frame.ClientHeight()) << n->Key;
+  });
   // A save asks where to put the web file.
   prompts.Files.push_back(std::nullopt);
   w->Click(M::mnuFileSave);
   EXPECT_EQ(prompts.FileRequests.back().Title, "Save File");
+
+  // A plan that the window holds shows at 100 % from the origin, as an opened web does.
+  const std::string small = dir.File("small.csv");
+  WriteFileText(small, "Key,Length,Predecessors\nA,1,\nB,2,A\n");
+  prompts.ImportFiles.push_back(small);
+  w->Click(M::mnuFileImport);
+  EXPECT_EQ(Keys(), (std::vector<std::string>{"A", "B"}));
+  EXPECT_TRUE(w->viewport().transform().Identity());
 }
 
 TEST_F(PlansTest, AFileThatIsNoPlanGetsOneBoxAndLeavesTheWebEmpty) {
