@@ -117,6 +117,46 @@ void BM_RefreshAfterEditDelete(benchmark::State& state) {
   RefreshAfterEdit(state, Step::DeleteHub, MenuItem::mnuAnalyseCriticalTree);
 }
 
+// One move of a drag in Analyse Mode in the critical path view: a left press on a task inside
+// the client area, then moves 500 twips to the right and back, each until the picture is made.
+void BM_DragInAnalyseMode(benchmark::State& state) {
+  Window w;
+  if (!w.Open(Step::Move, MenuItem::mnuAnalyseCriticalTree)) {
+    state.SkipWithError("the window did not open the web and go to Analyse Mode");
+    return;
+  }
+  Session& app = w.window->app();
+  const Web& web = app.document().web();
+  NodePtr task;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (!task && !IsReservedKey(n->Key) && n->X >= 1000 && n->X <= 10000 && n->Y >= 1000 &&
+        n->Y <= 10000) {
+      task = n;
+    }
+  });
+  if (!task) {
+    state.SkipWithError("no task inside the client area");
+    return;
+  }
+  const float x = task->X, y = task->Y;
+  app.MouseDown(kLeftButton, x, y);
+  if (app.selection().FromNode != task) {
+    state.SkipWithError("the press did not take the task");
+    return;
+  }
+  bool right = true;
+  for (auto _ : state) {
+    app.MouseMove(kLeftButton, right ? x + 500 : x, y);
+    right = !right;
+    w.window->client().update();
+    benchmark::DoNotOptimize(w.window->grab());
+  }
+  app.MouseUp(kLeftButton, x, y);
+  if (!w.prompts.Texts().empty()) state.SkipWithError("the window showed a message");
+}
+
+BENCHMARK(BM_DragInAnalyseMode)->Name("BM_DragInAnalyseMode/random32k")->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_RefreshAfterEditCritical)
     ->Name("BM_RefreshAfterEdit/random32k_critical")
     ->Unit(benchmark::kMillisecond);
