@@ -42,11 +42,11 @@ namespace tarnel {
 //    entries, until each such From node has been taken from the queue once.
 // 4. Times, in reverse topological order from "Fn" (see Node's TaskTimes and AnalyseWeb).
 //
-// The web is read as a DenseWeb: the nodes in NodeTable order with a topological order of them
-// (the one the web's Order keeps, or one found here when the web was not made through the
-// Editor alone), the links of each node together in its Links order. The passes walk these
-// arrays only; the nodes and links themselves are read and written in table order (NodeTable
-// for the nodes, LinkTable for the links), which keeps those memory walks sequential. Nothing
+// The web is read as a DenseWeb: the nodes in a topological order (the one the web's Order
+// keeps, or one found here when the web was not made through the Editor alone), the links of
+// each node together in its Links order. The passes walk these arrays only; the nodes and links
+// themselves are written in table order (NodeTable for the nodes, LinkTable for the links),
+// which keeps those memory walks sequential. Nothing
 // is written before the limits have been checked; a web that is too long keeps the fields as
 // ResetAnalysis leaves them.
 
@@ -77,8 +77,7 @@ struct Scratch {
     int32_t tight;  // pass 1: tight links in; pass 2: those not yet followed
   };
   std::vector<State> state;
-  const std::vector<int32_t>* order = nullptr;  // topological: the DenseWeb's, or found
-  std::vector<int32_t> found;     // one found for a DenseWeb without
+  std::vector<int32_t> order;     // topological: the indices, or one found for them
   std::vector<int32_t> pending;   // while finding one: links in from nodes not yet in it
   std::vector<int32_t> doubtful;  // nodes with a link that may leave the range downwards
   std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
@@ -92,13 +91,13 @@ struct Scratch {
 // refuses: the search would relabel a loop until its candidates leave the range, or for ever.
 bool FindOrder(Scratch& s, const DenseWeb& d) {
   const std::size_t n = d.NodeCount();
+  std::vector<int32_t>& found = s.order;
+  found.clear();
   if (d.Sorted) {
-    s.order = &d.Order;
+    found.resize(n);
+    for (std::size_t i = 0; i < n; ++i) found[i] = static_cast<int32_t>(i);
     return true;
   }
-  std::vector<int32_t>& found = s.found;
-  s.order = &found;
-  found.clear();
   s.pending.assign(n, 0);
   for (const Arc& a : d.Arcs) ++s.pending[a.To];
   for (std::size_t i = 0; i < n; ++i) {
@@ -124,7 +123,7 @@ Pass Label(Scratch& s, const DenseWeb& d) {
   s.state[d.Start].dist = 0;
   const Arc* arcs = d.Arcs.data();
   Scratch::State* state = s.state.data();
-  for (const int32_t u : *s.order) {
+  for (const int32_t u : s.order) {
     const int32_t dist = state[u].dist;
     if (dist < 0) continue;  // not reached: its links are never followed
     const int32_t first = d.FirstArc[u], last = d.FirstArc[u + 1];
@@ -232,7 +231,7 @@ bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limi
   const int32_t end = s.state[finish].dist;
   const Arc* arcs = d.Arcs.data();
   TaskTimes* times = s.times.data();
-  const std::vector<int32_t>& order = *s.order;
+  const std::vector<int32_t>& order = s.order;
   for (std::size_t k = order.size(); k-- > 0;) {
     const int32_t u = order[k];
     const int32_t es = s.state[u].dist;
@@ -303,13 +302,13 @@ void WriteNodes(Scratch& s, const DenseWeb& d, bool timed, bool mark) {
       nd->Times.reset();
     }
   };
-  for (std::size_t i = 0; i < d.TableNodes; ++i) {
-    const auto at = static_cast<int32_t>(i);
-    write(d.Nodes[i], at);
-    if (mark && s.state[i].dist >= 0 && at != start) s.marks[d.PlaceOfArc[s.inLink[i]]] = 1;
+  for (const int32_t i : d.TableIndex) {
+    write(d.Nodes[i], i);
+    if (mark && s.state[i].dist >= 0 && i != start) s.marks[d.PlaceOfArc[s.inLink[i]]] = 1;
   }
-  // Nodes outside NodeTable are not reset; they take only what the labelling gives them.
-  for (std::size_t i = d.TableNodes; i < n; ++i) {
+  // Nodes outside NodeTable (the ends of links only) are not reset; they take only what the
+  // labelling gives them.
+  for (std::size_t i = d.TableIndex.size(); i < n; ++i) {
     const auto at = static_cast<int32_t>(i);
     if (s.state[i].dist >= 0 && at != start) write(d.Nodes[i], at);
   }

@@ -4,57 +4,57 @@
 
 namespace tarnel {
 
-int32_t DenseWeb::IndexOf(Node* n) {
-  const int32_t i = n->DenseIndex;
-  if (i >= 0 && static_cast<std::size_t>(i) < Nodes.size() && Nodes[i] == n) return i;
+int32_t DenseWeb::Append(Node* n) {
   n->DenseIndex = static_cast<int32_t>(Nodes.size());
   Nodes.push_back(n);
   return n->DenseIndex;
 }
 
 void DenseWeb::Make(const Web& web) {
-  // The nodes in NodeTable order, each with the index of its place in the web's Order.
   const std::size_t count = web.NodeTable.Count();
   const NodeOrder& order = web.Order;
-  Nodes.clear();
-  Nodes.reserve(count);
-  indexOfPlace_.assign(order.PlaceCount(), -1);
-  Sorted = order.NodeCount() == count;
-  web.NodeTable.ForEach([&](const NodePtr& n) {
-    const auto i = static_cast<int32_t>(Nodes.size());
-    n->DenseIndex = i;
-    Nodes.push_back(n.get());
-    const int p = order.PlaceOf(n.get());
-    if (p >= 0) {
-      indexOfPlace_[p] = i;
-    } else {
-      Sorted = false;
-    }
-  });
-  TableNodes = count;
   const NodePtr st = web.StartNode();
   const NodePtr fn = web.FinishNode();
-  Start = st ? st->DenseIndex : -1;
-  Finish = fn ? fn->DenseIndex : -1;
-
+  Nodes.clear();
+  TableIndex.resize(count);
   // The Order knows every node that the Editor made: then it gives the order, "St" and "Fn"
-  // aside, whose links it does not keep.
-  Order.clear();
+  // aside, whose links it does not keep. Each place in it takes its index, then each of
+  // NodeTable's nodes the index of its place.
+  Sorted = order.NodeCount() == count;
   if (Sorted) {
     order.Sequence(sequence_);
-    Order.reserve(count);
-    if (Start >= 0) Order.push_back(Start);
+    indexOfPlace_.assign(order.PlaceCount(), -1);
+    const int stPlace = st ? order.PlaceOf(st.get()) : -1;
+    const int fnPlace = fn ? order.PlaceOf(fn.get()) : -1;
+    int32_t next = st ? 1 : 0;
     for (const int p : sequence_) {
-      const int32_t i = indexOfPlace_[p];
-      if (i != Start && i != Finish) Order.push_back(i);
+      if (p != stPlace && p != fnPlace) indexOfPlace_[p] = next++;
     }
-    if (Finish >= 0) Order.push_back(Finish);
-    Sorted = Order.size() == count;
+    if (stPlace >= 0) indexOfPlace_[stPlace] = 0;
+    if (fnPlace >= 0) indexOfPlace_[fnPlace] = next;
+    Nodes.assign(count, nullptr);
+    std::size_t t = 0;
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      const int p = order.PlaceOf(n.get());
+      const int32_t i = p >= 0 ? indexOfPlace_[p] : -1;
+      if (i < 0 || static_cast<std::size_t>(i) >= count || Nodes[i]) {
+        Sorted = false;
+      } else {
+        Nodes[i] = n.get();
+        n->DenseIndex = i;
+        TableIndex[t] = i;
+      }
+      ++t;
+    });
   }
-  if (Sorted) {
-    rank_.resize(count);
-    for (std::size_t k = 0; k < count; ++k) rank_[Order[k]] = static_cast<int32_t>(k);
+  if (!Sorted) {
+    Nodes.clear();
+    Nodes.reserve(count);
+    std::size_t t = 0;
+    web.NodeTable.ForEach([&](const NodePtr& n) { TableIndex[t++] = IndexOf(n.get()); });
   }
+  Start = st ? st->DenseIndex : -1;
+  Finish = fn ? fn->DenseIndex : -1;
 
   // The arcs in LinkTable order, then a stable counting sort by From node: restricted to one
   // From node, LinkTable's order is that node's Links order.
@@ -78,10 +78,9 @@ void DenseWeb::Make(const Web& web) {
   for (std::size_t j = 0; j < m; ++j) {
     const int32_t from = fromByPlace_[j];
     ++FirstArc[from + 1];
-    if (Sorted) forward = forward && rank_[from] < rank_[arcsByPlace_[j].To];
+    forward = forward && from < arcsByPlace_[j].To;
   }
   Sorted = Sorted && forward;
-  if (!Sorted) Order.clear();
   for (std::size_t i = 0; i < n; ++i) FirstArc[i + 1] += FirstArc[i];
   next_.assign(FirstArc.begin(), FirstArc.end() - 1);
   Arcs.resize(m);

@@ -11,16 +11,18 @@
 namespace tarnel {
 
 // The web as dense arrays, for whoever reads all of it in one pass (the analysis), made once per
-// refresh. Node i is NodeTable's i-th, then come the ends of links outside NodeTable; each node
-// holds its index (DenseIndex), so a link's ends are found without a lookup. The links of each
-// node stand together (compressed sparse rows) in the order of its Links. So a reader walks the
-// nodes' and links' own memory in table order, and what it reads in another order (a
-// topological one) lies in these arrays. They point into the web and are good until it changes.
+// refresh: node i is the i-th of a topological order ("St" first, the tasks in the order that the
+// web's Order keeps for its loop test, "Fn" last), and the links of each node stand together
+// (compressed sparse rows) in the order of its Links, so a pass along the order walks the arrays
+// from one end to the other. Each node holds its index (DenseIndex), so a link's ends are found
+// without a lookup; TableIndex gives the index of each of NodeTable's nodes in its order, and
+// Links each link in LinkTable's, so that a reader walks the nodes' and links' own memory in
+// the order in which they stand there. The arrays point into the web and are good until it
+// changes.
 //
-// Order is a topological order of the indices ("St" first, the tasks in the order that the web's
-// Order keeps for its loop test, "Fn" last). A web that the Editor did not make alone (a node the
-// Order has not met, a link against its order, a link end outside NodeTable) has none: Sorted is
-// then false and a reader must find an order of its own.
+// A web that the Editor did not make alone (a node the Order has not met, a link against its
+// order, a link end outside NodeTable) gets the nodes in NodeTable order, then the ends of links
+// outside NodeTable; Sorted is then false and a reader must find an order of its own.
 class DenseWeb {
  public:
   struct Arc {
@@ -33,26 +35,30 @@ class DenseWeb {
 
   std::size_t NodeCount() const { return Nodes.size(); }
 
-  std::vector<Node*> Nodes;       // by index
-  std::size_t TableNodes = 0;     // the first TableNodes of Nodes are NodeTable's, in its order
-  std::vector<int32_t> Order;     // when Sorted: the indices in a topological order
+  std::vector<Node*> Nodes;          // by index
+  std::vector<int32_t> TableIndex;   // by place in NodeTable: the node's index
   std::vector<int32_t> FirstArc;  // node i's arcs: FirstArc[i] ... FirstArc[i + 1] - 1
   std::vector<Arc> Arcs;          // by arc
   std::vector<int32_t> PlaceOfArc;  // by arc: the link's place in LinkTable
   std::vector<Link*> Links;         // by place in LinkTable: the link
   int32_t Start = -1;
   int32_t Finish = -1;
-  bool Sorted = false;  // Order holds every node, and every arc goes forward in it
+  bool Sorted = false;  // every arc goes to a higher index
 
  private:
   // The node's index in these arrays; a node met for the first time takes the next one.
-  int32_t IndexOf(Node* n);
+  int32_t IndexOf(Node* n) {
+    const int32_t i = n->DenseIndex;
+    if (i >= 0 && static_cast<std::size_t>(i) < Nodes.size() && Nodes[i] == n) [[likely]] {
+      return i;
+    }
+    return Append(n);
+  }
+  int32_t Append(Node* n);
   // Scratch, kept so that a remake allocates little: the Order's places in sequence and the
-  // index of the node at each place, each node's rank in Order, the arcs in LinkTable order
-  // while they are sorted.
+  // index that goes with each place, the arcs in LinkTable order while they are sorted.
   std::vector<int> sequence_;
   std::vector<int32_t> indexOfPlace_;
-  std::vector<int32_t> rank_;
   std::vector<int32_t> next_;
   std::vector<int32_t> fromByPlace_;
   std::vector<Arc> arcsByPlace_;

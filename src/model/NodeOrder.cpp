@@ -30,10 +30,7 @@ bool TakeOut(std::vector<int>& v, int value) {
 }  // namespace
 
 int NodeOrder::Find(const Node* n) const {
-  const int p = n->OrderPlace;
-  // A place of another order, or one given up since, is no place here.
-  return p >= 0 && static_cast<std::size_t>(p) < entries_.size() && entries_[p].node == n ? p
-                                                                                          : kNone;
+  return PlaceOf(n);
 }
 
 int NodeOrder::FindOrAdd(Node* n) {

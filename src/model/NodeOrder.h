@@ -51,7 +51,12 @@ class NodeOrder {
   void Sequence(std::vector<int>& out) const;
 
   // Where it keeps the node: a number below PlaceCount(), or -1 when it has not met the node.
-  int PlaceOf(const Node* n) const { return Find(n); }
+  int PlaceOf(const Node* n) const {
+    const int p = n->OrderPlace;
+    // A place of another order, or one given up since, is no place here.
+    return p >= 0 && static_cast<std::size_t>(p) < entries_.size() && entries_[p].node == n ? p
+                                                                                            : kNone;
+  }
   std::size_t PlaceCount() const { return entries_.size(); }
 
   // The number of nodes it knows.
