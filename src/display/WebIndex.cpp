@@ -63,6 +63,7 @@ Rect DrawnArea(const Node& Nd, const NodeReach& r) {
 void WebIndex::Clear() {
   nodes_.clear();
   links_.clear();
+  ends_.clear();
   columns_ = rows_ = 0;
   levels_.clear();
   nodeStarts_.clear();
@@ -102,15 +103,11 @@ void WebIndex::Build(const Web& web, Surface& s) {
   });
   links_.reserve(web.LinkTable.Count());
   // The ends of the links, read once in a pass of their own: the walks along the lines below
-  // then touch no link or node.
-  struct Ends {
-    float X1, Y1, X2, Y2;
-  };
-  std::vector<Ends> ends;
-  ends.reserve(web.LinkTable.Count());
+  // and the queries' tests then touch no link or node.
+  ends_.reserve(web.LinkTable.Count());
   web.LinkTable.ForEach([&](const LinkPtr& L) {
     links_.push_back(L);
-    ends.push_back({L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y});
+    ends_.push_back({L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y});
   });
   nodeMoved_.assign(nodes_.size(), 0);
   linkMoved_.assign(links_.size(), 0);
@@ -170,7 +167,7 @@ void WebIndex::Build(const Web& web, Surface& s) {
   std::vector<std::pair<int32_t, int32_t>> crossed;  // (cell, link)
   crossed.reserve(links_.size() * 3);
   for (std::size_t k = 0; k < links_.size(); ++k) {
-    const Ends& e = ends[k];
+    const Ends& e = ends_[k];
     if (!std::isfinite(e.X1) || !std::isfinite(e.Y1) || !std::isfinite(e.X2) ||
         !std::isfinite(e.Y2)) {
       continue;
@@ -356,15 +353,15 @@ void WebIndex::LinksIn(const Rect& r, double margin, std::vector<const Link*>& o
     std::fill(seen_.begin(), seen_.end(), 0);
     query_ = 1;
   }
-  std::vector<int32_t> found;
   if (Covers(grown)) {
     // Every cell: every link, in order, without the cells' repeats.
     for (std::size_t k = 0; k < links_.size(); ++k) {
-      const Link& L = *links_[k];
-      if (LineMeets(L.Nd1->X, L.Nd1->Y, L.Nd2->X, L.Nd2->Y, grown)) out.push_back(&L);
+      if (Meets(k, grown)) out.push_back(links_[k].get());
     }
     return;
   }
+  // The links that meet the rectangle, each once, tested as the cells give them.
+  std::vector<int32_t> found;
   // The cells under the rectangle in every level.
   for (const Level& level : levels_) {
     if (grown.Right < left_ || grown.Left > left_ + level.Columns * level.Cell ||
@@ -381,17 +378,25 @@ void WebIndex::LinksIn(const Rect& r, double margin, std::vector<const Link*>& o
           const auto u = static_cast<std::size_t>(k);
           if (seen_[u] == query_ || linkMoved_[u]) continue;
           seen_[u] = query_;
-          found.push_back(k);
+          if (Meets(u, grown)) found.push_back(k);
         }
       }
     }
   }
-  found.insert(found.end(), movedLinks_.begin(), movedLinks_.end());
-  std::sort(found.begin(), found.end());
-  for (const int32_t k : found) {
-    const Link& L = *links_[static_cast<std::size_t>(k)];
-    if (LineMeets(L.Nd1->X, L.Nd1->Y, L.Nd2->X, L.Nd2->Y, grown)) out.push_back(&L);
+  for (const int32_t k : movedLinks_) {
+    if (Meets(static_cast<std::size_t>(k), grown)) found.push_back(k);
   }
+  std::sort(found.begin(), found.end());
+  for (const int32_t k : found) out.push_back(links_[static_cast<std::size_t>(k)].get());
+}
+
+bool WebIndex::Meets(std::size_t k, const Rect& r) const {
+  if (linkMoved_[k]) {
+    const Link& L = *links_[k];
+    return LineMeets(L.Nd1->X, L.Nd1->Y, L.Nd2->X, L.Nd2->Y, r);
+  }
+  const Ends& e = ends_[k];
+  return LineMeets(e.X1, e.Y1, e.X2, e.Y2, r);
 }
 
 namespace {

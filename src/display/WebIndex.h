@@ -62,6 +62,10 @@ class WebIndex {
     NodePtr Nd;
     NodeReach Reach;
   };
+  // The ends of a link's line.
+  struct Ends {
+    float X1, Y1, X2, Y2;
+  };
   // One of the grids of the links: columns x rows cells of cell twips, the first with its
   // top-left at (left_, top_); its cells are linkStarts_'s from first on.
   struct Level {
@@ -70,6 +74,9 @@ class WebIndex {
     int32_t Rows = 0;
     std::size_t First = 0;
   };
+  // Whether the line of links_[k] comes within r: where it stood when built, or, moved, where
+  // it stands now.
+  bool Meets(std::size_t k, const Rect& r) const;
   // Whether r holds every cell of the grid.
   bool Covers(const Rect& r) const;
   // The column and row of the nodes' grid, and of a level, that hold a point (the nearest
@@ -90,6 +97,7 @@ class WebIndex {
 
   std::vector<Entry> nodes_;    // NodeTable order
   std::vector<LinkPtr> links_;  // LinkTable order
+  std::vector<Ends> ends_;      // of links_, where they stood when built
   // The nodes' grid: columns_ x rows_ cells of cell_ twips, the first with its top-left at
   // (left_, top_).
   double left_ = 0;
