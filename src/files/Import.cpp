@@ -27,8 +27,7 @@ namespace {
 
 // Where each phase of an import ends, as a part of the whole: reading the bytes, decoding them,
 // checking their characters, parsing, reading the plan, filling the nodes, the links, the
-// layout.
-constexpr double kReadEnd = 0.02;
+// layout. Reading the bytes ends at kBytesShare.
 constexpr double kDecodeEnd = 0.05;
 constexpr double kCharactersEnd = 0.08;
 constexpr double kParseEnd = 0.12;
@@ -452,50 +451,22 @@ ImportOutcome Import(std::string_view bytes, const std::string& name, Editor& ed
   return out;
 }
 
-// Runs an import; when memory runs out or progress asks to stop, whatever it filed goes: the
-// file is refused, or the import cancelled.
-template <typename Name, typename F>
-ImportOutcome Guarded(Editor& ed, Name name, F import) {
-  Web& web = ed.web();
-  assert(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0);
-  const auto empty = [&] {
-    web.Clear();
-    web.NodeCounter = 0;
+// The reading of checked bytes into ed's web, as the guarded ways in call it.
+auto Reading(Editor& ed) {
+  return [&ed](std::string_view bytes, const std::string& name, Reporter& report) {
+    return Import(bytes, name, ed, report);
   };
-  try {
-    return import();
-  } catch (const std::bad_alloc&) {
-    empty();
-    return Refused(name(), kNoMemoryReason);
-  } catch (const ReadCancelled&) {
-    empty();
-    ImportOutcome out;
-    out.Cancelled = true;
-    return out;
-  }
 }
 
 }  // namespace
 
 ImportOutcome ImportPlanBytes(std::string_view bytes, const std::string& name, Editor& ed,
                               const Progress& progress) {
-  return Guarded(
-      ed, [&] { return name; },
-      [&] {
-        Reporter report(progress, kReadEnd);
-        return Import(bytes, name, ed, report);
-      });
+  return ReadBytesGuarded<ImportOutcome>(bytes, name, ed.web(), progress, Refused, Reading(ed));
 }
 
 ImportOutcome ImportPlan(const std::string& path, Editor& ed, const Progress& progress) {
-  const auto name = [&] { return FileNameOf(path); };
-  return Guarded(ed, name, [&] {
-    Reporter report(progress, 0);
-    report.Phase(kReadEnd);
-    std::string bytes;
-    if (auto bad = ReadFileBytes(path, bytes, report)) return Refused(name(), *bad);
-    return Import(bytes, name(), ed, report);
-  });
+  return ReadFileGuarded<ImportOutcome>(path, ed.web(), progress, Refused, Reading(ed));
 }
 
 }  // namespace tarnel

@@ -13,6 +13,7 @@
 #include "files/Plan.h"
 #include "files/ProjectFile.h"
 #include "files/WebFile.h"
+#include "files/XmlWrite.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -50,17 +51,6 @@ std::vector<Task> TasksOf(const Web& web) {
     }
   });
   return tasks;
-}
-
-pugi::xml_node Checked(pugi::xml_node n) {
-  if (!n) throw std::bad_alloc();
-  return n;
-}
-
-void AddText(pugi::xml_node parent, const char* name, std::string_view text) {
-  if (!Checked(parent.append_child(name)).text().set(text.data(), text.size())) {
-    throw std::bad_alloc();
-  }
 }
 
 void AddAttribute(pugi::xml_node e, const char* name, std::string_view value) {
@@ -106,21 +96,7 @@ std::string PlannerTime(ProjectDate start, std::int64_t days) {
 
 std::string Declared(const pugi::xml_document& doc) {
   std::string out;
-  struct Writer : pugi::xml_writer {
-    std::string& out;
-    explicit Writer(std::string& o) : out(o) {}
-    // A carriage return in a text reads back as itself only as a character reference; nothing
-    // else of the document holds that byte.
-    void write(const void* data, std::size_t size) override {
-      for (const char c : std::string_view(static_cast<const char*>(data), size)) {
-        if (c == '\r') {
-          out += "&#13;";
-        } else {
-          out += c;
-        }
-      }
-    }
-  } writer(out);
+  DocumentWriter writer(out);
   doc.save(writer, "  ", pugi::format_indent, pugi::encoding_utf8);
   return out;
 }

@@ -2,16 +2,20 @@
 
 #include <pugixml.hpp>
 
+#include <cassert>
 #include <cstddef>
 #include <deque>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "files/Paths.h"
 #include "model/Node.h"
 #include "model/Progress.h"
+#include "model/Web.h"
 
 namespace tarnel {
 
@@ -67,6 +71,21 @@ class Reporter {
   double end_;
   double next_ = 0;
 };
+
+// The share of a reading's progress that reading the file's bytes takes.
+inline constexpr double kBytesShare = 0.02;
+
+// The two ways into a reader of outside files that fills an empty web: from bytes in memory
+// (named name in its messages), or from the file at path. read(bytes, name, report) checks the
+// bytes and fills the web; refused(name, reason) is the reader's outcome for a file it refuses.
+// When memory runs out or progress asks to stop, whatever was filed goes (the web is empty again,
+// NodeCounter 0): the file is refused, or the reading cancelled.
+template <typename Outcome, typename Refused, typename Read>
+Outcome ReadBytesGuarded(std::string_view bytes, const std::string& name, Web& web,
+                         const Progress& progress, Refused refused, Read read);
+template <typename Outcome, typename Refused, typename Read>
+Outcome ReadFileGuarded(const std::string& path, Web& web, const Progress& progress,
+                        Refused refused, Read read);
 
 // The line of a place in the text, counted from 1. A line ends at LF, CR LF or a lone CR.
 long LineAt(std::string_view text, std::size_t offset);
@@ -143,5 +162,53 @@ bool ElementChildren(pugi::xml_node e, pugi::xml_node* kids, int count);
 // before the links go through AddLink, it makes the loop test cheap for them.
 std::vector<Node*> DepthFirstOrder(const std::vector<NodePtr>& nodes,
                                    const std::vector<std::pair<int, int>>& ends);
+
+// ---- the guarded ways in ----
+
+namespace detail {
+template <typename Outcome, typename Name, typename Refused, typename F>
+Outcome Guarded(Web& web, Name name, Refused refused, F read) {
+  assert(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0);
+  const auto empty = [&] {
+    web.Clear();
+    web.NodeCounter = 0;
+  };
+  try {
+    return read();
+  } catch (const std::bad_alloc&) {
+    empty();
+    return refused(name(), kNoMemoryReason);
+  } catch (const ReadCancelled&) {
+    empty();
+    Outcome out;
+    out.Cancelled = true;
+    return out;
+  }
+}
+}  // namespace detail
+
+template <typename Outcome, typename Refused, typename Read>
+Outcome ReadBytesGuarded(std::string_view bytes, const std::string& name, Web& web,
+                         const Progress& progress, Refused refused, Read read) {
+  return detail::Guarded<Outcome>(
+      web, [&] { return name; }, refused,
+      [&] {
+        Reporter report(progress, kBytesShare);
+        return read(bytes, name, report);
+      });
+}
+
+template <typename Outcome, typename Refused, typename Read>
+Outcome ReadFileGuarded(const std::string& path, Web& web, const Progress& progress,
+                        Refused refused, Read read) {
+  const auto name = [&] { return FileNameOf(path); };
+  return detail::Guarded<Outcome>(web, name, refused, [&] {
+    Reporter report(progress, 0);
+    report.Phase(kBytesShare);
+    std::string bytes;
+    if (auto bad = ReadFileBytes(path, bytes, report)) return refused(name(), *bad);
+    return read(bytes, name(), report);
+  });
+}
 
 }  // namespace tarnel

@@ -27,8 +27,7 @@ namespace {
 // on a large web (random32k: the characters and the parse about 4% each, the check 12%, the
 // nodes 24%, the links half): reading the bytes, decoding them (only for a file that is not
 // UTF-8, about as long as the character check), checking their characters, parsing, checking
-// the document, filling the nodes, the links.
-constexpr double kReadEnd = 0.02;
+// the document, filling the nodes, the links. Reading the bytes ends at kBytesShare.
 constexpr double kDecodeEnd = 0.05;
 constexpr double kCharactersEnd = 0.08;
 constexpr double kParseEnd = 0.12;
@@ -257,50 +256,22 @@ ReadOutcome Read(std::string_view bytes, const std::string& name, Editor& ed, Re
   return out;
 }
 
-// Runs a reading; when memory runs out or progress asks to stop, whatever it filed goes: the
-// file is refused, or the reading cancelled.
-template <typename Name, typename F>
-ReadOutcome Guarded(Editor& ed, Name name, F read) {
-  Web& web = ed.web();
-  assert(web.NodeTable.Count() == 0 && web.LinkTable.Count() == 0);
-  const auto empty = [&] {
-    web.Clear();
-    web.NodeCounter = 0;
+// The reading of checked bytes into ed's web, as the guarded ways in call it.
+auto Reading(Editor& ed) {
+  return [&ed](std::string_view bytes, const std::string& name, Reporter& report) {
+    return Read(bytes, name, ed, report);
   };
-  try {
-    return read();
-  } catch (const std::bad_alloc&) {
-    empty();
-    return Refused(name(), kNoMemoryReason);
-  } catch (const ReadCancelled&) {
-    empty();
-    ReadOutcome out;
-    out.Cancelled = true;
-    return out;
-  }
 }
 
 }  // namespace
 
 ReadOutcome ReadWebBytes(std::string_view bytes, const std::string& name, Editor& ed,
                          const Progress& progress) {
-  return Guarded(
-      ed, [&] { return name; },
-      [&] {
-        Reporter report(progress, kReadEnd);
-        return Read(bytes, name, ed, report);
-      });
+  return ReadBytesGuarded<ReadOutcome>(bytes, name, ed.web(), progress, Refused, Reading(ed));
 }
 
 ReadOutcome ReadWeb(const std::string& path, Editor& ed, const Progress& progress) {
-  const auto name = [&] { return FileNameOf(path); };
-  return Guarded(ed, name, [&] {
-    Reporter report(progress, 0);
-    report.Phase(kReadEnd);
-    std::string bytes;
-    if (auto bad = ReadFileBytes(path, bytes, report)) return Refused(name(), *bad);
-    return Read(bytes, name(), ed, report);
-  });
+  return ReadFileGuarded<ReadOutcome>(path, ed.web(), progress, Refused, Reading(ed));
 }
 
 }  // namespace tarnel

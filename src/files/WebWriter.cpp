@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "files/WebFile.h"
+#include "files/XmlWrite.h"
 #include "model/Numbers.h"
 
 namespace tarnel {
@@ -16,39 +17,6 @@ namespace tarnel {
 namespace {
 
 constexpr unsigned kFormat = pugi::format_raw | pugi::format_no_declaration;
-
-// Appends the saved document to a string. pugixml writes a carriage return in a text as it
-// stands, which any XML parser reads back as a line feed; written as a character reference it
-// reads back as itself. Nothing else of the document holds that byte.
-class DocumentWriter : public pugi::xml_writer {
- public:
-  explicit DocumentWriter(std::string& out) : out_(out) {}
-  void write(const void* data, std::size_t size) override {
-    const std::string_view bytes(static_cast<const char*>(data), size);
-    std::size_t from = 0;
-    for (std::size_t cr = bytes.find('\r'); cr != std::string_view::npos;
-         cr = bytes.find('\r', from)) {
-      out_.append(bytes.substr(from, cr - from)).append("&#13;");
-      from = cr + 1;
-    }
-    out_.append(bytes.substr(from));
-  }
-
- private:
-  std::string& out_;
-};
-
-// pugixml gives an empty node, or false, when it has no memory for what it is asked to add.
-pugi::xml_node Checked(pugi::xml_node n) {
-  if (!n) throw std::bad_alloc();
-  return n;
-}
-
-void AddText(pugi::xml_node parent, const char* name, std::string_view text) {
-  if (!Checked(parent.append_child(name)).text().set(text.data(), text.size())) {
-    throw std::bad_alloc();
-  }
-}
 
 // A number as FormatNumber writes it. A whole number below 1e7 in magnitude (grid positions,
 // most lengths) comes out as its digits ("-0" as "0"), which is quicker to write as an integer.

@@ -1,6 +1,8 @@
 #include "ui/QtPrompts.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <utility>
 
 #include <QComboBox>
 #include <QCompleter>
@@ -85,73 +87,94 @@ Answer QtPrompts::Message(const std::string& text, const std::string& title, Ico
   return box.clickedButton() == no ? Answer::No : Answer::Cancel;
 }
 
+namespace {
+
+// The file chosen in a dialog that was accepted: its full path, "" when none was given.
+std::string ChosenPath(const QFileDialog& dlg) {
+  const QStringList chosen = dlg.selectedFiles();
+  return chosen.isEmpty() ? std::string() : QFile::encodeName(chosen.front()).toStdString();
+}
+
+// A file dialog of the window's, opening in initialFolder with fileName (when given) proposed.
+void SetUp(QFileDialog& dlg, const char* objectName, bool save, const std::string& initialFolder,
+           const std::string& fileName) {
+  dlg.setObjectName(QString::fromLatin1(objectName));
+  dlg.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dlg.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
+}
+
+// One filter of a Save dialog that writes one of several formats.
+template <typename Format>
+struct FormatFilter {
+  const char* Name;
+  const char* Suffix;
+  Format Value;
+};
+
+// A Save dialog with a filter for each format, the given one chosen first: a name typed without
+// an extension takes the chosen filter's, and the dialog asks before it replaces a file of that
+// name. The path and the format of the filter chosen last; nullopt when cancelled.
+template <typename Format, std::size_t N>
+std::optional<std::pair<std::string, Format>> ChooseByFormat(
+    QWidget* owner, const char* objectName, const std::string& title,
+    const std::string& initialFolder, const std::string& fileName,
+    const FormatFilter<Format> (&filters)[N], Format filter) {
+  QFileDialog dlg(owner, QString::fromStdString(title));
+  QStringList names;
+  for (const auto& f : filters) names << QString::fromLatin1(f.Name);
+  dlg.setNameFilters(names);
+  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg, &filters](const QString& chosen) {
+    for (const auto& f : filters) {
+      if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  });
+  for (const auto& f : filters) {
+    if (f.Value == filter) {
+      dlg.selectNameFilter(QString::fromLatin1(f.Name));
+      dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
+    }
+  }
+  SetUp(dlg, objectName, true, initialFolder, fileName);
+  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  std::pair<std::string, Format> choice{ChosenPath(dlg), filter};
+  for (const auto& f : filters) {
+    if (dlg.selectedNameFilter() == QLatin1String(f.Name)) choice.second = f.Value;
+  }
+  return choice;
+}
+
+}  // namespace
+
 std::optional<std::string> QtPrompts::ChooseFile(FileDialogMode mode,
                                                  const std::string& initialFolder,
                                                  const std::string& title) {
   BeforeModal();
   QFileDialog dlg(owner_, QString::fromStdString(title));
-  dlg.setObjectName("Dlg");
   dlg.setNameFilter("*.xml");
   dlg.setDefaultSuffix("xml");
-  if (mode == FileDialogMode::Open) {
-    dlg.setAcceptMode(QFileDialog::AcceptOpen);
-    dlg.setFileMode(QFileDialog::ExistingFile);
-  } else {
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-  }
-  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  SetUp(dlg, "Dlg", mode == FileDialogMode::Save, initialFolder, "");
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dlg.selectedFiles();
-  if (chosen.isEmpty()) return std::string();
-  return QFile::encodeName(chosen.front()).toStdString();
+  return ChosenPath(dlg);
 }
 
 std::optional<ExportChoice> QtPrompts::ChooseExportFile(const std::string& initialFolder,
                                                         const std::string& fileName,
                                                         const std::string& title,
                                                         PictureFormat filter) {
-  struct Filter {
-    const char* Name;
-    const char* Suffix;
-    PictureFormat Format;
-  };
-  static constexpr Filter kFilters[] = {
+  static constexpr FormatFilter<PictureFormat> kFilters[] = {
       {"PNG image (*.png)", "png", PictureFormat::Png},
       {"SVG drawing (*.svg)", "svg", PictureFormat::Svg},
       {"PDF document (*.pdf)", "pdf", PictureFormat::Pdf},
   };
   BeforeModal();
-  QFileDialog dlg(owner_, QString::fromStdString(title));
-  dlg.setObjectName("DlgExport");
-  QStringList names;
-  for (const Filter& f : kFilters) names << QString::fromLatin1(f.Name);
-  dlg.setNameFilters(names);
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setFileMode(QFileDialog::AnyFile);
-  // A name typed without an extension takes the chosen filter's, and the dialog asks before
-  // it replaces a file of that name.
-  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
-    for (const Filter& f : kFilters) {
-      if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
-    }
-  });
-  for (const Filter& f : kFilters) {
-    if (f.Format == filter) {
-      dlg.selectNameFilter(QString::fromLatin1(f.Name));
-      dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
-    }
-  }
-  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
-  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
-  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-
+  const auto chosen =
+      ChooseByFormat(owner_, "DlgExport", title, initialFolder, fileName, kFilters, filter);
+  if (!chosen) return std::nullopt;
   ExportChoice choice;
-  const QStringList chosen = dlg.selectedFiles();
-  if (!chosen.isEmpty()) choice.Path = QFile::encodeName(chosen.front()).toStdString();
-  for (const Filter& f : kFilters) {
-    if (dlg.selectedNameFilter() == QLatin1String(f.Name)) choice.Filter = f.Format;
-  }
+  choice.Path = chosen->first;
+  choice.Filter = chosen->second;
   return choice;
 }
 
@@ -160,78 +183,41 @@ std::optional<std::string> QtPrompts::ChooseScheduleFile(const std::string& init
                                                          const std::string& title) {
   BeforeModal();
   QFileDialog dlg(owner_, QString::fromStdString(title));
-  dlg.setObjectName("DlgSchedule");
   dlg.setNameFilter(QStringLiteral("CSV file (*.csv)"));
   dlg.setDefaultSuffix(QStringLiteral("csv"));
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setFileMode(QFileDialog::AnyFile);
-  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
-  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
+  SetUp(dlg, "DlgSchedule", true, initialFolder, fileName);
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dlg.selectedFiles();
-  if (chosen.isEmpty()) return std::string();
-  return QFile::encodeName(chosen.front()).toStdString();
+  return ChosenPath(dlg);
 }
 
 std::optional<std::string> QtPrompts::ChooseImportFile(const std::string& initialFolder,
                                                        const std::string& title) {
   BeforeModal();
   QFileDialog dlg(owner_, QString::fromStdString(title));
-  dlg.setObjectName("DlgImport");
   dlg.setNameFilters({QStringLiteral("Plans (*.xml *.planner *.csv)"),
                       QStringLiteral("MS Project XML (*.xml)"),
                       QStringLiteral("GNOME Planner (*.planner)"),
                       QStringLiteral("CSV file (*.csv)"), QStringLiteral("All files (*)")});
-  dlg.setAcceptMode(QFileDialog::AcceptOpen);
-  dlg.setFileMode(QFileDialog::ExistingFile);
-  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
+  SetUp(dlg, "DlgImport", false, initialFolder, "");
   if (dlg.exec() != QDialog::Accepted) return std::nullopt;
-  const QStringList chosen = dlg.selectedFiles();
-  if (chosen.isEmpty()) return std::string();
-  return QFile::encodeName(chosen.front()).toStdString();
+  return ChosenPath(dlg);
 }
 
 std::optional<ProjectChoice> QtPrompts::ChooseProjectFile(const std::string& initialFolder,
                                                           const std::string& fileName,
                                                           const std::string& title,
                                                           ProjectFormat filter) {
-  struct Filter {
-    const char* Name;
-    const char* Suffix;
-    ProjectFormat Format;
-  };
-  static constexpr Filter kFilters[] = {
+  static constexpr FormatFilter<ProjectFormat> kFilters[] = {
       {"MS Project XML (*.xml)", "xml", ProjectFormat::MsProjectXml},
       {"GNOME Planner (*.planner)", "planner", ProjectFormat::PlannerXml},
   };
   BeforeModal();
-  QFileDialog dlg(owner_, QString::fromStdString(title));
-  dlg.setObjectName("DlgProject");
-  QStringList names;
-  for (const Filter& f : kFilters) names << QString::fromLatin1(f.Name);
-  dlg.setNameFilters(names);
-  dlg.setAcceptMode(QFileDialog::AcceptSave);
-  dlg.setFileMode(QFileDialog::AnyFile);
-  QObject::connect(&dlg, &QFileDialog::filterSelected, &dlg, [&dlg](const QString& chosen) {
-    for (const Filter& f : kFilters) {
-      if (chosen == QLatin1String(f.Name)) dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
-    }
-  });
-  for (const Filter& f : kFilters) {
-    if (f.Format == filter) {
-      dlg.selectNameFilter(QString::fromLatin1(f.Name));
-      dlg.setDefaultSuffix(QString::fromLatin1(f.Suffix));
-    }
-  }
-  dlg.setDirectory(QFile::decodeName(initialFolder.c_str()));
-  if (!fileName.empty()) dlg.selectFile(QFile::decodeName(fileName.c_str()));
-  if (dlg.exec() != QDialog::Accepted) return std::nullopt;
+  const auto chosen =
+      ChooseByFormat(owner_, "DlgProject", title, initialFolder, fileName, kFilters, filter);
+  if (!chosen) return std::nullopt;
   ProjectChoice choice;
-  const QStringList chosen = dlg.selectedFiles();
-  if (!chosen.isEmpty()) choice.Path = QFile::encodeName(chosen.front()).toStdString();
-  for (const Filter& f : kFilters) {
-    if (dlg.selectedNameFilter() == QLatin1String(f.Name)) choice.Filter = f.Format;
-  }
+  choice.Path = chosen->first;
+  choice.Filter = chosen->second;
   return choice;
 }
 
