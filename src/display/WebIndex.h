@@ -23,7 +23,9 @@ Rect DrawnArea(const Node& Nd, const NodeReach& r);
 
 // Where the nodes and links of a web stand, for the views to draw and the mouse to hit only
 // what lies at a place: a grid of cells over the nodes' centres, each holding the nodes whose
-// centre lies in it and the links whose line crosses it. Built once per refresh from the web as
+// centre lies in it, and over it coarser grids of cells twice as wide each, up to one cell over
+// all: a link is filed in the cells that its line crosses in the finest grid where it crosses
+// only a few, so that a long line costs no more than a short one. Built once per refresh from the web as
 // it stands; a node that moves afterwards (a drag) is told with Moved, and is found at its new
 // place from then on, with its links. Every answer keeps the order of the web's tables.
 //
@@ -60,27 +62,53 @@ class WebIndex {
     NodePtr Nd;
     NodeReach Reach;
   };
+  // The ends of a link's line.
+  struct Ends {
+    float X1, Y1, X2, Y2;
+  };
+  // One of the grids of the links: columns x rows cells of cell twips, the first with its
+  // top-left at (left_, top_); its cells are linkStarts_'s from first on.
+  struct Level {
+    double Cell = 1;
+    int32_t Columns = 0;
+    int32_t Rows = 0;
+    std::size_t First = 0;
+  };
+  // Whether the line of links_[k] comes within r: where it stood when built, or, moved, where
+  // it stands now.
+  bool Meets(std::size_t k, const Rect& r) const;
   // Whether r holds every cell of the grid.
   bool Covers(const Rect& r) const;
+  // The column and row of the nodes' grid, and of a level, that hold a point (the nearest
+  // where it lies outside).
   int32_t Column(double x) const;
   int32_t Row(double y) const;
-  // The cells a line crosses, each once.
+  int32_t Column(const Level& level, double x) const;
+  int32_t Row(const Level& level, double y) const;
+  // The level of the grid that files a line from (x1, y1) to (x2, y2).
+  std::size_t LevelOf(double x1, double y1, double x2, double y2) const;
+  // The cells of the level that a line crosses, each once (as numbers within the level).
   template <typename Visit>
-  void CellsAlong(double x1, double y1, double x2, double y2, Visit visit) const;
+  void CellsAlong(const Level& level, double x1, double y1, double x2, double y2,
+                  Visit visit) const;
   // The places in nodes_ of the nodes that may reach into r grown by (growX, growY): those of
   // the cells there, the wide ones and the moved ones; ascending, each once.
   void NodeCandidates(const Rect& r, double growX, double growY, std::vector<int32_t>& out) const;
 
   std::vector<Entry> nodes_;    // NodeTable order
   std::vector<LinkPtr> links_;  // LinkTable order
-  // The grid: columns_ x rows_ cells of cell_ twips, the first with its top-left at (left_, top_).
+  std::vector<Ends> ends_;      // of links_, where they stood when built
+  // The nodes' grid: columns_ x rows_ cells of cell_ twips, the first with its top-left at
+  // (left_, top_).
   double left_ = 0;
   double top_ = 0;
   double cell_ = 1;
   int32_t columns_ = 0;
   int32_t rows_ = 0;
-  // Cell c holds the nodes cellNodes_[nodeStarts_[c]] ... cellNodes_[nodeStarts_[c + 1] - 1],
-  // and the links of cellLinks_ from linkStarts_ alike (places in nodes_ and links_).
+  // Cell c holds the nodes cellNodes_[nodeStarts_[c]] ... cellNodes_[nodeStarts_[c + 1] - 1]
+  // (places in nodes_). The links' grids, finest first (the first is the nodes' grid), and
+  // cell c of them all holds the links of cellLinks_ from linkStarts_ alike (places in links_).
+  std::vector<Level> levels_;
   std::vector<int32_t> nodeStarts_;
   std::vector<int32_t> cellNodes_;
   std::vector<int32_t> linkStarts_;

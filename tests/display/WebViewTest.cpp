@@ -38,8 +38,9 @@ bool SegmentMeets(double x1, double y1, double x2, double y2, const Rect& r) {
 class WebIndexTest : public DisplayTest {
  protected:
   // A web spread over (-20000 ... 40000) x (-10000 ... 30000), some nodes off the grid, some
-  // keys wider than a cell, and links between any two.
-  void Build(uint32_t seed) {
+  // keys wider than a cell, and links between any two; with hub, N0 is linked to every other
+  // node as well, as "St" is to the tasks (lines of every length and slope from one point).
+  void Build(uint32_t seed, bool hub = false) {
     std::mt19937 engine(seed);
     std::uniform_real_distribution<float> x(-20000, 40000), y(-10000, 30000);
     std::vector<NodePtr> nodes;
@@ -61,6 +62,11 @@ class WebIndexTest : public DisplayTest {
         continue;
       }
       if (ed.AddLink(a, b, 1) == LinkResult::Added) ++k;
+    }
+    for (std::size_t i = 1; hub && i < nodes.size(); ++i) {
+      if (!web.LinkTable.Exists(LinkKey(nodes[i]->Key, nodes[0]->Key))) {
+        ed.AddLink(nodes[0], nodes[i], 1);
+      }
     }
     index.Build(web, surface);
   }
@@ -110,9 +116,9 @@ class WebIndexTest : public DisplayTest {
 };
 
 TEST_F(WebIndexTest, AnswersAsAWalkOfTheTablesDoesInTheTablesOrder) {
-  for (const uint32_t seed : {1u, 2u, 3u}) {
+  for (const uint32_t seed : {1u, 2u, 3u, 4u}) {
     web.Clear();
-    Build(seed);
+    Build(seed, seed == 4);
     std::mt19937 engine(seed);
     ExpectAsWalked(engine);
     // Nodes dragged far away are found where they are now, and their links with them.
