@@ -259,7 +259,8 @@ void WebIndex::CellsAlong(const Level& level, double x1, double y1, double x2, d
 
 void WebIndex::Moved(const NodePtr& Nd) {
   for (std::size_t k = 0; k < nodes_.size(); ++k) {
-    if (nodes_[k].Nd != Nd || nodeMoved_[k]) continue;
+    if (nodes_[k].Nd != Nd) continue;
+    if (nodeMoved_[k]) return;  // every step of a drag after the first: its links are known
     nodeMoved_[k] = 1;
     movedNodes_.push_back(static_cast<int32_t>(k));
   }
