@@ -2,7 +2,8 @@
 // as the window holds it after Open in Analyse Mode. The counters give the bytes per task that
 // each stage adds (glibc's count of allocated bytes over all arenas, mmapped blocks included).
 // Each opening runs on a thread of its own, so that the scratch that the analysis keeps between
-// runs (one per thread) is made anew and counted.
+// runs (one per thread) is made anew and counted. order_bytes: the part of it that the loop test's
+// Order holds.
 #include <malloc.h>
 
 #include <cstddef>
@@ -32,7 +33,8 @@ void BM_WebMemory(benchmark::State& state, const char* name) {
     bytes = WriteWebDocument(made->web, kWindowHeight, kWindowWidth);
     tasks = made->web.NodeTable.Count() - 2;
   }
-  std::size_t read = 0, rebuilt = 0, analysed = 0;
+  // Signed: a stage may give back more than it takes.
+  long long read = 0, rebuilt = 0, analysed = 0, order = 0;
   bool failed = false;
   const auto open = [&] {
     const std::size_t before = HeapInUse();
@@ -44,22 +46,29 @@ void BM_WebMemory(benchmark::State& state, const char* name) {
     const AnalysisResult a = AnalyseWeb(bw->web);
     const std::size_t afterAnalysis = HeapInUse();
     failed = failed || !r.Ok || a != AnalysisResult::Done;
-    read = afterRead - before;
-    rebuilt = afterRebuild - afterRead;
-    analysed = afterAnalysis - afterRebuild;
+    const auto grew = [](std::size_t from, std::size_t to) {
+      return static_cast<long long>(to) - static_cast<long long>(from);
+    };
+    read = grew(before, afterRead);
+    rebuilt = grew(afterRead, afterRebuild);
+    analysed = grew(afterRebuild, afterAnalysis);
+    // Of all that, what the loop test's Order holds.
+    bw->web.Order.Clear();
+    order = grew(HeapInUse(), afterAnalysis);
     state.PauseTiming();
     bw.reset();
     state.ResumeTiming();
   };
   for (auto _ : state) std::thread(open).join();
   if (failed) state.SkipWithError("the web was not opened");
-  const auto perTask = [&](std::size_t b) {
+  const auto perTask = [&](long long b) {
     return static_cast<double>(b) / static_cast<double>(tasks);
   };
   state.counters["bytes_per_task"] = perTask(read + rebuilt + analysed);
   state.counters["read_bytes"] = perTask(read);
   state.counters["rebuild_bytes"] = perTask(rebuilt);
   state.counters["analysis_bytes"] = perTask(analysed);
+  state.counters["order_bytes"] = perTask(order);
 }
 
 BENCHMARK_CAPTURE(BM_WebMemory, random32k, "random32k")->Unit(benchmark::kMillisecond)->UseRealTime();

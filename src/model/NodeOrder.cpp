@@ -8,26 +8,59 @@
 
 namespace tarnel {
 
-namespace {
-
-// Makes room in v for `more` elements, growing it as push_back would, so that the push_backs
-// that follow cannot fail: the changes of the order allocate all they need before they change
-// anything, and running out of memory leaves the order as it was.
-template <typename T>
-void RoomFor(std::vector<T>& v, std::size_t more = 1) {
-  if (v.capacity() - v.size() < more) v.reserve(2 * v.size() + more + 8);
+void NodeOrder::PutLink(int from, int to) {
+  int c;
+  if (!freePairs_.empty()) {
+    c = freePairs_.back();
+    freePairs_.pop_back();
+  } else {
+    c = static_cast<int>(cells_.size());
+    cells_.resize(cells_.size() + 2);  // room was made
+  }
+  const auto chain = [&](int cell, int place, int& head, std::int32_t& count) {
+    cells_[cell] = Cell{place, head, kNone};
+    if (head != kNone) cells_[head].prev = cell;
+    head = cell;
+    ++count;
+  };
+  chain(c, to, entries_[from].out, entries_[from].outCount);
+  chain(c + 1, from, entries_[to].in, entries_[to].inCount);
 }
 
-// Takes one `value` out of v, not minding the order of the rest; false when v has none.
-bool TakeOut(std::vector<int>& v, int value) {
-  const auto at = std::find(v.begin(), v.end(), value);
-  if (at == v.end()) return false;
-  *at = v.back();
-  v.pop_back();
-  return true;
+int NodeOrder::FindLink(int from, int to) const {
+  const Entry& f = entries_[from];
+  const Entry& t = entries_[to];
+  if (f.outCount <= t.inCount) {
+    for (int c = f.out; c != kNone; c = cells_[c].next) {
+      if (cells_[c].place == to) return c;
+    }
+  } else {
+    for (int c = t.in; c != kNone; c = cells_[c].next) {
+      if (cells_[c].place == from) return c - 1;
+    }
+  }
+  return kNone;
 }
 
-}  // namespace
+void NodeOrder::Unchain(int c, int& chain) {
+  const Cell cell = cells_[c];
+  if (cell.prev != kNone) {
+    cells_[cell.prev].next = cell.next;
+  } else {
+    chain = cell.next;
+  }
+  if (cell.next != kNone) cells_[cell.next].prev = cell.prev;
+}
+
+void NodeOrder::TakeLink(int c) {
+  Entry& from = entries_[cells_[c + 1].place];
+  Entry& to = entries_[cells_[c].place];
+  Unchain(c, from.out);
+  --from.outCount;
+  Unchain(c + 1, to.in);
+  --to.inCount;
+  freePairs_.push_back(c);  // room was made
+}
 
 int NodeOrder::Find(const Node* n) const {
   return PlaceOf(n);
@@ -45,16 +78,12 @@ void NodeOrder::AddNode(Node* n, bool first) {
 int NodeOrder::Add(Node* n, bool first) {
   assert(n && Find(n) == kNone);
   RoomFor(entries_);
-  RoomFor(out_);
-  RoomFor(in_);
   RoomFor(runs_);
   testedStart_ = kNone;
   int p;
   if (freePlaces_.empty()) {
     p = static_cast<int>(entries_.size());
     entries_.emplace_back();
-    out_.emplace_back();
-    in_.emplace_back();
   } else {
     p = freePlaces_.back();
     freePlaces_.pop_back();
@@ -66,6 +95,8 @@ int NodeOrder::Add(Node* n, bool first) {
   e.rank = 0;
   e.run = NewRun();
   e.runNext = e.runPrev = kNone;
+  e.out = e.in = kNone;
+  e.outCount = e.inCount = 0;
   runs_[e.run] = {p, p, 1};
   return p;
 }
@@ -76,13 +107,12 @@ void NodeOrder::RemoveNode(Node* n) {
   RoomFor(runs_, 2);  // for the two splits at most
   RoomFor(freeRuns_);
   RoomFor(freePlaces_);
-  testedStart_ = kNone;
-  for (const int w : out_[p]) TakeOut(in_[w], p);
-  for (const int w : in_[p]) TakeOut(out_[w], p);
-  links_ -= out_[p].size() + in_[p].size();
-  out_[p].clear();
-  in_[p].clear();
   Entry& e = entries_[p];
+  RoomFor(freePairs_, static_cast<std::size_t>(e.outCount) + static_cast<std::size_t>(e.inCount));
+  testedStart_ = kNone;
+  links_ -= static_cast<std::size_t>(e.outCount) + static_cast<std::size_t>(e.inCount);
+  while (e.out != kNone) TakeLink(e.out);
+  while (e.in != kNone) TakeLink(e.in - 1);
   if (e.runPrev != kNone) SplitRunAfter(e.runPrev);
   if (e.runNext != kNone) SplitRunAfter(p);
   freeRuns_.push_back(e.run);
@@ -96,8 +126,7 @@ void NodeOrder::AddLink(Node* from, Node* to) {
   const int f = FindOrAdd(from);
   const int t = FindOrAdd(to);
   assert(f != t && "a link to itself is a loop");
-  RoomFor(out_[f]);
-  RoomFor(in_[t]);
+  RoomForLink();
   RoomFor(freeRuns_);  // for the run that a join ends
   const std::int64_t low = entries_[t].position, high = entries_[f].position;
 
@@ -132,8 +161,7 @@ void NodeOrder::AddLink(Node* from, Node* to) {
   std::size_t i = 0;
   for (const int n : behind) entries_[n].position = positions[i++];
   for (const int n : ahead) entries_[n].position = positions[i++];
-  out_[f].push_back(t);
-  in_[t].push_back(f);
+  PutLink(f, t);
   ++links_;
   if (entries_[f].runNext == kNone && entries_[t].runPrev == kNone) JoinRuns(f, t);
 }
@@ -144,8 +172,10 @@ void NodeOrder::RemoveLink(const Node* from, const Node* to) {
   if (f == kNone || t == kNone) return;
   RoomFor(runs_);  // for the split
   testedStart_ = kNone;
-  if (!TakeOut(out_[f], t)) return;
-  TakeOut(in_[t], f);
+  const int c = FindLink(f, t);
+  if (c == kNone) return;
+  RoomFor(freePairs_);
+  TakeLink(c);
   --links_;
   if (entries_[f].runNext == t) SplitRunAfter(f);
 }
@@ -228,7 +258,8 @@ bool NodeOrder::Collect(int start, bool forward, std::int64_t low, std::int64_t 
     const int v = stack_.back();
     stack_.pop_back();
     found_.push_back(v);
-    for (const int w : forward ? out_[v] : in_[v]) {
+    for (int c = forward ? entries_[v].out : entries_[v].in; c != kNone; c = cells_[c].next) {
+      const int w = cells_[c].place;
       if (w == target) return true;
       Entry& e = entries_[w];
       if (e.mark == search_ || e.position < low || e.position > high) continue;

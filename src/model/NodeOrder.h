@@ -87,8 +87,7 @@ class NodeOrder {
   void SplitRunAfter(int tail);
   int NewRun();
 
-  // What the order keeps of a node, at its place; its links are kept apart, in out_ and in_,
-  // so that the entries stay small.
+  // What the order keeps of a node, at its place.
   struct Entry {
     const Node* node = nullptr;  // nullptr: the place is free
     std::int64_t position = 0;   // the order: a link goes to a higher position
@@ -97,7 +96,38 @@ class NodeOrder {
     int runNext = kNone;  // the neighbours on its run
     int runPrev = kNone;
     std::uint32_t mark = 0;  // a search's number, when that search has met the node
+    int out = kNone;         // the first cell of the links from the node
+    int in = kNone;          // and of the links into it
+    std::int32_t outCount = 0;  // the lengths of those chains
+    std::int32_t inCount = 0;
   };
+  // The links, in one array of cells, two for each link side by side: cell 2k in the chain of
+  // links from its From node (holding the To node's place), cell 2k + 1 in the chain of links
+  // into its To node (holding the From node's place). The chains run both ways, so a link found
+  // from either end leaves both chains at once. Pairs given up wait for the next links.
+  struct Cell {
+    int place = kNone;
+    int next = kNone;
+    int prev = kNone;
+  };
+  // Puts the link in; room for it was made (RoomForLink).
+  void PutLink(int from, int to);
+  void RoomForLink() {
+    if (freePairs_.empty()) RoomFor(cells_, 2);
+  }
+  // The out cell of the link from `from` to `to`, or kNone; searches the shorter chain.
+  int FindLink(int from, int to) const;
+  // Takes the link of the out cell c out of both chains.
+  void TakeLink(int c);
+  void Unchain(int c, int& chain);
+  int& OutChain(int place) { return entries_[place].out; }
+  // Makes room in v for `more` elements, growing it as push_back would, so that the push_backs
+  // that follow cannot fail: the changes of the order allocate all they need before they change
+  // anything, and running out of memory leaves the order as it was.
+  template <typename T>
+  static void RoomFor(std::vector<T>& v, std::size_t more = 1) {
+    if (v.capacity() - v.size() < more) v.reserve(2 * v.size() + more + 8);
+  }
   struct Run {
     int head = kNone;
     int tail = kNone;
@@ -105,8 +135,8 @@ class NodeOrder {
   };
 
   std::vector<Entry> entries_;
-  std::vector<std::vector<int>> out_;  // at each place, the links from the node, as places
-  std::vector<std::vector<int>> in_;   // and the links into it
+  std::vector<Cell> cells_;
+  std::vector<int> freePairs_;  // out cells of pairs given up
   std::vector<int> freePlaces_;
   std::vector<Run> runs_;
   std::vector<int> freeRuns_;
