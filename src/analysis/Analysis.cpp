@@ -44,10 +44,11 @@ namespace tarnel {
 //
 // The web is read as a DenseWeb: the nodes in a topological order (the one the web's Order
 // keeps, or one found here when the web was not made through the Editor alone), the links of
-// each node together in its Links order. Pass 1 and 4 are then plain walks along the indices.
-// Nothing is written before the limits have been checked; a web that is too long keeps the
-// fields as ResetAnalysis leaves them. The writes go in table order (NodeTable for the nodes,
-// LinkTable for the links), which keeps the memory walks sequential.
+// each node together in its Links order. The passes walk these arrays only; the nodes and links
+// themselves are written in table order (NodeTable for the nodes, LinkTable for the links),
+// which keeps those memory walks sequential. Nothing
+// is written before the limits have been checked; a web that is too long keeps the fields as
+// ResetAnalysis leaves them.
 
 namespace {
 
@@ -81,33 +82,34 @@ struct Scratch {
   std::vector<int32_t> doubtful;  // nodes with a link that may leave the range downwards
   std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
   std::vector<int32_t> inLink;    // arc, kNone
+  std::vector<int32_t> inFrom;    // the From node of inLink
   std::vector<TaskTimes> times;   // of the reached nodes
-  std::vector<uint8_t> inTable;   // in NodeTable
-  std::vector<uint8_t> marks;     // by arc: InTree | Critical << 1 as the run leaves them
+  std::vector<uint8_t> marks;     // by place in LinkTable: InTree | Critical << 1
 };
 
 // A topological order of the nodes. False when some lie on or behind a loop, which the model
 // refuses: the search would relabel a loop until its candidates leave the range, or for ever.
 bool FindOrder(Scratch& s, const DenseWeb& d) {
   const std::size_t n = d.NodeCount();
-  s.order.clear();
+  std::vector<int32_t>& found = s.order;
+  found.clear();
   if (d.Sorted) {
-    s.order.resize(n);
-    for (std::size_t i = 0; i < n; ++i) s.order[i] = static_cast<int32_t>(i);
+    found.resize(n);
+    for (std::size_t i = 0; i < n; ++i) found[i] = static_cast<int32_t>(i);
     return true;
   }
   s.pending.assign(n, 0);
   for (const Arc& a : d.Arcs) ++s.pending[a.To];
   for (std::size_t i = 0; i < n; ++i) {
-    if (s.pending[i] == 0) s.order.push_back(static_cast<int32_t>(i));
+    if (s.pending[i] == 0) found.push_back(static_cast<int32_t>(i));
   }
-  for (std::size_t head = 0; head < s.order.size(); ++head) {
-    const int32_t u = s.order[head];
+  for (std::size_t head = 0; head < found.size(); ++head) {
+    const int32_t u = found[head];
     for (int32_t a = d.FirstArc[u]; a < d.FirstArc[u + 1]; ++a) {
-      if (--s.pending[d.Arcs[a].To] == 0) s.order.push_back(d.Arcs[a].To);
+      if (--s.pending[d.Arcs[a].To] == 0) found.push_back(d.Arcs[a].To);
     }
   }
-  return s.order.size() == n;
+  return found.size() == n;
 }
 
 enum class Pass { Ok, TooLong, Doubtful };
@@ -186,6 +188,7 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
 // Pass 2: the InLink of every reached node, in the order of the last queue entries.
 void ChooseInLinks(Scratch& s, const DenseWeb& d) {
   s.inLink.assign(d.NodeCount(), kNone);
+  s.inFrom.resize(d.NodeCount());
   s.walk.assign(1, d.Start);
   const Arc* arcs = d.Arcs.data();
   Scratch::State* state = s.state.data();
@@ -199,6 +202,7 @@ void ChooseInLinks(Scratch& s, const DenseWeb& d) {
       if (t.dist < 0 || !Candidate(dist, arc.Length, c) || c != t.dist) continue;
       if (--t.tight == 0) {
         s.inLink[arc.To] = a;
+        s.inFrom[arc.To] = u;
         s.walk.push_back(arc.To);
       }
     }
@@ -227,8 +231,9 @@ bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limi
   const int32_t end = s.state[finish].dist;
   const Arc* arcs = d.Arcs.data();
   TaskTimes* times = s.times.data();
-  for (std::size_t k = s.order.size(); k-- > 0;) {
-    const int32_t u = s.order[k];
+  const std::vector<int32_t>& order = s.order;
+  for (std::size_t k = order.size(); k-- > 0;) {
+    const int32_t u = order[k];
     const int32_t es = s.state[u].dist;
     if (es < 0) {
       times[u].EarlyStart = -1;  // read by the nodes before it
@@ -279,62 +284,52 @@ bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limi
 
 // Writes Distance, InLink and Times of every node, NodeTable's in its order, and marks the
 // InTree links: the InLinks of NodeTable's nodes. Fields are only written where they change,
-// so a repeated analysis of an unchanged web touches no link's reference count and leaves the
-// nodes' memory clean.
-void WriteNodes(Scratch& s, const DenseWeb& d, const Web& web, bool timed, bool mark) {
+// so a repeated analysis of an unchanged web leaves the nodes' memory clean.
+void WriteNodes(Scratch& s, const DenseWeb& d, bool timed, bool mark) {
   const std::size_t n = d.NodeCount();
   const int32_t start = d.Start;
-  s.marks.assign(d.Arcs.size(), 0);
-  s.inTable.assign(n, 0);
-  auto write = [&](Node* nd, int32_t i) {
-    const bool reached = i != kNone && s.state[i].dist >= 0;
+  s.marks.assign(d.Links.size(), 0);
+  const auto write = [&](Node* nd, int32_t i) {
+    const bool reached = s.state[i].dist >= 0;
     const bool labelled = reached && i != start;
     const auto distance = static_cast<int16_t>(labelled ? s.state[i].dist : 0);
     if (nd->Distance != distance) nd->Distance = distance;
-    if (!labelled) {
-      if (nd->InLink) nd->InLink.reset();
-    } else if (const int32_t a = s.inLink[i]; nd->InLink.get() != d.LinkObjects[a]) {
-      nd->InLink = *d.Links[a];
-    }
+    Link* const inLink = labelled ? d.Links[d.PlaceOfArc[s.inLink[i]]] : nullptr;
+    if (nd->InLink.get() != inLink) nd->InLink = inLink;
     if (timed && reached) {
       if (nd->Times != s.times[i]) nd->Times = s.times[i];
     } else if (nd->Times) {
       nd->Times.reset();
     }
   };
-  web.NodeTable.ForEach([&](const NodePtr& nd) {
-    const int32_t i = nd->DenseIndex;
-    if (i < 0 || static_cast<std::size_t>(i) >= n || d.Nodes[i] != nd.get()) {
-      write(nd.get(), kNone);
-      return;
-    }
-    write(nd.get(), i);
-    s.inTable[i] = 1;
-    if (mark && s.state[i].dist >= 0 && i != start) s.marks[s.inLink[i]] = 1;
-  });
-  // Nodes outside NodeTable are not reset; they take only what the labelling gives them.
-  if (d.Sorted) return;  // there are none
-  for (std::size_t i = 0; i < n; ++i) {
+  for (const int32_t i : d.TableIndex) {
+    write(d.Nodes[i], i);
+    if (mark && s.state[i].dist >= 0 && i != start) s.marks[d.PlaceOfArc[s.inLink[i]]] = 1;
+  }
+  // Nodes outside NodeTable (the ends of links only) are not reset; they take only what the
+  // labelling gives them.
+  for (std::size_t i = d.TableIndex.size(); i < n; ++i) {
     const auto at = static_cast<int32_t>(i);
-    if (!s.inTable[i] && s.state[i].dist >= 0 && at != start) write(d.Nodes[i], at);
+    if (s.state[i].dist >= 0 && at != start) write(d.Nodes[i], at);
   }
 }
 
 // Marks the critical path, walking back from "Fn" along the InLinks, and writes the flags of
 // every link, in LinkTable order. Only links whose flags change are written.
-void WriteLinks(Scratch& s, const DenseWeb& d, const Web& web, bool mark) {
+void WriteLinks(Scratch& s, const DenseWeb& d, bool mark) {
   if (mark) {
-    for (int32_t i = d.Finish; i != d.Start && s.inLink[i] != kNone; i = d.From[s.inLink[i]]) {
-      s.marks[s.inLink[i]] |= 2;
+    for (int32_t i = d.Finish; i != d.Start && s.inLink[i] != kNone; i = s.inFrom[i]) {
+      s.marks[d.PlaceOfArc[s.inLink[i]]] |= 2;
     }
   }
-  std::size_t place = 0;
-  web.LinkTable.ForEach([&](const LinkPtr& l) {
-    const uint8_t m = s.marks[d.ArcOfPlace[place++]];
-    const bool inTree = (m & 1) != 0, critical = (m & 2) != 0;
+  const std::size_t m = d.Links.size();
+  for (std::size_t place = 0; place < m; ++place) {
+    Link* const l = d.Links[place];
+    const uint8_t marks = s.marks[place];
+    const bool inTree = (marks & 1) != 0, critical = (marks & 2) != 0;
     if (l->InTree != inTree) l->InTree = inTree;
     if (l->Critical != critical) l->Critical = critical;
-  });
+  }
 }
 
 Scratch& TheScratch() {
@@ -374,8 +369,8 @@ AnalysisResult AnalyseWeb(Web& web, const DenseWeb& dense, std::optional<TimesLi
   std::optional<TimesLimit> limit;
   const bool timed = done && ComputeTimes(s, dense, limit);
   if (untimed != nullptr) *untimed = std::move(limit);
-  WriteNodes(s, dense, web, timed, done);
-  WriteLinks(s, dense, web, done);
+  WriteNodes(s, dense, timed, done);
+  WriteLinks(s, dense, done);
   return done ? AnalysisResult::Done : AnalysisResult::Unreachable;
 }
 

@@ -13,13 +13,16 @@ namespace tarnel {
 // The web as dense arrays, for whoever reads all of it in one pass (the analysis), made once per
 // refresh: node i is the i-th of a topological order ("St" first, the tasks in the order that the
 // web's Order keeps for its loop test, "Fn" last), and the links of each node stand together
-// (compressed sparse rows) in the order of its Links. Each node holds its index (DenseIndex), so a
-// link's ends are found without a lookup. It points into the web and is good until the web
+// (compressed sparse rows) in the order of its Links, so a pass along the order walks the arrays
+// from one end to the other. Each node holds its index (DenseIndex), so a link's ends are found
+// without a lookup; TableIndex gives the index of each of NodeTable's nodes in its order, and
+// Links each link in LinkTable's, so that a reader walks the nodes' and links' own memory in
+// the order in which they stand there. The arrays point into the web and are good until it
 // changes.
 //
 // A web that the Editor did not make alone (a node the Order has not met, a link against its
-// order) gets the nodes in NodeTable order and then the ends of links outside NodeTable; Sorted is
-// then false and a reader must find an order of its own.
+// order, a link end outside NodeTable) gets the nodes in NodeTable order, then the ends of links
+// outside NodeTable; Sorted is then false and a reader must find an order of its own.
 class DenseWeb {
  public:
   struct Arc {
@@ -32,30 +35,33 @@ class DenseWeb {
 
   std::size_t NodeCount() const { return Nodes.size(); }
 
-  std::vector<Node*> Nodes;       // by index
+  std::vector<Node*> Nodes;          // by index
+  std::vector<int32_t> TableIndex;   // by place in NodeTable: the node's index
   std::vector<int32_t> FirstArc;  // node i's arcs: FirstArc[i] ... FirstArc[i + 1] - 1
   std::vector<Arc> Arcs;          // by arc
-  std::vector<int32_t> From;      // by arc
-  // By arc: the link as LinkTable holds it (a reference to the table's own entry), and its
-  // place in LinkTable; by place in LinkTable: its arc.
-  std::vector<const LinkPtr*> Links;
-  std::vector<Link*> LinkObjects;  // by arc: the link itself
-  std::vector<int32_t> ArcOfPlace;
+  std::vector<int32_t> PlaceOfArc;  // by arc: the link's place in LinkTable
+  std::vector<Link*> Links;         // by place in LinkTable: the link
   int32_t Start = -1;
   int32_t Finish = -1;
   bool Sorted = false;  // every arc goes to a higher index
 
  private:
   // The node's index in these arrays; a node met for the first time takes the next one.
-  int32_t IndexOf(Node* n);
-  // Scratch, kept so that a remake allocates little: the Order's sequence, and the arcs in
-  // LinkTable order while they are sorted.
-  std::vector<const Node*> sequence_;
+  int32_t IndexOf(Node* n) {
+    const int32_t i = n->DenseIndex;
+    if (i >= 0 && static_cast<std::size_t>(i) < Nodes.size() && Nodes[i] == n) [[likely]] {
+      return i;
+    }
+    return Append(n);
+  }
+  int32_t Append(Node* n);
+  // Scratch, kept so that a remake allocates little: the Order's places in sequence and the
+  // index that goes with each place, the arcs in LinkTable order while they are sorted.
+  std::vector<int> sequence_;
+  std::vector<int32_t> indexOfPlace_;
   std::vector<int32_t> next_;
-  std::vector<Arc> arcsByPlace_;
-  std::vector<const LinkPtr*> linksByPlace_;
-  std::vector<Link*> objectsByPlace_;
   std::vector<int32_t> fromByPlace_;
+  std::vector<Arc> arcsByPlace_;
 };
 
 }  // namespace tarnel

@@ -168,6 +168,7 @@ bool Editor::KeepDummyNodes(const NodePtr& st, const NodePtr& fn, const HomePosi
   for (Link* l : gone) {
     const std::string key = l->Key;
     Node* from = l->Nd1.get();
+    DropInLink(*l);
     web_.LinkTable.Remove(key);
     from->Links.Remove(key);  // the last reference: l is freed
   }

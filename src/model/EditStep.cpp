@@ -71,20 +71,21 @@ void KeepDummyNodesOfNoTasks(Web& web, bool dummies) {
 void RemoveDummyLink(Web& web, const std::string& key) {
   const LinkPtr l = web.LinkTable.Item(key);
   if (!l) return;
+  DropInLink(*l);
   web.LinkTable.Remove(key);
   l->Nd1->Links.Remove(key);  // the Order has none of them
 }
 
 void RemoveLink(Web& web, const LinkPtr& l) {
   assert(web.LinkTable.Item(l->Key) == l && l->Nd1->Links.Item(l->Key) == l);
+  DropInLink(*l);
   web.LinkTable.Remove(l->Key);
   l->Nd1->Links.Remove(l->Key);
   web.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
 }
 
-// Takes out a node whose task links are gone, with its links from "St" and to "Fn". An InLink
-// left from the last analysis would hold a link that holds the node, a cycle that nothing would
-// break.
+// Takes out a node whose task links are gone, with its links from "St" and to "Fn" (and with
+// them what its InLink named).
 void RemoveNode(Web& web, const NodePtr& n) {
   RemoveDummyLink(web, LinkKey(kStartKey, n->Key));
   RemoveDummyLink(web, LinkKey(n->Key, kFinishKey));

@@ -457,6 +457,7 @@ void Editor::DeleteLink(const NodePtr& Task1, const NodePtr& Task2) {
   change.Nodes.reserve(flags.size());
   RoomForChange();
   for (const LinkPtr& l : gone) {
+    DropInLink(*l);
     web_.LinkTable.Remove(l->Key);
     // A link lies only in its From node's Links, so the two ends' tables are all there is.
     l->Nd1->Links.Remove(l->Key);
@@ -493,13 +494,13 @@ void Editor::DeleteNode(const NodePtr& Nd) {
   RoomForChange();
   web_.Order.RemoveNode(Nd.get());
   for (const LinkPtr& l : gone) {
+    DropInLink(*l);
     web_.LinkTable.Remove(l->Key);
     if (l->Nd1 != Nd) l->Nd1->Links.Remove(l->Key);  // Nd's own Links is emptied below
   }
   Nd->Links.RemoveAll();
   if (filed) web_.NodeTable.Remove(Nd->Key);
-  // The node's own links are gone from its Links; an InLink left from the last analysis would
-  // still hold a link that holds the node (Nd2), a cycle no table reaches any more.
+  // The links into the node have gone, and with them what its InLink named.
   Nd->InLink.reset();
   SetFlags(flags, change);
   Keep(std::move(change));

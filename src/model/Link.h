@@ -22,6 +22,11 @@ struct Link {
 
 using LinkPtr = std::shared_ptr<Link>;
 
+// For a link that leaves the web: its To node no longer names it as InLink.
+inline void DropInLink(const Link& l) {
+  if (l.Nd2 && l.Nd2->InLink.get() == &l) l.Nd2->InLink.reset();
+}
+
 // The key of the link from the key a to the key b.
 inline std::string LinkKey(const std::string& a, const std::string& b) {
   return a + "-" + b;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -22,6 +23,28 @@ struct TaskTimes {
   bool operator==(const TaskTimes&) const = default;
 };
 
+// A reference to a link without a share in it, as a node names the link of its longest path
+// (InLink): the link belongs to the web's tables (LinkTable and its From node's Links), and one
+// that leaves the web is no node's InLink any more (DropInLink). Writing one is a plain store,
+// where a shared reference would count on the link's own memory.
+class LinkRef {
+ public:
+  LinkRef() = default;
+  LinkRef(std::nullptr_t) {}                                    // NOLINT: as a pointer
+  LinkRef(Link* link) : link_(link) {}                          // NOLINT
+  LinkRef(const std::shared_ptr<Link>& link) : link_(link.get()) {}  // NOLINT
+
+  Link* get() const { return link_; }
+  Link* operator->() const { return link_; }
+  Link& operator*() const { return *link_; }
+  explicit operator bool() const { return link_ != nullptr; }
+  void reset() { link_ = nullptr; }
+  friend bool operator==(const LinkRef&, const LinkRef&) = default;
+
+ private:
+  Link* link_ = nullptr;
+};
+
 // One task of the web, or the start node "St" or the finish node "Fn".
 struct Node {
   std::string Key;
@@ -30,14 +53,14 @@ struct Node {
   KeyedTable<Link> Links;          // outgoing links, each under its link Key
   int16_t Distance = 0;            // longest distance from "St" (analysis)
   int32_t DenseIndex = -1;         // its index in the last DenseWeb made (that one's business)
-  std::shared_ptr<Link> InLink;    // the link of that longest path (analysis)
+  LinkRef InLink;                  // the link of that longest path (analysis)
   std::optional<TaskTimes> Times;  // (analysis) none: not reached, or no finished analysis
   float Length = 0;
   bool Terminator = true;  // to be linked to "Fn" at the next rebuild
   bool Initiator = true;   // to be linked from "St" at the next rebuild
   int OrderPlace = -1;     // where the web's Order keeps the node (its own business)
 
-  // Breaks the node's references to links: empties Links and drops InLink.
+  // Breaks the node's references to links: empties Links and forgets InLink.
   void Cleanup();
 };
 

@@ -30,10 +30,7 @@ bool TakeOut(std::vector<int>& v, int value) {
 }  // namespace
 
 int NodeOrder::Find(const Node* n) const {
-  const int p = n->OrderPlace;
-  // A place of another order, or one given up since, is no place here.
-  return p >= 0 && static_cast<std::size_t>(p) < entries_.size() && entries_[p].node == n ? p
-                                                                                          : kNone;
+  return PlaceOf(n);
 }
 
 int NodeOrder::FindOrAdd(Node* n) {
@@ -184,29 +181,29 @@ void NodeOrder::Arrange(const std::vector<Node*>& nodes) {
   testedStart_ = kNone;
 }
 
-void NodeOrder::Sequence(std::vector<const Node*>& out) const {
+void NodeOrder::Sequence(std::vector<int>& out) const {
   out.clear();
   const std::size_t count = NodeCount();
   if (count == 0) return;
-  out.reserve(count);
   const auto range = static_cast<std::uint64_t>(highest_ - lowest_) + 1;
   if (range <= 4 * static_cast<std::uint64_t>(count) + 64) {
-    std::vector<int> at(static_cast<std::size_t>(range), kNone);
+    out.assign(static_cast<std::size_t>(range), kNone);
     for (std::size_t p = 0; p < entries_.size(); ++p) {
-      if (entries_[p].node) at[static_cast<std::size_t>(entries_[p].position - lowest_)] = static_cast<int>(p);
+      if (entries_[p].node) {
+        out[static_cast<std::size_t>(entries_[p].position - lowest_)] = static_cast<int>(p);
+      }
     }
-    for (const int p : at) {
-      if (p != kNone) out.push_back(entries_[p].node);
-    }
+    std::erase(out, kNone);
     return;
   }
-  std::vector<std::pair<std::int64_t, const Node*>> byPosition;
+  std::vector<std::pair<std::int64_t, int>> byPosition;
   byPosition.reserve(count);
-  for (const Entry& e : entries_) {
-    if (e.node) byPosition.emplace_back(e.position, e.node);
+  for (std::size_t p = 0; p < entries_.size(); ++p) {
+    if (entries_[p].node) byPosition.emplace_back(entries_[p].position, static_cast<int>(p));
   }
   std::sort(byPosition.begin(), byPosition.end());
-  for (const auto& [position, node] : byPosition) out.push_back(node);
+  out.reserve(count);
+  for (const auto& [position, place] : byPosition) out.push_back(place);
 }
 
 void NodeOrder::Clear() {

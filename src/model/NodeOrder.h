@@ -45,10 +45,19 @@ class NodeOrder {
   // links it does nothing.
   void Arrange(const std::vector<Node*>& nodes);
 
-  // The nodes it knows, first to last: every link goes forward in this sequence. One pass over
-  // the range of positions in use while that stays within a few times the number of nodes (a
-  // sort otherwise).
-  void Sequence(std::vector<const Node*>& out) const;
+  // The places (PlaceOf) of the nodes it knows, first to last: every link goes forward in this
+  // sequence. One pass over the range of positions in use while that stays within a few times
+  // the number of nodes (a sort otherwise); out serves as that pass's scratch.
+  void Sequence(std::vector<int>& out) const;
+
+  // Where it keeps the node: a number below PlaceCount(), or -1 when it has not met the node.
+  int PlaceOf(const Node* n) const {
+    const int p = n->OrderPlace;
+    // A place of another order, or one given up since, is no place here.
+    return p >= 0 && static_cast<std::size_t>(p) < entries_.size() && entries_[p].node == n ? p
+                                                                                            : kNone;
+  }
+  std::size_t PlaceCount() const { return entries_.size(); }
 
   // The number of nodes it knows.
   std::size_t NodeCount() const { return entries_.size() - freePlaces_.size(); }

@@ -32,7 +32,7 @@ class WebState {
     NodePtr Nd;
     std::string Key;
     EditStep::NodeValues Values;
-    LinkPtr InLink;
+    LinkRef InLink;
     std::vector<LinkPtr> Links;
   };
   struct LinkState {

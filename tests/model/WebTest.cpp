@@ -16,15 +16,12 @@ void MarkInLinks(Web& web) {
   }
 }
 
-// Weak references to every node and link of the web, and to the links in InLinks.
+// Weak references to every node and link of the web.
 struct Held {
   std::vector<std::weak_ptr<Node>> nodes;
   std::vector<std::weak_ptr<Link>> links;
   void Take(const Web& web) {
-    for (const NodePtr& n : web.NodeTable.Items()) {
-      nodes.push_back(n);
-      if (n->InLink) links.push_back(n->InLink);
-    }
+    for (const NodePtr& n : web.NodeTable.Items()) nodes.push_back(n);
     for (const LinkPtr& l : web.LinkTable.Items()) links.push_back(l);
   }
   int Alive() const {
@@ -99,8 +96,8 @@ TEST_F(ModelTest, NodeCleanupBreaksOnlyTheNodesOwnReferences) {
 }
 
 // Web::Clear and the web's destructor free every node and link, also the ones that left the
-// web earlier while an analysis result still referred to them, and "St" and "Fn" of earlier
-// rebuilds.
+// web earlier while an analysis result referred to them, and "St" and "Fn" of earlier rebuilds.
+// A link that leaves the web is no node's InLink any more.
 TEST_F(ModelTest, ClearFreesEveryNodeAndLink) {
   Held held;
   {
@@ -116,6 +113,9 @@ TEST_F(ModelTest, ClearFreesEveryNodeAndLink) {
     ed.DeleteLink(a, b);  // B's InLink
     ed.UpdateNode(d, "E", 4);
     Rebuild();  // the old Fn has an InLink
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      if (n->InLink) EXPECT_EQ(web.LinkTable.Item(n->InLink->Key).get(), n->InLink.get());
+    });
     MarkInLinks(web);
     held.Take(web);
     state.FromNode = a;
