@@ -187,15 +187,8 @@ void UndoRedo(benchmark::State& state, BenchWeb& bw, const EditStep& step) {
 // A task linked to 2,000 others, deleted as one step.
 void BM_UndoDeleteNode(benchmark::State& state, const char* name) {
   const std::unique_ptr<BenchWeb> bw = MakeBenchWeb(name);  // its own: the hub stays in it
-  bw->editor.InsertNode(0, 0, "hub", 1);
-  const NodePtr hub = bw->web.NodeTable.Item("hub");
-  const std::vector<NodePtr> nodes = bw->web.NodeTable.Items();
-  int links = 0;
-  for (std::size_t i = 0; i < nodes.size() && links < 2000; i += 16) {
-    if (!IsReservedKey(nodes[i]->Key) && nodes[i] != hub) {
-      links += bw->editor.AddLink(hub, nodes[i], 1) == LinkResult::Added;
-    }
-  }
+  const NodePtr hub = AddHub(*bw, 0, 0);
+  const auto links = static_cast<double>(hub->Links.Count());  // none to "Fn" yet
   bw->Rebuild();
   EditStep step;
   bw->editor.Record(&step);

@@ -31,17 +31,7 @@ enum class Step { Move, DeleteHub };
 // The web's file: random32k, with a task "hub" linked to 2,000 others for DeleteHub.
 std::string WriteWeb(const QTemporaryDir& folder, Step step) {
   const std::unique_ptr<BenchWeb> bw = MakeRandom32k();
-  if (step == Step::DeleteHub) {
-    bw->editor.InsertNode(500, 500, "hub", 1);
-    const NodePtr hub = bw->web.NodeTable.Item("hub");
-    const std::vector<NodePtr> nodes = bw->web.NodeTable.Items();
-    int links = 0;
-    for (std::size_t i = 0; i < nodes.size() && links < 2000; i += 16) {
-      if (!IsReservedKey(nodes[i]->Key) && nodes[i] != hub) {
-        links += bw->editor.AddLink(hub, nodes[i], 1) == LinkResult::Added;
-      }
-    }
-  }
+  if (step == Step::DeleteHub) AddHub(*bw, 500, 500);
   const std::string path = folder.filePath("web.xml").toStdString();
   std::ofstream(path, std::ios::binary) << WriteWebDocument(bw->web, kWindowHeight, kWindowWidth);
   return path;

@@ -152,4 +152,17 @@ std::unique_ptr<BenchWeb> MakeBenchWeb(std::string_view name) {
   return nullptr;
 }
 
+NodePtr AddHub(BenchWeb& bw, float X, float Y) {
+  bw.editor.InsertNode(X, Y, "hub", 1);
+  const NodePtr hub = bw.web.NodeTable.Item("hub");
+  const std::vector<NodePtr> nodes = bw.web.NodeTable.Items();
+  int links = 0;
+  for (std::size_t i = 0; i < nodes.size() && links < 2000; i += 16) {
+    if (!IsReservedKey(nodes[i]->Key) && nodes[i] != hub) {
+      links += bw.editor.AddLink(hub, nodes[i], 1) == LinkResult::Added;
+    }
+  }
+  return hub;
+}
+
 }  // namespace tarnel::bench

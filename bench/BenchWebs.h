@@ -67,6 +67,10 @@ std::unique_ptr<BenchWeb> MakeGrid181();
 std::unique_ptr<BenchWeb> MakeLadder10k();
 std::unique_ptr<BenchWeb> MakeVisible2000(uint32_t seed = 1);
 
+// A task "hub" at (X, Y), linked to every 16th task of the web up to 2,000 of them: a node whose
+// deletion and its undo move many links at once. Returns it.
+NodePtr AddHub(BenchWeb& bw, float X, float Y);
+
 // One of the above by its name ("random32k", "grid181", "ladder10k", "visible2000"), or
 // nullptr for another name.
 std::unique_ptr<BenchWeb> MakeBenchWeb(std::string_view name);
