@@ -53,7 +53,7 @@ BenchWeb& SharedWeb(const std::string& name) {
 }
 
 void CheckAnalysis(benchmark::State& state, Web& web) {
-  if (AnalyseWeb(web) != AnalysisResult::Done || !web.FinishNode()->Times) {
+  if (AnalyseWeb(web) != AnalysisResult::Done || !web.Times(*web.FinishNode())) {
     state.SkipWithError("the analysis did not finish");
   }
   state.counters["nodes"] = static_cast<double>(web.NodeTable.Count());
@@ -132,7 +132,7 @@ void BM_PeerBoostDagLongest(benchmark::State& state, const char* name) {
     benchmark::DoNotOptimize(dist.data());
   }
   AnalyseWeb(web);
-  if (-dist[index.at(web.FinishNode().get())] != web.FinishNode()->Distance) {
+  if (-dist[index.at(web.FinishNode().get())] != web.Distance(*web.FinishNode())) {
     state.SkipWithError("the peer found another length");
   }
 }
@@ -243,7 +243,7 @@ void PeerCase(benchmark::State& state, const char* name) {
   bool same = true;
   CsrVertex v = 0;
   web.NodeTable.ForEach([&](const NodePtr& nd) {
-    const std::optional<TaskTimes>& t = nd->Times;
+    const std::optional<TaskTimes>& t = web.Times(*nd);
     same = same && t && schedule.early[v] == t->EarlyStart && schedule.late[v] == t->LateStart &&
            schedule.totalFloat[v] == t->TotalFloat && schedule.freeFloat[v] == t->FreeFloat &&
            schedule.earlyFinish[v] == t->EarlyFinish && schedule.lateFinish[v] == t->LateFinish;
@@ -363,7 +363,7 @@ void BM_AnalysisFloor(benchmark::State& state, const char* name) {
     const TaskTimes t{static_cast<int16_t>(es[v]), static_cast<int16_t>(ef[v]),
                       static_cast<int16_t>(ls[v]), static_cast<int16_t>(lf[v]),
                       static_cast<int16_t>(tf[v]), static_cast<int16_t>(ff[v])};
-    if (f.nodes[v]->Times != t) {
+    if (web.Times(*f.nodes[v]) != t) {
       state.SkipWithError("the floor found other times");
       break;
     }
