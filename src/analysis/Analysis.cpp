@@ -78,12 +78,16 @@ struct Scratch {
   std::vector<int32_t> pending;   // while finding one: links in from nodes not yet in it
   std::vector<int32_t> doubtful;  // nodes with a link that may leave the range downwards
   std::vector<int32_t> cand;      // by arc of a reached node: its candidate
-  std::vector<uint8_t> isTight;   // by arc: its candidate is its target's Distance (times pass)
+  struct TightArc {
+    int32_t Arc;
+    int32_t To;
+  };
+  std::vector<TightArc> tightArcs;  // the tight arcs of node u from FirstArc[u] on (times pass)
+  std::vector<int32_t> tightOut;   // by node: how many
   std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
   std::vector<int32_t> inLink;    // arc, kNone
   std::vector<int32_t> inFrom;    // the From node of inLink
   std::vector<TaskTimes> times;   // of the reached nodes
-  std::vector<std::optional<TaskTimes>> timed;
   std::vector<uint8_t> marks;     // by place in LinkTable: InTree | Critical
 };
 
@@ -157,7 +161,7 @@ Pass Label(Scratch& s, const DenseWeb& d) {
       }
       cand[a] = c;
       doubtful |= !(arc.Length >= kLowestCandidate);  // out of range from Distance 0
-      if (c < 0) continue;                             // never beats the initial 0
+      if (c < 0) continue;  // never beats the initial 0
       const int32_t dt = dist[arc.To];
       if (c > dt) {
         dist[arc.To] = c;
@@ -211,8 +215,8 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
 }
 
 // Pass 2: the InLink of every reached node, in the order of the last queue entries. A link is
-// followed when it is tight; isTight, when given, says which are (the times pass marks them),
-// else each is worked out again.
+// followed when it is tight; marked: the times pass has listed the tight links of each node
+// (tightArcs), else each is worked out again.
 void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   s.inLink.assign(d.NodeCount(), kNone);
   s.inFrom.resize(d.NodeCount());
@@ -221,18 +225,24 @@ void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   const int32_t* firstArc = d.FirstArc.data();
   const int32_t* dist = s.dist.data();
   const int32_t* cand = s.cand.data();
-  const uint8_t* isTight = s.isTight.data();
   int32_t* tight = s.tight.data();
+  const auto follow = [&](int32_t u, int32_t a, int32_t to) {
+    if (--tight[to] == 0) {
+      s.inLink[to] = a;
+      s.inFrom[to] = u;
+      s.walk.push_back(to);
+    }
+  };
   for (std::size_t head = 0; head < s.walk.size(); ++head) {
     const int32_t u = s.walk[head];
+    if (marked) {
+      const Scratch::TightArc* listed = s.tightArcs.data() + firstArc[u];
+      for (int32_t k = 0; k < s.tightOut[u]; ++k) follow(u, listed[k].Arc, listed[k].To);
+      continue;
+    }
     for (int32_t a = firstArc[u]; a < firstArc[u + 1]; ++a) {
       const int32_t to = arcs[a].To;
-      if (marked ? !isTight[a] : (dist[to] < 0 || cand[a] != dist[to])) continue;
-      if (--tight[to] == 0) {
-        s.inLink[to] = a;
-        s.inFrom[to] = u;
-        s.walk.push_back(to);
-      }
+      if (dist[to] >= 0 && cand[a] == dist[to]) follow(u, a, to);
     }
   }
 }
@@ -256,35 +266,43 @@ inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<
 // says which.
 bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
   s.times.resize(d.NodeCount());
-  s.isTight.resize(d.Arcs.size());
+  s.tightArcs.resize(d.Arcs.size());
+  s.tightOut.resize(d.NodeCount());
   const int32_t finish = d.Finish;
   const int32_t end = s.dist[finish];
   const Arc* arcs = d.Arcs.data();
   const int32_t* firstArc = d.FirstArc.data();
   const int32_t* dist = s.dist.data();
   const int32_t* cand = s.cand.data();
-  uint8_t* isTight = s.isTight.data();
+  Scratch::TightArc* tightArcs = s.tightArcs.data();
+  int32_t* tightOut = s.tightOut.data();
   TaskTimes* times = s.times.data();
   bool inRange = true;
   InOrder(s, d, true, [&](int32_t u) {
     const int32_t es = dist[u];
     if (es < 0 || !inRange) {
       times[u].EarlyStart = -1;  // read by the nodes before it
+      tightOut[u] = 0;
       return;
     }
     const int32_t first = firstArc[u], last = firstArc[u + 1];
     int32_t ef = first < last ? cand[first] : 0;
-    int64_t ls = INT64_MAX, ff = INT64_MAX;
+    // Every value here lies well inside 32 bits: 16-bit times and candidates.
+    int32_t lateMin = INT32_MAX, freeMin = INT32_MAX, listed = 0;
     bool linked = false;
     for (int32_t a = first; a < last; ++a) {
       const int32_t c = cand[a];
-      const TaskTimes& to = times[arcs[a].To];
-      isTight[a] = to.EarlyStart >= 0 && c == to.EarlyStart;
-      if (to.EarlyStart < 0) continue;
-      linked = true;
-      ls = std::min(ls, int64_t{to.LateStart} - (c - es));
-      ff = std::min(ff, int64_t{to.EarlyStart} - c);
+      const int32_t target = arcs[a].To;
+      const TaskTimes& to = times[target];
+      const bool reached = to.EarlyStart >= 0;
+      tightArcs[first + listed] = Scratch::TightArc{a, target};
+      listed += static_cast<int32_t>(reached && c == to.EarlyStart);
+      linked |= reached;
+      lateMin = std::min(lateMin, reached ? to.LateStart - (c - es) : INT32_MAX);
+      freeMin = std::min(freeMin, reached ? to.EarlyStart - c : INT32_MAX);
     }
+    tightOut[u] = listed;
+    int64_t ls = lateMin, ff = freeMin;
     const Node* node = d.Nodes[u];
     if (first == last) {
       const int64_t finished = int64_t{es} + LinkLengthOf(node->Length);
@@ -324,14 +342,6 @@ void Keep(Scratch& s, Web& web, bool timed, bool mark) {
   const DenseWeb& d = web.Dense;
   AnalysisOutputs& out = web.Analysed;
   const std::size_t n = d.NodeCount();
-  s.timed.resize(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (timed && s.dist[i] >= 0) {
-      s.timed[i] = s.times[i];
-    } else {
-      s.timed[i].reset();
-    }
-  }
   s.marks.assign(d.Links.size(), 0);
   if (mark) {
     const int32_t* inLink = s.inLink.data();
@@ -345,7 +355,8 @@ void Keep(Scratch& s, Web& web, bool timed, bool mark) {
   }
   out.Distance.swap(s.dist);
   out.InArc.swap(s.inLink);
-  out.Times.swap(s.timed);
+  out.Times.swap(s.times);
+  out.Timed = timed;
   out.Marks.swap(s.marks);
   out.Valid = true;
 }

@@ -4,8 +4,6 @@
 #include <cstdint>
 #include <vector>
 
-#include <optional>
-
 #include "model/Link.h"
 #include "model/Node.h"
 
@@ -84,7 +82,8 @@ struct AnalysisOutputs {
   bool Valid = false;  // false: no analysis since the view was made, or it was cleared
   std::vector<int32_t> Distance;               // by node: -1 not reached
   std::vector<int32_t> InArc;                  // by node: the arc of its InLink, -1 none
-  std::vector<std::optional<TaskTimes>> Times;  // by node
+  std::vector<TaskTimes> Times;                // by node, when Timed: of the reached ones
+  bool Timed = false;
   std::vector<uint8_t> Marks;                  // by link place: kInTree | kCritical
   static constexpr uint8_t kInTree = 1;
   static constexpr uint8_t kCritical = 2;

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,9 +55,9 @@ class Web {
     const int32_t a = Analysed.InArc[n.DenseIndex];
     return a < 0 ? nullptr : Dense.Links[Dense.PlaceOfArc[a]];
   }
-  const std::optional<TaskTimes>& Times(const Node& n) const {
-    static const std::optional<TaskTimes> none;
-    return Found(n) ? Analysed.Times[n.DenseIndex] : none;
+  std::optional<TaskTimes> Times(const Node& n) const {
+    if (!Found(n) || !Analysed.Timed || Analysed.Distance[n.DenseIndex] < 0) return std::nullopt;
+    return Analysed.Times[n.DenseIndex];
   }
   bool InTree(const Link& l) const { return Marked(l, AnalysisOutputs::kInTree); }
   bool Critical(const Link& l) const { return Marked(l, AnalysisOutputs::kCritical); }

@@ -96,7 +96,7 @@ void ExpectFloatsOfTheLongestPaths(const Web& web) {
   std::map<const Node*, int> memo;
   web.NodeTable.ForEach([&](const NodePtr& n) {
     ASSERT_TRUE(web.Times(*n)) << n->Key;
-    const TaskTimes& t = *web.Times(*n);
+    const TaskTimes t = *web.Times(*n);
     EXPECT_EQ(t.EarlyStart, web.Distance(*n)) << n->Key;
     EXPECT_GE(t.TotalFloat, 0) << n->Key;
     EXPECT_GE(t.FreeFloat, 0) << n->Key;

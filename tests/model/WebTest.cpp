@@ -111,7 +111,9 @@ TEST_F(ModelTest, ClearFreesEveryNodeAndLink) {
     ed.UpdateNode(d, "E", 4);
     Rebuild();  // the old Fn has an InLink
     web.NodeTable.ForEach([&](const NodePtr& n) {
-      if (web.InLink(*n)) EXPECT_EQ(web.LinkTable.Item(web.InLink(*n)->Key).get(), web.InLink(*n));
+      if (web.InLink(*n)) {
+        EXPECT_EQ(web.LinkTable.Item(web.InLink(*n)->Key).get(), web.InLink(*n));
+      }
     });
     MarkInLinks(web);
     held.Take(web);

@@ -18,7 +18,8 @@ inline AnalysisOutputs& Analysed(Web& web, bool held) {
     const std::size_t n = web.Dense.NodeCount();
     out.Distance.assign(n, -1);
     out.InArc.assign(n, -1);
-    out.Times.assign(n, std::nullopt);
+    out.Times.assign(n, TaskTimes{});
+    out.Timed = false;
     out.Marks.assign(web.Dense.Links.size(), 0);
     out.Valid = true;
   }
@@ -39,10 +40,6 @@ inline void SetInLink(Web& web, const Node& n, const Link* in) {
     }
   }
   out.InArc[n.DenseIndex] = arc;
-}
-
-inline void SetTimes(Web& web, const Node& n, const std::optional<TaskTimes>& t) {
-  Analysed(web, web.Dense.Holds(n)).Times[n.DenseIndex] = t;
 }
 
 inline void SetMarks(Web& web, const Link& l, bool inTree, bool critical) {
