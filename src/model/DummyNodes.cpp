@@ -149,8 +149,8 @@ bool Editor::KeepDummyNodes(const NodePtr& st, const NodePtr& fn, const HomePosi
       link->Nd2 = w.start ? web_.NodeTable.Item(w.key) : fn;
       link->Key = LinkKey(link->Nd1->Key, link->Nd2->Key);
       link->Length = static_cast<float>(w.length);
-      inTable.push_back({taskLinks + k, link->Key, link});
-      if (w.start) inStart.push_back({starts, link->Key, link});
+      inTable.push_back({taskLinks + k, link});
+      if (w.start) inStart.push_back({starts, link});
       made.push_back(std::move(link));
       ++next;
     }

@@ -106,12 +106,12 @@ void AddLink(Web& web, const LinkPtr& l) {
 void PutBack(Web& web, const std::vector<EditStep::PlacedNode>& nodes,
              const std::vector<EditStep::PlacedLink>& links) {
   std::vector<NodePlaced> inNodeTable;
-  for (const EditStep::PlacedNode& p : nodes) inNodeTable.push_back({p.Place, p.Nd->Key, p.Nd});
+  for (const EditStep::PlacedNode& p : nodes) inNodeTable.push_back({p.Place, p.Nd});
   std::vector<LinkPlaced> inLinkTable;
   std::unordered_map<Node*, std::vector<LinkPlaced>> inLinks;
   for (const EditStep::PlacedLink& p : links) {
-    inLinkTable.push_back({p.Place, p.Link->Key, p.Link});
-    inLinks[p.Link->Nd1.get()].push_back({p.PlaceInLinks, p.Link->Key, p.Link});
+    inLinkTable.push_back({p.Place, p.Link});
+    inLinks[p.Link->Nd1.get()].push_back({p.PlaceInLinks, p.Link});
   }
   const TaskOf task{web.StartNode().get(), web.FinishNode().get()};
   [[maybe_unused]] bool ok = web.NodeTable.AddAt(std::move(inNodeTable), task);

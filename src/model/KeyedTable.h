@@ -14,8 +14,10 @@
 
 namespace tarnel {
 
-// An insertion-ordered table of shared items under unique, exactly compared string keys.
-// Removing an entry takes it out of the order; adding the key again puts it at the end.
+// An insertion-ordered table of shared items under unique, exactly compared string keys. An
+// item's key is its own Key (a std::string member), which the table reads and does not copy;
+// whoever changes the Key of an item in a table files it again (Refile). Removing an entry takes
+// it out of the order; adding the key again puts it at the end.
 //
 // The entries stand in insertion order; a removed entry leaves an empty place, and the places
 // are closed up once they outnumber the entries. A small table (most nodes' Links) is searched
@@ -33,14 +35,15 @@ class KeyedTable {
   KeyedTable(const KeyedTable&) = delete;
   KeyedTable& operator=(const KeyedTable&) = delete;
 
-  // Appends an entry. Returns false (the duplicate-key failure) when the key is present; the
-  // table is then unchanged. An entry always holds an item. Out of memory part of the way, the
-  // table stays as it was.
+  // Appends an entry for the item, under its Key, which key must be. Returns false (the
+  // duplicate-key failure) when the key is present; the table is then unchanged. An entry always
+  // holds an item. Out of memory part of the way, the table stays as it was.
   bool Add(std::string_view key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
-    if (!item || (!index_ && Find(key) != kNone)) return false;
+    assert((!item || key == item->Key) && "an item is filed under its own Key");
+    if (!item || key != item->Key || (!index_ && Find(key) != kNone)) return false;
     if (index_) RoomFor(index_->slotAt);
-    entries_.push_back(Entry{std::string(key), std::move(item)});
+    entries_.push_back(std::move(item));
     try {
       if (index_) {
         // Filing the new entry's slot finds a present key.
@@ -65,8 +68,7 @@ class KeyedTable {
   // all are in.
   struct Placed {
     std::size_t Place = 0;
-    std::string Key;
-    ItemPtr Item;
+    ItemPtr Item;  // filed under its Key
   };
 
   // Puts the entries in, each at its place, the others keeping their order: taken out together
@@ -86,23 +88,23 @@ class KeyedTable {
       const Placed& e = entries[i];
       assert(e.Item && "KeyedTable holds no empty entries");
       if (!e.Item || e.Place >= total || (i > 0 && e.Place <= entries[i - 1].Place) ||
-          Exists(e.Key)) {
+          Exists(e.Item->Key)) {
         return false;
       }
     }
     // Everything that can fail comes first: each entry added at the end, which also finds a
     // key given twice, and the room for where each goes.
     std::vector<std::size_t> after(entries.size());  // the place of the entry it follows, + 1
-    std::vector<Entry> aside;
+    std::vector<ItemPtr> aside;
     aside.reserve(entries.size());
     std::vector<const Slot*> asideSlots;
     std::size_t added = 0;
     const auto takeBack = [&] {
-      for (std::size_t i = added; i-- > 0;) Remove(entries[i].Key);
+      for (std::size_t i = added; i-- > 0;) Remove(entries[i].Item->Key);
     };
     try {
       for (; added < entries.size(); ++added) {
-        if (!Add(entries[added].Key, entries[added].Item)) {
+        if (!Add(entries[added].Item->Key, entries[added].Item)) {
           takeBack();
           return false;
         }
@@ -121,7 +123,7 @@ class KeyedTable {
     };
     follow(0);
     for (std::size_t i = 0; i < first && k < entries.size(); ++i) {
-      if (!entries_[i].item || !counts(std::string_view(entries_[i].key), entries_[i].item)) continue;
+      if (!entries_[i] || !counts(std::string_view(entries_[i]->Key), entries_[i])) continue;
       ++at;
       follow(i + 1);
     }
@@ -130,7 +132,7 @@ class KeyedTable {
     // move up and the new ones drop in.
     for (k = 0; k < entries.size(); ++k) {
       aside.push_back(std::move(entries_[first + k]));
-      entries_[first + k] = Entry{};
+      entries_[first + k] = nullptr;
       if (index_) {
         asideSlots.push_back(index_->slotAt[first + k]);
         index_->slotAt[first + k] = nullptr;
@@ -154,7 +156,7 @@ class KeyedTable {
   // The item under the key, or an empty reference when the key is absent. Never adds an entry.
   ItemPtr Item(std::string_view key) const {
     const std::size_t at = Find(key);
-    return at == kNone ? nullptr : entries_[at].item;
+    return at == kNone ? nullptr : entries_[at];
   }
 
   // A snapshot of the items in insertion order, independent of later changes to the table.
@@ -168,8 +170,8 @@ class KeyedTable {
   // Walks the items in insertion order without taking a snapshot. f must not change the table.
   template <typename F>
   void ForEach(F&& f) const {
-    for (const Entry& e : entries_) {
-      if (e.item) f(e.item);
+    for (const ItemPtr& e : entries_) {
+      if (e) f(e);
     }
   }
 
@@ -177,8 +179,8 @@ class KeyedTable {
   // must not change the table.
   template <typename F>
   void ForEachEntry(F&& f) const {
-    for (const Entry& e : entries_) {
-      if (e.item) f(std::string_view(e.key), e.item);
+    for (const ItemPtr& e : entries_) {
+      if (e) f(std::string_view(e->Key), e);
     }
   }
 
@@ -195,29 +197,44 @@ class KeyedTable {
       at = Find(key);
       if (at == kNone) return;
     }
-    entries_[at] = Entry{};
+    entries_[at] = nullptr;  // key may be the item's own Key: not read from here on
     --count_;
     const std::size_t gaps = entries_.size() - count_;
     if (gaps > kSmall && gaps > count_) CloseGaps();
   }
 
-  // Files the entry of oldKey under newKey, keeping its place in the order. Returns false, and
-  // changes nothing, when oldKey is absent or newKey is held by another entry.
-  bool Rename(std::string_view oldKey, std::string_view newKey) {
-    const std::size_t at = Find(oldKey);
-    if (at == kNone) return false;
-    if (oldKey == newKey) return true;
-    if (Exists(newKey)) return false;
-    std::string key(newKey);
-    if (!index_) {
-      entries_[at].key.swap(key);
-      return true;
+  // Files the entry of the item under its Key, which the caller has just changed from oldKey
+  // (the key it was filed under), keeping its place in the order. Returns false, and changes
+  // nothing in the table, when the table holds no entry of the item or another entry holds its
+  // new Key. An item held in several tables (a link in LinkTable and in its From node's Links)
+  // is filed again in each.
+  bool Refile(std::string_view oldKey, const T& item) {
+    std::size_t at = kNone;
+    bool taken = false;  // the new key held by another entry
+    typename std::unordered_set<Slot, SlotHash, SlotEqual>::const_iterator slot;
+    if (index_) {
+      slot = index_->set.find(Filed{oldKey, &item});
+      if (slot == index_->set.end()) return false;
+      at = slot->place;
+      // The item's own slot is filed under the old key's hash, so this finds another entry.
+      const auto other = index_->set.find(std::string_view(item.Key));
+      taken = other != index_->set.end() && other != slot;
+    } else {
+      for (std::size_t i = 0; i < entries_.size(); ++i) {
+        if (entries_[i].get() == &item) {
+          at = i;
+        } else if (entries_[i] && entries_[i]->Key == item.Key) {
+          taken = true;
+        }
+      }
+      if (at == kNone) return false;
     }
+    if (taken) return false;
+    if (!index_ || oldKey == item.Key) return true;
     // The slot is filed again under the new key; the table keeps its size, so the set does not
     // grow.
-    auto slot = index_->set.extract(index_->set.find(oldKey));
-    entries_[at].key.swap(key);
-    const auto filed = index_->set.insert(std::move(slot));
+    auto extracted = index_->set.extract(slot);
+    const auto filed = index_->set.insert(std::move(extracted));
     index_->slotAt[at] = &*filed.position;
     return true;
   }
@@ -228,17 +245,17 @@ class KeyedTable {
   template <typename Last>
   void MoveToEnd(Last last) {
     const auto moves = [&](std::size_t i) {
-      return entries_[i].item && last(std::string_view(entries_[i].key), entries_[i].item);
+      return entries_[i] && last(std::string_view(entries_[i]->Key), entries_[i]);
     };
     std::size_t from = 0;
     while (from < entries_.size() && !moves(from)) ++from;
     // The entries behind `from` that stay, kept aside while the others close up at the end.
     std::vector<std::size_t> staying;
     for (std::size_t i = from; i < entries_.size(); ++i) {
-      if (entries_[i].item && !moves(i)) staying.push_back(i);
+      if (entries_[i] && !moves(i)) staying.push_back(i);
     }
     if (staying.empty()) return;
-    std::vector<Entry> aside;
+    std::vector<ItemPtr> aside;
     aside.reserve(staying.size());
     std::vector<const Slot*> asideSlots;
     if (index_) asideSlots.reserve(staying.size());
@@ -252,7 +269,7 @@ class KeyedTable {
     }
     std::size_t to = entries_.size();
     for (std::size_t i = entries_.size(); i-- > from;) {
-      if (entries_[i].item) Move(i, --to);
+      if (entries_[i]) Move(i, --to);
     }
     // What is left between `from` and `to` are gaps; the staying entries go first.
     for (std::size_t j = 0; j < aside.size(); ++j) {
@@ -260,7 +277,7 @@ class KeyedTable {
       if (index_) index_->slotAt[from + j] = asideSlots[j];
     }
     for (std::size_t i = from + aside.size(); i < to; ++i) {
-      entries_[i] = Entry{};
+      entries_[i] = nullptr;
       if (index_) index_->slotAt[i] = nullptr;
     }
     if (index_) Renumber(from, entries_.size());
@@ -277,7 +294,7 @@ class KeyedTable {
   // The item of the last entry, or nullptr for an empty table.
   const T* Back() const {
     for (auto e = entries_.rbegin(); e != entries_.rend(); ++e) {
-      if (e->item) return e->item.get();
+      if (*e) return e->get();
     }
     return nullptr;
   }
@@ -287,33 +304,42 @@ class KeyedTable {
   // Tables of up to this many entries are searched entry by entry.
   static constexpr std::size_t kSmall = 8;
 
-  struct Entry {
-    std::string key;
-    ItemPtr item;  // empty: the entry was removed
-  };
+  // An entry is its item; an empty one was removed.
+  using Entry = ItemPtr;
 
   // One entry's filing in the index: its place, which changes when the entry moves.
   struct Slot {
     mutable std::size_t place;
   };
-  // A slot is hashed and compared by its entry's key; a key is looked up without making a
-  // string. The hash of every slot is kept in the set (the hash function may throw), so the set
-  // never reads a key but to look one up.
+  // The slot of an item filed under `key`, found by the item whatever its Key says now.
+  struct Filed {
+    std::string_view key;
+    const T* item;
+  };
+  // A slot is hashed and compared by its entry's key, read from the item; a key is looked up
+  // without making a string. The hash of every slot is kept in the set (the hash function may
+  // throw), so the set never reads a key but to look one up or to file a slot: an item's Key may
+  // change while its slot waits to be filed again (Refile).
   struct SlotHash {
     using is_transparent = void;
     const std::vector<Entry>* entries;
     std::size_t operator()(std::string_view key) const {
       return std::hash<std::string_view>()(key);
     }
-    std::size_t operator()(const Slot& s) const { return (*this)((*entries)[s.place].key); }
+    std::size_t operator()(const Filed& f) const { return (*this)(f.key); }
+    std::size_t operator()(const Slot& s) const { return (*this)((*entries)[s.place]->Key); }
   };
   struct SlotEqual {
     using is_transparent = void;
     const std::vector<Entry>* entries;
-    std::string_view KeyOf(const Slot& s) const { return (*entries)[s.place].key; }
+    std::string_view KeyOf(const Slot& s) const { return (*entries)[s.place]->Key; }
     bool operator()(const Slot& a, const Slot& b) const { return KeyOf(a) == KeyOf(b); }
     bool operator()(std::string_view key, const Slot& s) const { return key == KeyOf(s); }
     bool operator()(const Slot& s, std::string_view key) const { return key == KeyOf(s); }
+    bool operator()(const Filed& f, const Slot& s) const {
+      return (*entries)[s.place].get() == f.item;
+    }
+    bool operator()(const Slot& s, const Filed& f) const { return (*this)(f, s); }
   };
   struct Slots {
     explicit Slots(const std::vector<Entry>* entries)
@@ -341,7 +367,7 @@ class KeyedTable {
       return at == index_->set.end() ? kNone : at->place;
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].item && entries_[i].key == key) return i;
+      if (entries_[i] && entries_[i]->Key == key) return i;
     }
     return kNone;
   }
@@ -352,7 +378,7 @@ class KeyedTable {
     made->set.reserve(entries_.size());
     made->slotAt.assign(entries_.size(), nullptr);
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i].item) made->slotAt[i] = made->File(i);
+      if (entries_[i]) made->slotAt[i] = made->File(i);
     }
     index_ = std::move(made);
   }
@@ -369,7 +395,7 @@ class KeyedTable {
   void Move(std::size_t from, std::size_t to) {
     if (from == to) return;
     entries_[to] = std::move(entries_[from]);
-    entries_[from] = Entry{};
+    entries_[from] = nullptr;
     if (index_) {
       index_->slotAt[to] = index_->slotAt[from];
       index_->slotAt[from] = nullptr;
@@ -381,7 +407,7 @@ class KeyedTable {
   void CloseGaps() {
     std::size_t kept = 0;
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (!entries_[i].item) continue;
+      if (!entries_[i]) continue;
       if (i != kept) {
         entries_[kept] = std::move(entries_[i]);
         if (index_) index_->slotAt[kept] = index_->slotAt[i];

@@ -2,6 +2,8 @@
 
 #include <cassert>
 #include <cstddef>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace tarnel {
@@ -33,10 +35,10 @@ void Web::Rekey(const NodePtr& Nd, const std::string& Key, const std::vector<Rek
   // meets it: first every link to a temporary key that no table holds, then to its new key.
   std::size_t serial = 0;
   const auto rename = [this](Link& l, const std::string& key) {
-    [[maybe_unused]] const bool inTable = LinkTable.Rename(l.Key, key);
-    [[maybe_unused]] const bool inLinks = l.Nd1->Links.Rename(l.Key, key);
+    const std::string old = std::exchange(l.Key, key);
+    [[maybe_unused]] const bool inTable = LinkTable.Refile(old, l);
+    [[maybe_unused]] const bool inLinks = l.Nd1->Links.Refile(old, l);
     assert(inTable && inLinks);
-    l.Key = key;
   };
   for (const Rekeyed& m : links) {
     std::string tmp;
@@ -46,9 +48,9 @@ void Web::Rekey(const NodePtr& Nd, const std::string& Key, const std::vector<Rek
     rename(*m.Link, tmp);
   }
   for (const Rekeyed& m : links) rename(*m.Link, m.NewKey);
-  [[maybe_unused]] const bool filed = NodeTable.Rename(Nd->Key, Key);
+  const std::string old = std::exchange(Nd->Key, Key);
+  [[maybe_unused]] const bool filed = NodeTable.Refile(old, *Nd);
   assert(filed);
-  Nd->Key = Key;
 }
 
 bool IsReservedKey(const std::string& key) {

@@ -196,12 +196,14 @@ TEST_F(EditViewTest, SelectionColoursAndStartFinishAlwaysBlue) {
 TEST_F(EditViewTest, StartAndFinishAreFoundByIdentityNotByKeyText) {
   Task("A", 1, 500, 500);
   Rebuild();
-  // A node that calls itself "Fn" but is filed under another key is an ordinary node.
+  // A node that calls itself "Fn" but is filed under another key (its Key changed and not filed
+  // again) is an ordinary node.
   auto impostor = std::make_shared<Node>();
-  impostor->Key = "Fn";
+  impostor->Key = "other";
   impostor->X = 2000;
   impostor->Y = 2000;
   ASSERT_TRUE(web.NodeTable.Add("other", impostor));
+  impostor->Key = "Fn";
   Draw();
   EXPECT_EQ(NodeDisc(2000, 2000).FillColor, kWhite);
   EXPECT_EQ(NodeDisc(2000, 2000).ForeColor, kBlack);

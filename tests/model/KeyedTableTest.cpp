@@ -35,6 +35,17 @@ void Fill(Table& t, const std::vector<std::string>& keys) {
   for (const std::string& k : keys) ASSERT_TRUE(t.Add(k, Make(k))) << k;
 }
 
+// Gives the item under `from` the key `to` as the web does: its Key first, then its entry filed
+// again; a refused key is taken back.
+bool Rename(Table& t, const std::string& from, const std::string& to) {
+  const std::shared_ptr<Entry> item = t.Item(from);
+  if (!item) return false;
+  item->Key = to;
+  if (t.Refile(from, *item)) return true;
+  item->Key = from;
+  return false;
+}
+
 // A table closes the gaps that removed entries leave once there are more than a few of them;
 // every behaviour must hold in small tables and in large ones.
 class KeyedTableSizes : public ::testing::TestWithParam<int> {
@@ -81,7 +92,7 @@ TEST_P(KeyedTableSizes, AbsentKeysAddNothing) {
   EXPECT_FALSE(t.Exists("Z"));
   t.Remove("Z");
   t.Remove("Z");
-  EXPECT_FALSE(t.Rename("Z", "Y"));
+  EXPECT_FALSE(t.Refile("Z", *Make("Y"))) << "an item the table does not hold";
   EXPECT_EQ(KeysOf(t), before);  // and no empty item: KeysOf would crash on one
   EXPECT_EQ(t.Count(), before.size());
 }
@@ -96,18 +107,19 @@ TEST_P(KeyedTableSizes, KeysAreComparedExactly) {
   EXPECT_EQ(t.Count(), Keys().size() + 7);
 }
 
-TEST_P(KeyedTableSizes, RenameKeepsThePlace) {
+TEST_P(KeyedTableSizes, RefileKeepsThePlace) {
   Table t;
   Fill(t, {"A", "B", "C"});
   Fill(t, Keys());
   const auto b = t.Item("B");
-  ASSERT_TRUE(t.Rename("B", "X"));
+  ASSERT_TRUE(Rename(t, "B", "X"));
   EXPECT_EQ(t.Item("X"), b);
   EXPECT_FALSE(t.Exists("B"));
   EXPECT_EQ(t.Items()[1], b);
-  EXPECT_FALSE(t.Rename("X", "C")) << "a key held by another entry";
+  EXPECT_FALSE(Rename(t, "X", "C")) << "a key held by another entry";
   EXPECT_EQ(t.Item("X"), b);
-  EXPECT_TRUE(t.Rename("X", "X"));
+  EXPECT_EQ(t.Item("C")->Key, "C");
+  EXPECT_TRUE(Rename(t, "X", "X"));
   // The old key is free again and a new entry under it goes to the end.
   Fill(t, {"B"});
   EXPECT_EQ(t.Items().back()->Key, "B");
@@ -143,15 +155,15 @@ TEST_P(KeyedTableSizes, AddAtPutsEntriesBackAtTheirPlaces) {
   std::vector<Table::Placed> out;
   for (const std::string& k : {std::string("A"), std::string("C"), before.back()}) {
     const auto at = std::find(before.begin(), before.end(), k) - before.begin();
-    out.push_back({static_cast<std::size_t>(at), k, t.Item(k)});
+    out.push_back({static_cast<std::size_t>(at), t.Item(k)});
   }
-  for (const Table::Placed& p : out) t.Remove(p.Key);
+  for (const Table::Placed& p : out) t.Remove(p.Item->Key);
   const std::vector<std::string> without = KeysOf(t);
   const std::vector<Table::Placed> bad[] = {
-      {{0, "B", Make("B")}},                       // present
-      {{0, "Z", Make("Z")}, {1, "Z", Make("Z")}},  // twice
-      {{1, "Y", Make("Y")}, {0, "Z", Make("Z")}},  // places not ascending
-      {{without.size() + 1, "Z", Make("Z")}},      // beyond the end
+      {{0, Make("B")}},                   // present
+      {{0, Make("Z")}, {1, Make("Z")}},   // twice
+      {{1, Make("Y")}, {0, Make("Z")}},   // places not ascending
+      {{without.size() + 1, Make("Z")}},  // beyond the end
   };
   for (const auto& b : bad) {
     EXPECT_FALSE(t.AddAt(b));
@@ -164,7 +176,7 @@ TEST_P(KeyedTableSizes, AddAtPutsEntriesBackAtTheirPlaces) {
   EXPECT_EQ(t.Count(), before.size());
   for (const std::string& k : before) EXPECT_EQ(t.Item(k)->Key, k);
   // At the end, as Add puts it.
-  ASSERT_TRUE(t.AddAt({{t.Count(), "E", Make("E")}}));
+  ASSERT_TRUE(t.AddAt({{t.Count(), Make("E")}}));
   EXPECT_EQ(KeysOf(t).back(), "E");
   // The keys are filed at their new places.
   t.Remove("C");
@@ -181,12 +193,11 @@ TEST_P(KeyedTableSizes, AddAtCountsPlacesAmongSomeAndMoveToEndKeepsTheOrders) {
   Fill(t, {"A", "x1", "B", "x2", "C"});
   const auto counts = [](std::string_view k, const std::shared_ptr<Entry>&) { return k[0] != 'x'; };
   const std::size_t n = Keys().size();
-  ASSERT_TRUE(t.AddAt({{n, "P", Make("P")}, {n + 2, "Q", Make("Q")}, {n + 5, "R", Make("R")}},
-                      counts));
+  ASSERT_TRUE(t.AddAt({{n, Make("P")}, {n + 2, Make("Q")}, {n + 5, Make("R")}}, counts));
   std::vector<std::string> expected = Keys();
   for (const char* k : {"P", "A", "Q", "x1", "B", "x2", "C", "R"}) expected.push_back(k);
   EXPECT_EQ(KeysOf(t), expected);
-  EXPECT_FALSE(t.AddAt({{n + 9, "S", Make("S")}}, counts)) << "beyond the end";
+  EXPECT_FALSE(t.AddAt({{n + 9, Make("S")}}, counts)) << "beyond the end";
   t.MoveToEnd([](std::string_view k, const std::shared_ptr<Entry>&) {
     return k[0] == 'x' || k == "P";
   });
@@ -197,10 +208,11 @@ TEST_P(KeyedTableSizes, AddAtCountsPlacesAmongSomeAndMoveToEndKeepsTheOrders) {
   for (const std::string& k : expected) EXPECT_EQ(t.Item(k)->Key, k);
   EXPECT_EQ(t.Back()->Key, "x2");
   t.Remove("x1");
-  ASSERT_TRUE(t.Rename("P", "Z"));
+  ASSERT_TRUE(Rename(t, "P", "Z"));
   EXPECT_FALSE(t.Exists("P"));
-  EXPECT_EQ(t.Item("Z")->Key, "P");
+  EXPECT_EQ(t.Item("Z")->Key, "Z");
   expected.erase(expected.end() - 2);
+  *std::find(expected.begin(), expected.end(), "P") = "Z";
   EXPECT_EQ(KeysOfItems(t), expected);
 }
 
@@ -269,12 +281,11 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
       case 2: {
         const std::string to = key() + "r";
         const bool ok = present(k) && !present(to);
-        EXPECT_EQ(t.Rename(k, to), ok) << k << " -> " << to;
+        EXPECT_EQ(Rename(t, k, to), ok) << k << " -> " << to;
         if (ok) {
           *std::find(model.begin(), model.end(), k) = to;
           keys.erase(k);
           keys.insert(to);
-          t.Item(to)->Key = to;
         }
         break;
       }

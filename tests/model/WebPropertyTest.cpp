@@ -423,12 +423,13 @@ class RandomEditing {
   // The tasks and task links of the web as they would be with nd keyed `key` and of this
   // length, when that web, written and read back, gives the same tasks and links; nullopt when
   // it does not read back whole. Made apart from the editor: a copy of the tasks and task
-  // links, each filed under a number, so that two entries may even share a key.
+  // links. Two entries of one key cannot both be filed in the copy, nor read back: the reader
+  // leaves the second out.
   std::optional<std::vector<std::string>> ReadBackRekeyed(const NodePtr& nd, const std::string& key,
                                                           float length) const {
     Web copy;
     std::map<const Node*, NodePtr> made;
-    int serial = 0;
+    bool shared = false;  // a key taken twice
     web_.NodeTable.ForEach([&](const NodePtr& n) {
       if (IsReservedKey(n->Key)) return;
       auto c = std::make_shared<Node>();
@@ -436,7 +437,7 @@ class RandomEditing {
       c->X = n->X;
       c->Y = n->Y;
       c->Length = n == nd ? length : n->Length;
-      copy.NodeTable.Add(std::to_string(serial++), c);
+      shared = !copy.NodeTable.Add(c->Key, c) || shared;
       made[n.get()] = c;
     });
     web_.LinkTable.ForEach([&](const LinkPtr& l) {
@@ -445,8 +446,9 @@ class RandomEditing {
       c->Nd1 = made.at(l->Nd1.get());
       c->Nd2 = made.at(l->Nd2.get());
       c->Key = LinkKey(c->Nd1->Key, c->Nd2->Key);
-      copy.LinkTable.Add(std::to_string(serial++), c);
+      shared = !copy.LinkTable.Add(c->Key, c) || shared;
     });
+    if (shared) return std::nullopt;
     const std::vector<std::string> listed = Listed(copy);
     Web again;
     Editor ed(again);
