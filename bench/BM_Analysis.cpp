@@ -17,8 +17,8 @@
 // BM_PeerBoostDagLongest keeps its graph between iterations and times only the forward DAG
 // pass: a warm reference, not a pair.
 //
-// BM_AnalyseDenseWeb is the analysis over the dense arrays (DenseWeb) that a refresh makes once,
-// made before the loop; BM_DenseWebMake makes them; BM_ResetAnalysis writes every output once.
+// BM_AnalyseDenseWeb is the analysis over the web's dense view (Web::Dense) made before the loop,
+// as a refresh makes it once; BM_DenseWebMake makes the view.
 //
 // BM_AnalysisFloor is the floor: the web as dense arrays in a topological order (made once,
 // untimed), one forward pass for the early starts and one backward pass for the late starts,
@@ -53,7 +53,7 @@ BenchWeb& SharedWeb(const std::string& name) {
 }
 
 void CheckAnalysis(benchmark::State& state, Web& web) {
-  if (AnalyseWeb(web) != AnalysisResult::Done || !web.FinishNode()->Times) {
+  if (AnalyseWeb(web) != AnalysisResult::Done || !web.Times(*web.FinishNode())) {
     state.SkipWithError("the analysis did not finish");
   }
   state.counters["nodes"] = static_cast<double>(web.NodeTable.Count());
@@ -75,13 +75,12 @@ void BM_AnalyseWeb(benchmark::State& state, const char* name) {
 // that reads them), outputs cleared first; and the making of those arrays alone.
 void BM_AnalyseDenseWeb(benchmark::State& state, const char* name) {
   Web& web = SharedWeb(name).web;
-  DenseWeb dense;
-  dense.Make(web);
+  web.Dense.Make(web);
   for (auto _ : state) {
     state.PauseTiming();
     ResetAnalysis(web);
     state.ResumeTiming();
-    benchmark::DoNotOptimize(AnalyseWeb(web, dense));
+    benchmark::DoNotOptimize(AnalyseDense(web));
   }
   CheckAnalysis(state, web);
 }
@@ -94,12 +93,6 @@ void BM_DenseWebMake(benchmark::State& state, const char* name) {
     benchmark::DoNotOptimize(dense.Arcs.data());
   }
   if (!dense.Sorted) state.SkipWithError("the web's Order gave no order");
-}
-
-// Writing every output once, as ResetAnalysis does: a pass over every node and every link.
-void BM_ResetAnalysis(benchmark::State& state, const char* name) {
-  Web& web = SharedWeb(name).web;
-  for (auto _ : state) ResetAnalysis(web);
 }
 
 void BM_AnalyseWebUnchanged(benchmark::State& state, const char* name) {
@@ -132,7 +125,7 @@ void BM_PeerBoostDagLongest(benchmark::State& state, const char* name) {
     benchmark::DoNotOptimize(dist.data());
   }
   AnalyseWeb(web);
-  if (-dist[index.at(web.FinishNode().get())] != web.FinishNode()->Distance) {
+  if (-dist[index.at(web.FinishNode().get())] != web.Distance(*web.FinishNode())) {
     state.SkipWithError("the peer found another length");
   }
 }
@@ -243,7 +236,7 @@ void PeerCase(benchmark::State& state, const char* name) {
   bool same = true;
   CsrVertex v = 0;
   web.NodeTable.ForEach([&](const NodePtr& nd) {
-    const std::optional<TaskTimes>& t = nd->Times;
+    const std::optional<TaskTimes>& t = web.Times(*nd);
     same = same && t && schedule.early[v] == t->EarlyStart && schedule.late[v] == t->LateStart &&
            schedule.totalFloat[v] == t->TotalFloat && schedule.freeFloat[v] == t->FreeFloat &&
            schedule.earlyFinish[v] == t->EarlyFinish && schedule.lateFinish[v] == t->LateFinish;
@@ -363,7 +356,7 @@ void BM_AnalysisFloor(benchmark::State& state, const char* name) {
     const TaskTimes t{static_cast<int16_t>(es[v]), static_cast<int16_t>(ef[v]),
                       static_cast<int16_t>(ls[v]), static_cast<int16_t>(lf[v]),
                       static_cast<int16_t>(tf[v]), static_cast<int16_t>(ff[v])};
-    if (f.nodes[v]->Times != t) {
+    if (web.Times(*f.nodes[v]) != t) {
       state.SkipWithError("the floor found other times");
       break;
     }
@@ -378,8 +371,7 @@ void BM_AnalysisFloor(benchmark::State& state, const char* name) {
   BENCHMARK_CAPTURE(BM_PeerBoostCsrHashed, web, #web)->Unit(benchmark::kMicrosecond);        \
   BENCHMARK_CAPTURE(BM_AnalyseWebUnchanged, web, #web)->Unit(benchmark::kMicrosecond);        \
   BENCHMARK_CAPTURE(BM_AnalyseDenseWeb, web, #web)->Unit(benchmark::kMicrosecond);            \
-  BENCHMARK_CAPTURE(BM_DenseWebMake, web, #web)->Unit(benchmark::kMicrosecond);               \
-  BENCHMARK_CAPTURE(BM_ResetAnalysis, web, #web)->Unit(benchmark::kMicrosecond)
+  BENCHMARK_CAPTURE(BM_DenseWebMake, web, #web)->Unit(benchmark::kMicrosecond)
 TARNEL_ANALYSIS_CASES(random32k);
 TARNEL_ANALYSIS_CASES(grid181);
 TARNEL_ANALYSIS_CASES(ladder10k);

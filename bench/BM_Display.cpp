@@ -215,7 +215,7 @@ void BM_DrawGantt(benchmark::State& state, const char* name) {
     s.Clear();
     DrawGantt(s, kTwipsWide, kTwipsHigh, w);
   });
-  state.counters["F"] = web.FinishNode()->Distance;
+  state.counters["F"] = web.Distance(*web.FinishNode());
 }
 
 // What a straightforward widget does: one QPainter, drawLine for every link, drawEllipse and

@@ -42,13 +42,12 @@ namespace tarnel {
 //    entries, until each such From node has been taken from the queue once.
 // 4. Times, in reverse topological order from "Fn" (see Node's TaskTimes and AnalyseWeb).
 //
-// The web is read as a DenseWeb: the nodes in a topological order (the one the web's Order
-// keeps, or one found here when the web was not made through the Editor alone), the links of
-// each node together in its Links order. The passes walk these arrays only; the nodes and links
-// themselves are written in table order (NodeTable for the nodes, LinkTable for the links),
-// which keeps those memory walks sequential. Nothing
-// is written before the limits have been checked; a web that is too long keeps the fields as
-// ResetAnalysis leaves them.
+// The web is read as its dense view (Web::Dense): the nodes in a topological order (the one the
+// web's Order keeps, or one found here when the web was not made through the Editor alone), the
+// links of each node together in its Links order. The passes walk these arrays only, and what
+// they find stays in arrays by the view's indices (Web::Analysed): the node and link objects are
+// not written. Nothing is kept before the limits have been checked; a web that is too long
+// has no outputs, as after ResetAnalysis.
 
 namespace {
 
@@ -70,21 +69,26 @@ constexpr int32_t kNone = -1;
 using Arc = DenseWeb::Arc;
 
 // Scratch space of one run, kept between runs so that a redraw allocates little. By node index
-// unless said otherwise.
+// unless said otherwise. dist, inLink and times become the web's outputs when the run is done
+// (swapped, so that the scratch keeps the old outputs' room).
 struct Scratch {
-  struct State {
-    int32_t dist;   // -1: not reached (every candidate so far < 0)
-    int32_t tight;  // pass 1: tight links in; pass 2: those not yet followed
-  };
-  std::vector<State> state;
-  std::vector<int32_t> order;     // topological: the indices, or one found for them
+  std::vector<int32_t> dist;      // -1: not reached (every candidate so far < 0)
+  std::vector<int32_t> tight;     // pass 1: tight links in; pass 2: those not yet followed
+  std::vector<int32_t> order;     // topological, when the view's own is not
   std::vector<int32_t> pending;   // while finding one: links in from nodes not yet in it
   std::vector<int32_t> doubtful;  // nodes with a link that may leave the range downwards
+  std::vector<int32_t> cand;      // by arc of a reached node: its candidate
+  struct TightArc {
+    int32_t Arc;
+    int32_t To;
+  };
+  std::vector<TightArc> tightArcs;  // the tight arcs of node u from FirstArc[u] on (times pass)
+  std::vector<int32_t> tightOut;   // by node: how many
   std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
   std::vector<int32_t> inLink;    // arc, kNone
   std::vector<int32_t> inFrom;    // the From node of inLink
   std::vector<TaskTimes> times;   // of the reached nodes
-  std::vector<uint8_t> marks;     // by place in LinkTable: InTree | Critical << 1
+  std::vector<uint8_t> marks;     // by place in LinkTable: InTree | Critical
 };
 
 // A topological order of the nodes. False when some lie on or behind a loop, which the model
@@ -93,11 +97,7 @@ bool FindOrder(Scratch& s, const DenseWeb& d) {
   const std::size_t n = d.NodeCount();
   std::vector<int32_t>& found = s.order;
   found.clear();
-  if (d.Sorted) {
-    found.resize(n);
-    for (std::size_t i = 0; i < n; ++i) found[i] = static_cast<int32_t>(i);
-    return true;
-  }
+  if (d.Sorted) return true;  // the indices are the order
   s.pending.assign(n, 0);
   for (const Arc& a : d.Arcs) ++s.pending[a.To];
   for (std::size_t i = 0; i < n; ++i) {
@@ -112,38 +112,67 @@ bool FindOrder(Scratch& s, const DenseWeb& d) {
   return found.size() == n;
 }
 
+// Calls visit(u) for every node in the topological order, or in its reverse.
+template <typename Visit>
+void InOrder(const Scratch& s, const DenseWeb& d, bool reverse, Visit visit) {
+  const auto n = static_cast<int32_t>(d.NodeCount());
+  if (d.Sorted) {
+    if (reverse) {
+      for (int32_t u = n; u-- > 0;) visit(u);
+    } else {
+      for (int32_t u = 0; u < n; ++u) visit(u);
+    }
+  } else if (reverse) {
+    for (std::size_t k = s.order.size(); k-- > 0;) visit(s.order[k]);
+  } else {
+    for (const int32_t u : s.order) visit(u);
+  }
+}
+
 enum class Pass { Ok, TooLong, Doubtful };
 
 // Pass 1 and the range checks: final distances, reachability and tight links, in topological
-// order. Notes the From nodes whose smallest candidates need the replay.
+// order, and the candidate of every link of a reached node (from its final Distance). Notes the
+// From nodes whose smallest candidates need the replay.
 Pass Label(Scratch& s, const DenseWeb& d) {
   if (!FindOrder(s, d)) return Pass::TooLong;
-  s.state.assign(d.NodeCount(), Scratch::State{-1, 0});
+  s.dist.assign(d.NodeCount(), -1);
+  s.tight.assign(d.NodeCount(), 0);
+  s.cand.resize(d.Arcs.size());
   s.doubtful.clear();
-  s.state[d.Start].dist = 0;
+  s.dist[d.Start] = 0;
   const Arc* arcs = d.Arcs.data();
-  Scratch::State* state = s.state.data();
-  for (const int32_t u : s.order) {
-    const int32_t dist = state[u].dist;
-    if (dist < 0) continue;  // not reached: its links are never followed
-    const int32_t first = d.FirstArc[u], last = d.FirstArc[u + 1];
+  const int32_t* firstArc = d.FirstArc.data();
+  int32_t* dist = s.dist.data();
+  int32_t* tight = s.tight.data();
+  int32_t* cand = s.cand.data();
+  bool tooLong = false;
+  InOrder(s, d, false, [&](int32_t u) {
+    const int32_t du = dist[u];
+    if (du < 0 || tooLong) return;  // not reached: its links are never followed
+    const int32_t first = firstArc[u], last = firstArc[u + 1];
     bool doubtful = false;
     for (int32_t a = first; a < last; ++a) {
       const Arc arc = arcs[a];
       int32_t c;
-      if (!Candidate(dist, arc.Length, c)) return Pass::TooLong;
+      if (!Candidate(du, arc.Length, c)) {
+        tooLong = true;
+        return;
+      }
+      cand[a] = c;
       doubtful |= !(arc.Length >= kLowestCandidate);  // out of range from Distance 0
-      if (c < 0) continue;                             // never beats the initial 0
-      Scratch::State& t = state[arc.To];
-      if (c > t.dist) {
-        t.dist = c;
-        t.tight = 1;
-      } else if (c == t.dist) {
-        ++t.tight;
+      if (c < 0) continue;  // never beats the initial 0
+      const int32_t dt = dist[arc.To];
+      if (c > dt) {
+        dist[arc.To] = c;
+        tight[arc.To] = 1;
+      } else if (c == dt) {
+        ++tight[arc.To];
       }
     }
     if (doubtful) s.doubtful.push_back(u);
-  }
+  });
+  if (tooLong) return Pass::TooLong;
   return s.doubtful.empty() ? Pass::Ok : Pass::Doubtful;
 }
 
@@ -185,26 +214,35 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
   return false;
 }
 
-// Pass 2: the InLink of every reached node, in the order of the last queue entries.
-void ChooseInLinks(Scratch& s, const DenseWeb& d) {
+// Pass 2: the InLink of every reached node, in the order of the last queue entries. A link is
+// followed when it is tight; marked: the times pass has listed the tight links of each node
+// (tightArcs), else each is worked out again.
+void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   s.inLink.assign(d.NodeCount(), kNone);
   s.inFrom.resize(d.NodeCount());
   s.walk.assign(1, d.Start);
   const Arc* arcs = d.Arcs.data();
-  Scratch::State* state = s.state.data();
+  const int32_t* firstArc = d.FirstArc.data();
+  const int32_t* dist = s.dist.data();
+  const int32_t* cand = s.cand.data();
+  int32_t* tight = s.tight.data();
+  const auto follow = [&](int32_t u, int32_t a, int32_t to) {
+    if (--tight[to] == 0) {
+      s.inLink[to] = a;
+      s.inFrom[to] = u;
+      s.walk.push_back(to);
+    }
+  };
   for (std::size_t head = 0; head < s.walk.size(); ++head) {
     const int32_t u = s.walk[head];
-    const int32_t dist = state[u].dist;
-    for (int32_t a = d.FirstArc[u]; a < d.FirstArc[u + 1]; ++a) {
-      const Arc arc = arcs[a];
-      Scratch::State& t = state[arc.To];
-      int32_t c;
-      if (t.dist < 0 || !Candidate(dist, arc.Length, c) || c != t.dist) continue;
-      if (--t.tight == 0) {
-        s.inLink[arc.To] = a;
-        s.inFrom[arc.To] = u;
-        s.walk.push_back(arc.To);
-      }
+    if (marked) {
+      const Scratch::TightArc* listed = s.tightArcs.data() + firstArc[u];
+      for (int32_t k = 0; k < s.tightOut[u]; ++k) follow(u, listed[k].Arc, listed[k].To);
+      continue;
+    }
+    for (int32_t a = firstArc[u]; a < firstArc[u + 1]; ++a) {
+      const int32_t to = arcs[a].To;
+      if (dist[to] >= 0 && cand[a] == dist[to]) follow(u, a, to);
     }
   }
 }
@@ -223,41 +261,55 @@ inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<
 // The length of a node is that of its first link (the one whose Length the Gantt chart's bar
 // shows); a node without links takes the length a link made from it would carry. Links to
 // nodes that are not reached are passed over: such nodes have no times. A node left without a
-// link to a reached node counts as linked straight to "Fn". False when a value leaves the
-// 16-bit range; limit then says which.
+// link to a reached node counts as linked straight to "Fn". Marks the tight links of the
+// reached nodes on the way (isTight). False when a value leaves the 16-bit range; limit then
+// says which.
 bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
   s.times.resize(d.NodeCount());
+  s.tightArcs.resize(d.Arcs.size());
+  s.tightOut.resize(d.NodeCount());
   const int32_t finish = d.Finish;
-  const int32_t end = s.state[finish].dist;
+  const int32_t end = s.dist[finish];
   const Arc* arcs = d.Arcs.data();
+  const int32_t* firstArc = d.FirstArc.data();
+  const int32_t* dist = s.dist.data();
+  const int32_t* cand = s.cand.data();
+  Scratch::TightArc* tightArcs = s.tightArcs.data();
+  int32_t* tightOut = s.tightOut.data();
   TaskTimes* times = s.times.data();
-  const std::vector<int32_t>& order = s.order;
-  for (std::size_t k = order.size(); k-- > 0;) {
-    const int32_t u = order[k];
-    const int32_t es = s.state[u].dist;
-    if (es < 0) {
+  bool inRange = true;
+  InOrder(s, d, true, [&](int32_t u) {
+    const int32_t es = dist[u];
+    if (es < 0 || !inRange) {
       times[u].EarlyStart = -1;  // read by the nodes before it
-      continue;
+      tightOut[u] = 0;
+      return;
     }
-    const int32_t first = d.FirstArc[u], last = d.FirstArc[u + 1];
-    int32_t c = 0, ef = 0;
-    int64_t ls = INT64_MAX, ff = INT64_MAX;
+    const int32_t first = firstArc[u], last = firstArc[u + 1];
+    int32_t ef = first < last ? cand[first] : 0;
+    // Every value here lies well inside 32 bits: 16-bit times and candidates.
+    int32_t lateMin = INT32_MAX, freeMin = INT32_MAX, listed = 0;
     bool linked = false;
     for (int32_t a = first; a < last; ++a) {
-      const Arc arc = arcs[a];
-      [[maybe_unused]] const bool inRange = Candidate(es, arc.Length, c);
-      assert(inRange);  // pass 1 checked every link of a reached node
-      if (a == first) ef = c;
-      const TaskTimes& to = times[arc.To];
-      if (to.EarlyStart < 0) continue;
-      linked = true;
-      ls = std::min(ls, int64_t{to.LateStart} - (c - es));
-      ff = std::min(ff, int64_t{to.EarlyStart} - c);
+      const int32_t c = cand[a];
+      const int32_t target = arcs[a].To;
+      const TaskTimes& to = times[target];
+      const bool reached = to.EarlyStart >= 0;
+      tightArcs[first + listed] = Scratch::TightArc{a, target};
+      listed += static_cast<int32_t>(reached && c == to.EarlyStart);
+      linked |= reached;
+      lateMin = std::min(lateMin, reached ? to.LateStart - (c - es) : INT32_MAX);
+      freeMin = std::min(freeMin, reached ? to.EarlyStart - c : INT32_MAX);
     }
+    tightOut[u] = listed;
+    int64_t ls = lateMin, ff = freeMin;
     const Node* node = d.Nodes[u];
     if (first == last) {
       const int64_t finished = int64_t{es} + LinkLengthOf(node->Length);
-      if (Beyond(node, "early finish", finished, limit)) return false;
+      if (Beyond(node, "early finish", finished, limit)) {
+        inRange = false;
+        return;
+      }
       ef = static_cast<int32_t>(finished);
     }
     const int32_t len = ef - es;
@@ -271,65 +323,42 @@ bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limi
       if (Beyond(node, "late start", ls, limit) || Beyond(node, "free float", ff, limit) ||
           Beyond(node, "late finish", ls + len, limit) ||
           Beyond(node, "total float", ls - es, limit)) {
-        return false;
+        inRange = false;
+        return;
       }
     }
     const auto late = static_cast<int32_t>(ls);
     times[u] = TaskTimes{static_cast<int16_t>(es),         static_cast<int16_t>(ef),
                          static_cast<int16_t>(late),       static_cast<int16_t>(late + len),
                          static_cast<int16_t>(late - es), static_cast<int16_t>(ff)};
-  }
-  return true;
+  });
+  return inRange;
 }
 
-// Writes Distance, InLink and Times of every node, NodeTable's in its order, and marks the
-// InTree links: the InLinks of NodeTable's nodes. Fields are only written where they change,
-// so a repeated analysis of an unchanged web leaves the nodes' memory clean.
-void WriteNodes(Scratch& s, const DenseWeb& d, bool timed, bool mark) {
+// Hands what the run found to the web: Distance and InLink of every node, Times of the reached
+// ones when timed, and, when marked, the InTree links (the InLinks) and the Critical ones
+// (walking back from "Fn" along the InLinks).
+void Keep(Scratch& s, Web& web, bool timed, bool mark) {
+  const DenseWeb& d = web.Dense;
+  AnalysisOutputs& out = web.Analysed;
   const std::size_t n = d.NodeCount();
-  const int32_t start = d.Start;
   s.marks.assign(d.Links.size(), 0);
-  const auto write = [&](Node* nd, int32_t i) {
-    const bool reached = s.state[i].dist >= 0;
-    const bool labelled = reached && i != start;
-    const auto distance = static_cast<int16_t>(labelled ? s.state[i].dist : 0);
-    if (nd->Distance != distance) nd->Distance = distance;
-    Link* const inLink = labelled ? d.Links[d.PlaceOfArc[s.inLink[i]]] : nullptr;
-    if (nd->InLink.get() != inLink) nd->InLink = inLink;
-    if (timed && reached) {
-      if (nd->Times != s.times[i]) nd->Times = s.times[i];
-    } else if (nd->Times) {
-      nd->Times.reset();
-    }
-  };
-  for (const int32_t i : d.TableIndex) {
-    write(d.Nodes[i], i);
-    if (mark && s.state[i].dist >= 0 && i != start) s.marks[d.PlaceOfArc[s.inLink[i]]] = 1;
-  }
-  // Nodes outside NodeTable (the ends of links only) are not reset; they take only what the
-  // labelling gives them.
-  for (std::size_t i = d.TableIndex.size(); i < n; ++i) {
-    const auto at = static_cast<int32_t>(i);
-    if (s.state[i].dist >= 0 && at != start) write(d.Nodes[i], at);
-  }
-}
-
-// Marks the critical path, walking back from "Fn" along the InLinks, and writes the flags of
-// every link, in LinkTable order. Only links whose flags change are written.
-void WriteLinks(Scratch& s, const DenseWeb& d, bool mark) {
   if (mark) {
+    const int32_t* inLink = s.inLink.data();
+    const int32_t* placeOfArc = d.PlaceOfArc.data();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (inLink[i] != kNone) s.marks[placeOfArc[inLink[i]]] = AnalysisOutputs::kInTree;
+    }
     for (int32_t i = d.Finish; i != d.Start && s.inLink[i] != kNone; i = s.inFrom[i]) {
-      s.marks[d.PlaceOfArc[s.inLink[i]]] |= 2;
+      s.marks[placeOfArc[s.inLink[i]]] |= AnalysisOutputs::kCritical;
     }
   }
-  const std::size_t m = d.Links.size();
-  for (std::size_t place = 0; place < m; ++place) {
-    Link* const l = d.Links[place];
-    const uint8_t marks = s.marks[place];
-    const bool inTree = (marks & 1) != 0, critical = (marks & 2) != 0;
-    if (l->InTree != inTree) l->InTree = inTree;
-    if (l->Critical != critical) l->Critical = critical;
-  }
+  out.Distance.swap(s.dist);
+  out.InArc.swap(s.inLink);
+  out.Times.swap(s.times);
+  out.Timed = timed;
+  out.Marks.swap(s.marks);
+  out.Valid = true;
 }
 
 Scratch& TheScratch() {
@@ -339,59 +368,31 @@ Scratch& TheScratch() {
 
 }  // namespace
 
-void ResetAnalysis(Web& web) {
-  if (web.NodeTable.Count() == 0) return;
-  web.NodeTable.ForEach([](const NodePtr& n) {
-    n->InLink.reset();
-    n->Distance = 0;
-    n->Times.reset();
-  });
-  web.LinkTable.ForEach([](const LinkPtr& l) {
-    l->InTree = false;
-    l->Critical = false;
-  });
-}
+void ResetAnalysis(Web& web) { web.Analysed.Valid = false; }
 
-AnalysisResult AnalyseWeb(Web& web, const DenseWeb& dense, std::optional<TimesLimit>* untimed) {
+AnalysisResult AnalyseDense(Web& web, std::optional<TimesLimit>* untimed) {
   if (untimed != nullptr) untimed->reset();
-  if (dense.Start < 0 || dense.Finish < 0) {
-    ResetAnalysis(web);
-    return AnalysisResult::Unreachable;
-  }
+  ResetAnalysis(web);
+  const DenseWeb& dense = web.Dense;
+  if (dense.Start < 0 || dense.Finish < 0) return AnalysisResult::Unreachable;
   Scratch& s = TheScratch();
   const Pass pass = Label(s, dense);
   if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, dense))) {
-    ResetAnalysis(web);
     return AnalysisResult::TooLong;
   }
-  ChooseInLinks(s, dense);
-  const bool done = s.inLink[dense.Finish] != kNone;
+  const bool done = s.dist[dense.Finish] >= 0;
   std::optional<TimesLimit> limit;
   const bool timed = done && ComputeTimes(s, dense, limit);
+  ChooseInLinks(s, dense, timed);
+  assert(!done || s.inLink[dense.Finish] != kNone || dense.Finish == dense.Start);
   if (untimed != nullptr) *untimed = std::move(limit);
-  WriteNodes(s, dense, timed, done);
-  WriteLinks(s, dense, done);
+  Keep(s, web, timed, done);
   return done ? AnalysisResult::Done : AnalysisResult::Unreachable;
 }
 
 AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed) {
-  thread_local DenseWeb dense;
-  dense.Make(web);
-  return AnalyseWeb(web, dense, untimed);
-}
-
-void MarkCriticalPath(Web& web) {
-  web.NodeTable.ForEach([](const NodePtr& n) {
-    if (n->InLink) n->InLink->InTree = true;
-  });
-  const NodePtr start = web.StartNode();
-  Node* nd = web.FinishNode().get();
-  // Every reached node but "St" has an InLink; the walk stops short where one is missing.
-  while (nd && nd->InLink) {
-    nd->InLink->Critical = true;
-    nd = nd->InLink->Nd1.get();
-    if (nd == start.get()) break;
-  }
+  web.Dense.Make(web);
+  return AnalyseDense(web, untimed);
 }
 
 std::string TimesMessage(const TimesLimit& limit) {

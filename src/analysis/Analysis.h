@@ -29,11 +29,18 @@ struct TimesLimit {
   }
 };
 
-// Clears Distance, InLink and Times of every node and InTree and Critical of every link.
+// Forgets what the last analysis found: no node has a Distance, an InLink or Times, no link is
+// InTree or Critical.
 void ResetAnalysis(Web& web);
 
-// ResetAnalysis, the longest-path labelling from "St", then MarkCriticalPath. On a limit the
-// analysis stops, leaves the fields as they are and returns the reason.
+// Makes the web's dense view (Web::Dense), then AnalyseDense.
+AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed = nullptr);
+
+// ResetAnalysis, the longest-path labelling from "St" over the web's dense view as it was last
+// made, then the InTree links (every node's InLink) and, walking back from "Fn" along InLink,
+// the Critical ones. What it finds, the web keeps (Web::Analysed, read through Web::Distance
+// and the calls beside it). On a limit the analysis stops, with nothing found, and returns the
+// reason.
 // Precondition: NodeTable holds "St" and "Fn" with their links, and the web has no loop.
 //
 // When it is Done, every node reached from "St" ("St" and "Fn" included) also gets its Times,
@@ -48,15 +55,8 @@ void ResetAnalysis(Web& web);
 // (negative lengths can take a late start there, and a node without links its early finish):
 // the labelling and the result stand as they are; untimed, when given, then says why (and is
 // empty otherwise). After a limit no node has Times.
-AnalysisResult AnalyseWeb(Web& web, std::optional<TimesLimit>* untimed = nullptr);
-
-// The same over the web's dense arrays, made of it since it last changed (DenseWeb::Make), as
-// the refresh makes them once for all that reads the whole web.
-AnalysisResult AnalyseWeb(Web& web, const DenseWeb& dense,
-                          std::optional<TimesLimit>* untimed = nullptr);
-
-// Marks the InTree links and, walking back from "Fn" along InLink, the Critical ones.
-void MarkCriticalPath(Web& web);
+// Precondition: the web has not changed since its dense view was made.
+AnalysisResult AnalyseDense(Web& web, std::optional<TimesLimit>* untimed = nullptr);
 
 // The message text for a limit ("" for Done).
 std::string AnalysisMessage(AnalysisResult result);

@@ -18,8 +18,9 @@ constexpr const char* kNotReached = "Not reached from St";
 
 std::string NodeTip(const Web& web, const Node& Nd) {
   std::string tip = Nd.Key;
-  if (!Nd.Times) return tip + "\n" + kNotReached;
-  const ScheduleRow row{Nd.Key, Nd.Length, {}, Nd.Times, false};
+  const std::optional<TaskTimes>& times = web.Times(Nd);
+  if (!times) return tip + "\n" + kNotReached;
+  const ScheduleRow row{Nd.Key, Nd.Length, {}, times, false};
   for (int c = static_cast<int>(ScheduleColumn::EarlyStart);
        c <= static_cast<int>(ScheduleColumn::FreeFloat); ++c) {
     tip += std::string("\n") + kScheduleTitles[c] + ": " +
@@ -28,7 +29,7 @@ std::string NodeTip(const Web& web, const Node& Nd) {
   tip += '\n';
   if (OnCriticalPath(web, Nd)) {
     tip += kOnCriticalPath;
-  } else if (Nd.Times->TotalFloat == 0) {
+  } else if (times->TotalFloat == 0) {
     tip += kOnAnotherLongestPath;
   } else {
     tip += kNotCritical;

@@ -137,7 +137,7 @@ bool HasValue(const ScheduleRow& r, ScheduleColumn column) {
 }  // namespace
 
 bool OnCriticalPath(const Web& web, const Node& Nd) {
-  if (Nd.InLink) return Nd.InLink->Critical;
+  if (const Link* in = web.InLink(Nd)) return web.Critical(*in);
   const NodePtr start = web.StartNode();
   return start.get() == &Nd;
 }
@@ -147,7 +147,7 @@ std::vector<ScheduleRow> ScheduleRows(const Web& web, const NumberLocale& locale
   rows.reserve(static_cast<std::size_t>(web.NodeTable.Count()));
   web.NodeTable.ForEach([&](const NodePtr& n) {
     if (IsReservedKey(n->Key)) return;
-    rows.push_back(ScheduleRow{n->Key, n->Length, locale.FormatLength(n->Length), n->Times,
+    rows.push_back(ScheduleRow{n->Key, n->Length, locale.FormatLength(n->Length), web.Times(*n),
                                OnCriticalPath(web, *n)});
   });
   return rows;

@@ -125,7 +125,7 @@ ChartLayout DrawChart(Surface& s, float Width, float Height, const Web& web, con
 
   const NodePtr finish = web.FinishNode();
   assert(finish && "the chart is drawn after St and Fn are built");
-  const int32_t F = finish ? finish->Distance : 0;
+  const int32_t F = finish ? web.Distance(*finish) : 0;
   assert(F >= 0);
 
   // Both passes walk this one snapshot, with the same row numbers.
@@ -173,7 +173,7 @@ ChartLayout DrawChart(Surface& s, float Width, float Height, const Web& web, con
     if (!rowTop) break;
     if (IsReservedKey(Nd->Key)) continue;
     if (tasks++ >= reach.Rows) break;
-    const auto span = Place(int64_t{Nd->Distance} * ColumnWidth, reach.Largest);
+    const auto span = Place(int64_t{web.Distance(*Nd)} * ColumnWidth, reach.Largest);
     const auto left = span ? Place(*span + LabelWidth, reach.Largest) : std::nullopt;
     if (!left) continue;
     const float top = static_cast<float>(*rowTop) + 0.25f * static_cast<float>(RowHeight);
@@ -188,7 +188,8 @@ ChartLayout DrawChart(Surface& s, float Width, float Height, const Web& web, con
       pixelsWide = std::min(pixelsWide, PixelsBetween(pixelsLeft, right));
     }
     // A task without InLink (not reached from "St") is drawn like any task off the path.
-    s.FillColor = (Nd->InLink && Nd->InLink->Critical) ? kRed : kBlue;
+    const Link* in = web.InLink(*Nd);
+    s.FillColor = (in && web.Critical(*in)) ? kRed : kBlue;
     s.FillPixelRect(pixelsLeft, Py(s, top), pixelsWide, Py(s, height));
   }
 
@@ -236,7 +237,7 @@ GanttArea PlanGanttPicture(Surface& s, const Web& web, float Width, float Height
   const NodePtr finish = web.FinishNode();
   assert(finish && "the chart is drawn after St and Fn are built");
   const auto N = static_cast<int32_t>(web.NodeTable.Count());
-  const int32_t F = finish ? std::max<int32_t>(0, finish->Distance) : 0;
+  const int32_t F = finish ? std::max<int32_t>(0, web.Distance(*finish)) : 0;
 
   GanttArea a;
   a.Height = std::max(Height, static_cast<float>(500 + kMinPitch * N));

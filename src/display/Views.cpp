@@ -134,13 +134,13 @@ void SetCriticalNodeColours(Surface& s, const Node* N, const Node* start, const 
   }
 }
 
-void SetCriticalLinkPen(Surface& s, const Link& L) {
+void SetCriticalLinkPen(Surface& s, const Web& web, const Link& L) {
   s.ForeColor = kBlack;
   s.DrawWidth = 1;
-  if (L.Critical) {
+  if (web.Critical(L)) {
     s.ForeColor = kRed;
     s.DrawWidth = 2;
-  } else if (L.InTree) {
+  } else if (web.InTree(L)) {
     s.ForeColor = kBlue;
     s.DrawWidth = 2;
   }
@@ -173,7 +173,7 @@ void DrawEditWeb(Surface& s, float Width, float Height, const Web& web, const No
 void DrawCriticalTree(Surface& s, const Web& web) {
   s.ForeColor = kBlack;
   web.LinkTable.ForEach([&](const LinkPtr& L) {
-    SetCriticalLinkPen(s, *L);
+    SetCriticalLinkPen(s, web, *L);
     s.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
   });
   s.DrawWidth = 1;

@@ -57,7 +57,7 @@ void DrawNodeDisc(Surface& s, const Node& N, bool keyed);
 void SetEditNodeColours(Surface& s, const Node* N, const Node* first, const Node* second,
                         const Node* start, const Node* finish);
 void SetCriticalNodeColours(Surface& s, const Node* N, const Node* start, const Node* finish);
-void SetCriticalLinkPen(Surface& s, const Link& L);
+void SetCriticalLinkPen(Surface& s, const Web& web, const Link& L);
 
 // The analysed web where the user placed it: critical links red and two pixels wide, other
 // tree links blue and two pixels wide, the rest black; "St" and "Fn" red. No grid.

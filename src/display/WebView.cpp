@@ -245,7 +245,7 @@ void DrawCriticalView(Surface& s, const ViewArea& view, const WebIndex& index, c
   std::vector<const Link*> links;
   index.LinksIn(shown.Area, shown.Slack, links);
   for (const Link* L : links) {
-    SetCriticalLinkPen(v, *L);
+    SetCriticalLinkPen(v, web, *L);
     v.DrawLine(L->Nd1->X, L->Nd1->Y, L->Nd2->X, L->Nd2->Y);
   }
   v.DrawWidth = 1;

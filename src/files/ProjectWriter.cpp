@@ -39,7 +39,8 @@ std::vector<Task> TasksOf(const Web& web) {
     t.Nd = n.get();
     t.Number = static_cast<int>(tasks.size()) + 1;
     t.Days = std::max<std::int64_t>(0, LinkLengthOf(n->Length));
-    t.Start = n->Times ? n->Times->EarlyStart : 0;
+    const std::optional<TaskTimes>& times = web.Times(*n);
+    t.Start = times ? times->EarlyStart : 0;
     numbers.emplace(n.get(), t.Number);
     tasks.push_back(std::move(t));
   });

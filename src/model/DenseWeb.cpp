@@ -2,6 +2,8 @@
 
 #include <cassert>
 
+#include "model/Web.h"
+
 namespace tarnel {
 
 int32_t DenseWeb::Append(Node* n) {
@@ -69,6 +71,7 @@ void DenseWeb::Make(const Web& web) {
     fromByPlace_[k] = IndexOf(link.Nd1.get());
     arcsByPlace_[k] = Arc{IndexOf(link.Nd2.get()), link.Length};
     Links[k] = &link;
+    link.DenseIndex = static_cast<int32_t>(k);
     ++k;
   });
   const std::size_t n = Nodes.size();

@@ -6,19 +6,20 @@
 
 #include "model/Link.h"
 #include "model/Node.h"
-#include "model/Web.h"
 
 namespace tarnel {
+
+class Web;
 
 // The web as dense arrays, for whoever reads all of it in one pass (the analysis), made once per
 // refresh: node i is the i-th of a topological order ("St" first, the tasks in the order that the
 // web's Order keeps for its loop test, "Fn" last), and the links of each node stand together
 // (compressed sparse rows) in the order of its Links, so a pass along the order walks the arrays
 // from one end to the other. Each node holds its index (DenseIndex), so a link's ends are found
-// without a lookup; TableIndex gives the index of each of NodeTable's nodes in its order, and
-// Links each link in LinkTable's, so that a reader walks the nodes' and links' own memory in
-// the order in which they stand there. The arrays point into the web and are good until it
-// changes.
+// without a lookup, and each link its place in LinkTable (its DenseIndex); TableIndex gives the
+// index of each of NodeTable's nodes in its order, and Links each link in LinkTable's. The
+// arrays point into the web and are good until it changes; the web keeps the last one made, with
+// what the analysis found over it (AnalysisOutputs).
 //
 // A web that the Editor did not make alone (a node the Order has not met, a link against its
 // order, a link end outside NodeTable) gets the nodes in NodeTable order, then the ends of links
@@ -45,6 +46,16 @@ class DenseWeb {
   int32_t Finish = -1;
   bool Sorted = false;  // every arc goes to a higher index
 
+  // The node of index i, when n is that node (its DenseIndex is i, and it is the one there).
+  bool Holds(const Node& n) const {
+    const int32_t i = n.DenseIndex;
+    return i >= 0 && static_cast<std::size_t>(i) < Nodes.size() && Nodes[i] == &n;
+  }
+  bool Holds(const Link& l) const {
+    const int32_t p = l.DenseIndex;
+    return p >= 0 && static_cast<std::size_t>(p) < Links.size() && Links[p] == &l;
+  }
+
  private:
   // The node's index in these arrays; a node met for the first time takes the next one.
   int32_t IndexOf(Node* n) {
@@ -62,6 +73,20 @@ class DenseWeb {
   std::vector<int32_t> next_;
   std::vector<int32_t> fromByPlace_;
   std::vector<Arc> arcsByPlace_;
+};
+
+// What the last analysis found, by the indices of the dense view that it read: the web's own
+// (Web::Dense), good until that one is made again. Written by the analysis alone; read through
+// Web::Distance, InLink, Times, InTree and Critical.
+struct AnalysisOutputs {
+  bool Valid = false;  // false: no analysis since the view was made, or it was cleared
+  std::vector<int32_t> Distance;               // by node: -1 not reached
+  std::vector<int32_t> InArc;                  // by node: the arc of its InLink, -1 none
+  std::vector<TaskTimes> Times;                // by node, when Timed: of the reached ones
+  bool Timed = false;
+  std::vector<uint8_t> Marks;                  // by link place: kInTree | kCritical
+  static constexpr uint8_t kInTree = 1;
+  static constexpr uint8_t kCritical = 2;
 };
 
 }  // namespace tarnel

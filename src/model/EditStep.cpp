@@ -84,15 +84,13 @@ void RemoveLink(Web& web, const LinkPtr& l) {
   web.Order.RemoveLink(l->Nd1.get(), l->Nd2.get());
 }
 
-// Takes out a node whose task links are gone, with its links from "St" and to "Fn" (and with
-// them what its InLink named).
+// Takes out a node whose task links are gone, with its links from "St" and to "Fn".
 void RemoveNode(Web& web, const NodePtr& n) {
   RemoveDummyLink(web, LinkKey(kStartKey, n->Key));
   RemoveDummyLink(web, LinkKey(n->Key, kFinishKey));
   assert(web.NodeTable.Item(n->Key) == n && n->Links.Count() == 0);
   web.NodeTable.Remove(n->Key);
   web.Order.RemoveNode(n.get());
-  n->InLink.reset();
 }
 
 void AddLink(Web& web, const LinkPtr& l) {

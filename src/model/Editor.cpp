@@ -506,8 +506,6 @@ void Editor::DeleteNode(const NodePtr& Nd) {
   }
   Nd->Links.RemoveAll();
   if (filed) web_.NodeTable.Remove(Nd->Key);
-  // The links into the node have gone, and with them what its InLink named.
-  Nd->InLink.reset();
   SetFlags(flags, change);
   Keep(std::move(change));
   MarkChanged();

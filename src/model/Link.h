@@ -13,8 +13,8 @@ struct Link {
   NodePtr Nd1;
   NodePtr Nd2;
   float Length = 0;
-  bool InTree = false;    // some node's InLink (analysis)
-  bool Critical = false;  // on the critical path (analysis)
+  // Its place in the web's dense view, where the analysis keeps InTree and Critical (-1: none).
+  int32_t DenseIndex = -1;
 
   // Breaks the link's references to its nodes.
   void Cleanup();
@@ -22,9 +22,11 @@ struct Link {
 
 using LinkPtr = std::shared_ptr<Link>;
 
-// For a link that leaves the web: its To node no longer names it as InLink.
+// For a link that leaves the web: what the last analysis found of its To node is forgotten, so
+// that no InLink names the link once it is gone (until the next analysis the node counts as
+// not analysed).
 inline void DropInLink(const Link& l) {
-  if (l.Nd2 && l.Nd2->InLink.get() == &l) l.Nd2->InLink.reset();
+  if (l.Nd2) l.Nd2->DenseIndex = -1;
 }
 
 // The key of the link from the key a to the key b.

@@ -6,7 +6,6 @@ namespace tarnel {
 
 void Node::Cleanup() {
   Links.RemoveAll();
-  InLink.reset();
 }
 
 }  // namespace tarnel

@@ -23,45 +23,22 @@ struct TaskTimes {
   bool operator==(const TaskTimes&) const = default;
 };
 
-// A reference to a link without a share in it, as a node names the link of its longest path
-// (InLink): the link belongs to the web's tables (LinkTable and its From node's Links), and one
-// that leaves the web is no node's InLink any more (DropInLink). Writing one is a plain store,
-// where a shared reference would count on the link's own memory.
-class LinkRef {
- public:
-  LinkRef() = default;
-  LinkRef(std::nullptr_t) {}                                    // NOLINT: as a pointer
-  LinkRef(Link* link) : link_(link) {}                          // NOLINT
-  LinkRef(const std::shared_ptr<Link>& link) : link_(link.get()) {}  // NOLINT
-
-  Link* get() const { return link_; }
-  Link* operator->() const { return link_; }
-  Link& operator*() const { return *link_; }
-  explicit operator bool() const { return link_ != nullptr; }
-  void reset() { link_ = nullptr; }
-  friend bool operator==(const LinkRef&, const LinkRef&) = default;
-
- private:
-  Link* link_ = nullptr;
-};
-
-// One task of the web, or the start node "St" or the finish node "Fn". (The fields stand in an
-// order that leaves no padding: a node and its count take 144 bytes of heap, not 160.)
+// One task of the web, or the start node "St" or the finish node "Fn". What the analysis finds of
+// it (Distance, InLink, Times) the web keeps in arrays beside its dense view (Web::Distance ...).
 struct Node {
   std::string Key;
   float X = 0;  // centre, twips
   float Y = 0;
   KeyedTable<Link> Links;          // outgoing links, each under its link Key
-  LinkRef InLink;                  // the link of that longest path (analysis)
   float Length = 0;
-  int32_t DenseIndex = -1;         // its index in the last DenseWeb made (that one's business)
-  int OrderPlace = -1;             // where the web's Order keeps the node (its own business)
-  std::optional<TaskTimes> Times;  // (analysis) none: not reached, or no finished analysis
-  int16_t Distance = 0;            // longest distance from "St" (analysis)
+  // Its index in the web's dense view and in what the analysis found (-1: none, or forgotten
+  // since: see DropInLink).
+  int32_t DenseIndex = -1;
+  int OrderPlace = -1;  // where the web's Order keeps the node (its own business)
   bool Terminator = true;  // to be linked to "Fn" at the next rebuild
   bool Initiator = true;   // to be linked from "St" at the next rebuild
 
-  // Breaks the node's references to links: empties Links and forgets InLink.
+  // Breaks the node's references to links: empties Links.
   void Cleanup();
 };
 

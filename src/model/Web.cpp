@@ -14,6 +14,8 @@ void Web::Clear() {
   NodeTable.RemoveAll();
   LinkTable.RemoveAll();
   Order.Clear();
+  Dense = DenseWeb{};
+  Analysed = AnalysisOutputs{};
 }
 
 std::vector<Web::Rekeyed> Web::LinksRekeyed(const NodePtr& Nd, const std::string& Key) const {

@@ -2,10 +2,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "model/DenseWeb.h"
 #include "model/KeyedTable.h"
 #include "model/Link.h"
 #include "model/Node.h"
@@ -33,6 +35,32 @@ class Web {
   // The order of the nodes that AddLink's loop test relies on, kept by the Editor. It knows the
   // task links only: no path between tasks runs through "St" or "Fn".
   NodeOrder Order;
+  // The web as dense arrays, as the last analysis made them, and what it found over them
+  // (the analysis's business: read what it found through the calls below).
+  DenseWeb Dense;
+  AnalysisOutputs Analysed;
+
+  // What the last analysis found of a node or a link: its longest distance from "St" (0 when
+  // not reached or not analysed), the link of that longest path (none for "St", a node not
+  // reached or not analysed), its schedule (none: not reached, or no finished analysis);
+  // whether a link is some node's InLink, and whether it lies on the critical path. A node or
+  // link made, or a link taken out, since then counts as not analysed.
+  int16_t Distance(const Node& n) const {
+    if (!Found(n)) return 0;
+    const int32_t d = Analysed.Distance[n.DenseIndex];
+    return static_cast<int16_t>(d < 0 || n.DenseIndex == Dense.Start ? 0 : d);
+  }
+  const Link* InLink(const Node& n) const {
+    if (!Found(n)) return nullptr;
+    const int32_t a = Analysed.InArc[n.DenseIndex];
+    return a < 0 ? nullptr : Dense.Links[Dense.PlaceOfArc[a]];
+  }
+  std::optional<TaskTimes> Times(const Node& n) const {
+    if (!Found(n) || !Analysed.Timed || Analysed.Distance[n.DenseIndex] < 0) return std::nullopt;
+    return Analysed.Times[n.DenseIndex];
+  }
+  bool InTree(const Link& l) const { return Marked(l, AnalysisOutputs::kInTree); }
+  bool Critical(const Link& l) const { return Marked(l, AnalysisOutputs::kCritical); }
 
   // Runs Cleanup on every node and link, then empties NodeTable, LinkTable and Order, so that
   // every node and link is freed. DirtyWeb and NodeCounter are untouched.
@@ -63,6 +91,12 @@ class Web {
   // The entries under "St" and "Fn", or empty.
   NodePtr StartNode() const { return NodeTable.Item(kStartKey); }
   NodePtr FinishNode() const { return NodeTable.Item(kFinishKey); }
+
+ private:
+  bool Found(const Node& n) const { return Analysed.Valid && Dense.Holds(n); }
+  bool Marked(const Link& l, uint8_t mark) const {
+    return Analysed.Valid && Dense.Holds(l) && (Analysed.Marks[l.DenseIndex] & mark) != 0;
+  }
 };
 
 // True for "St" and "Fn", the keys of the start and finish nodes.

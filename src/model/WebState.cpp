@@ -16,7 +16,7 @@ WebState::WebState(const Web& web, const EditStep& step, bool withOrder)
   std::unordered_set<const Link*> linkSeen;
   const auto node = [&](const NodePtr& n) {
     if (!n || !nodeSeen.insert(n.get()).second) return;
-    touchedNodes_.push_back({n, n->Key, ValuesOf(*n), n->InLink, n->Links.Items()});
+    touchedNodes_.push_back({n, n->Key, ValuesOf(*n), n->Links.Items()});
   };
   const auto link = [&](const LinkPtr& l) {
     if (!l || !linkSeen.insert(l.get()).second) return;
@@ -85,7 +85,6 @@ void WebState::Restore(Web& web) const {
     n.Length = s.Values.Length;
     n.Initiator = s.Values.Initiator;
     n.Terminator = s.Values.Terminator;
-    n.InLink = s.InLink;
   }
   for (const LinkState& s : touchedLinks_) {
     s.Link->Key = s.Key;

@@ -32,7 +32,6 @@ class WebState {
     NodePtr Nd;
     std::string Key;
     EditStep::NodeValues Values;
-    LinkRef InLink;
     std::vector<LinkPtr> Links;
   };
   struct LinkState {

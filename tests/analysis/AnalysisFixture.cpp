@@ -14,12 +14,12 @@ namespace tarnel::test {
 Fields TakeFields(const Web& web) {
   Fields f;
   web.NodeTable.ForEach([&](const NodePtr& n) {
-    f.Distance.push_back(n->Distance);
-    f.InLink.push_back(n->InLink.get());
+    f.Distance.push_back(web.Distance(*n));
+    f.InLink.push_back(web.InLink(*n));
   });
   web.LinkTable.ForEach([&](const LinkPtr& l) {
-    f.InTree.push_back(l->InTree);
-    f.Critical.push_back(l->Critical);
+    f.InTree.push_back(web.InTree(*l));
+    f.Critical.push_back(web.Critical(*l));
   });
   return f;
 }
@@ -48,7 +48,7 @@ std::string FirstDifference(const Web& web, const Fields& want, const Fields& go
 std::vector<std::string> AnalysisTest::CriticalKeys() const {
   std::vector<std::string> keys;
   web.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (l->Critical) keys.push_back(l->Key);
+    if (web.Critical(*l)) keys.push_back(l->Key);
   });
   return keys;
 }
@@ -56,7 +56,7 @@ std::vector<std::string> AnalysisTest::CriticalKeys() const {
 std::vector<std::string> AnalysisTest::TreeKeys() const {
   std::vector<std::string> keys;
   web.LinkTable.ForEach([&](const LinkPtr& l) {
-    if (l->InTree) keys.push_back(l->Key);
+    if (web.InTree(*l)) keys.push_back(l->Key);
   });
   return keys;
 }

@@ -74,13 +74,13 @@ TEST_F(AnalysisTest, LongestPathsTreeAndCriticalPath) {
     for (const auto& [from, to] : c.links) Join(from, to);
     Rebuild();
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-    for (const auto& [key, distance] : c.distances) EXPECT_EQ(N(key)->Distance, distance) << key;
+    for (const auto& [key, distance] : c.distances) EXPECT_EQ(web.Distance(*N(key)), distance) << key;
     EXPECT_EQ(CriticalKeys(), c.critical);
     EXPECT_EQ(TreeKeys(), c.tree);
-    EXPECT_EQ(N("St")->Distance, 0);
-    EXPECT_FALSE(N("St")->InLink);
+    EXPECT_EQ(web.Distance(*N("St")), 0);
+    EXPECT_FALSE(web.InLink(*N("St")));
     // Every critical link is also in the tree.
-    web.LinkTable.ForEach([](const LinkPtr& l) { EXPECT_TRUE(!l->Critical || l->InTree); });
+    web.LinkTable.ForEach([&](const LinkPtr& l) { EXPECT_TRUE(!web.Critical(*l) || web.InTree(*l)); });
   }
 }
 
@@ -153,7 +153,7 @@ TEST_F(AnalysisTest, TimesOfEveryReachedNode) {
     }
     Rebuild();
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-    for (const auto& [key, times] : c.times) EXPECT_EQ(N(key)->Times, times) << key;
+    for (const auto& [key, times] : c.times) EXPECT_EQ(web.Times(*N(key)), times) << key;
   }
 }
 
@@ -169,9 +169,9 @@ TEST_F(AnalysisTest, EveryCandidateIsRoundedHalfToEven) {
   ASSERT_EQ(ed.UpdateNode(N("C"), "C", 0.5f), std::nullopt);  // C-Fn is made at the rebuild: 0
   Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(N("B")->Distance, 2);   // 0 + 2.5
-  EXPECT_EQ(N("C")->Distance, 4);   // 2 + 1.5
-  EXPECT_EQ(N("Fn")->Distance, 4);  // 4 + 0
+  EXPECT_EQ(web.Distance(*N("B")), 2);   // 0 + 2.5
+  EXPECT_EQ(web.Distance(*N("C")), 4);   // 2 + 1.5
+  EXPECT_EQ(web.Distance(*N("Fn")), 4);  // 4 + 0
 }
 
 TEST_F(AnalysisTest, RepeatedAnalysisAndAnalysisAfterAnEdit) {
@@ -187,11 +187,11 @@ TEST_F(AnalysisTest, RepeatedAnalysisAndAnalysisAfterAnEdit) {
   ed.DeleteLink(N("A"), N("B"));
   Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(N("B")->Distance, 0);
-  EXPECT_EQ(N("Fn")->Distance, 4);
+  EXPECT_EQ(web.Distance(*N("B")), 0);
+  EXPECT_EQ(web.Distance(*N("Fn")), 4);
   EXPECT_EQ(CriticalKeys(), (Keys{"St-B", "B-Fn"}));
-  EXPECT_EQ(N("A")->Times, (TaskTimes{0, 2, 2, 4, 2, 2}));
-  EXPECT_EQ(N("B")->Times, (TaskTimes{0, 4, 0, 4, 0, 0}));
+  EXPECT_EQ(web.Times(*N("A")), (TaskTimes{0, 2, 2, 4, 2, 2}));
+  EXPECT_EQ(web.Times(*N("B")), (TaskTimes{0, 4, 0, 4, 0, 0}));
 }
 
 TEST_F(AnalysisTest, ResetAnalysisClearsEveryField) {
@@ -204,17 +204,25 @@ TEST_F(AnalysisTest, ResetAnalysisClearsEveryField) {
   const Fields reset{std::vector<int16_t>(4, 0), std::vector<const Link*>(4, nullptr),
                      std::vector<bool>(3, false), std::vector<bool>(3, false)};
   EXPECT_EQ(TakeFields(web), reset);
-  web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
+  web.NodeTable.ForEach([&](const NodePtr& n) { EXPECT_FALSE(web.Times(*n)) << n->Key; });
 }
 
-TEST_F(AnalysisTest, ResetOfAnEmptyWebTouchesNoLink) {
+// A link made after the analysis counts as not analysed, even where it takes the place of one
+// that was.
+TEST_F(AnalysisTest, LinkMadeAfterTheAnalysisIsNotAnalysed) {
+  Task("A", 1);
+  Task("B", 2);
+  Join("A", "B");
+  Rebuild();
+  ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+  ASSERT_TRUE(web.Critical(*web.LinkTable.Item("A-B")));
   auto stray = std::make_shared<Link>();
   stray->Key = "X-Y";
-  stray->InTree = stray->Critical = true;
   web.LinkTable.Add(stray->Key, stray);
+  EXPECT_FALSE(web.InTree(*stray));
+  EXPECT_FALSE(web.Critical(*stray));
   ResetAnalysis(web);
-  EXPECT_TRUE(stray->InTree);
-  EXPECT_TRUE(stray->Critical);
+  EXPECT_FALSE(web.Critical(*web.LinkTable.Item("A-B")));
 }
 
 TEST_F(AnalysisTest, FinishNodeNotReached) {
@@ -232,13 +240,13 @@ TEST_F(AnalysisTest, FinishNodeNotReached) {
   Join("B", "A");  // A at 2, A-Fn from 2 is -1
   Rebuild();
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Unreachable);
-  EXPECT_EQ(N("A")->Distance, 2);
-  EXPECT_EQ(N("A")->InLink, L("B", "A"));
-  EXPECT_FALSE(N("Fn")->InLink);
+  EXPECT_EQ(web.Distance(*N("A")), 2);
+  EXPECT_EQ(web.InLink(*N("A")), L("B", "A").get());
+  EXPECT_FALSE(web.InLink(*N("Fn")));
   EXPECT_TRUE(TreeKeys().empty());
   EXPECT_TRUE(CriticalKeys().empty());
   // Without a finish there is nothing to count back from.
-  web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
+  web.NodeTable.ForEach([&](const NodePtr& n) { EXPECT_FALSE(web.Times(*n)) << n->Key; });
 }
 
 // The limits of the 16-bit range, on A's link to "Fn", which carries A's length unrounded
@@ -263,7 +271,7 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
     EXPECT_EQ(LiteralAnalyseWeb(web, 1000), e.result);
     EXPECT_EQ(AnalyseWeb(web), e.result);
     if (e.result == AnalysisResult::Done) {
-      EXPECT_EQ(N("Fn")->Distance, 32767);
+      EXPECT_EQ(web.Distance(*N("Fn")), 32767);
     }
   }
   // A rebuild that finds such a length on a task without successors keeps it too long.
@@ -284,13 +292,13 @@ TEST_F(AnalysisTest, TooLongLeavesTheResetFields) {
   Join("A", "B");
   Rebuild();
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  ASSERT_TRUE(N("B")->Times);
+  ASSERT_TRUE(web.Times(*N("B")));
   ASSERT_EQ(ed.UpdateNode(N("B"), "B", 20000), std::nullopt);  // B-Fn carries 20000
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
-  web.NodeTable.ForEach([](const NodePtr& n) {
-    EXPECT_EQ(n->Distance, 0) << n->Key;
-    EXPECT_FALSE(n->InLink) << n->Key;
-    EXPECT_FALSE(n->Times) << n->Key;
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    EXPECT_EQ(web.Distance(*n), 0) << n->Key;
+    EXPECT_FALSE(web.InLink(*n)) << n->Key;
+    EXPECT_FALSE(web.Times(*n)) << n->Key;
   });
   EXPECT_TRUE(TreeKeys().empty());
 }
@@ -325,14 +333,14 @@ TEST_F(AnalysisTest, TimesBeyondTheRangeLeaveTheLabellingAsItIsAndSayWhere) {
     for (const auto& [key, length] : c.tasks) Task(key, length);
     for (const auto& [from, to] : c.links) Join(from, to);
     Rebuild();
-    ASSERT_EQ(LiteralAnalyseWeb(web, 1000), AnalysisResult::Done);
-    const Fields literal = TakeFields(web);
+    Fields literal;
+    ASSERT_EQ(LiteralAnalyseWeb(web, 1000, &literal), AnalysisResult::Done);
     std::optional<TimesLimit> untimed;
     ASSERT_EQ(AnalyseWeb(web, &untimed), AnalysisResult::Done);
     EXPECT_EQ(TakeFields(web), literal);
-    EXPECT_EQ(N("Fn")->Distance, c.finish);
+    EXPECT_EQ(web.Distance(*N("Fn")), c.finish);
     EXPECT_EQ(CriticalKeys(), c.critical);
-    web.NodeTable.ForEach([](const NodePtr& n) { EXPECT_FALSE(n->Times) << n->Key; });
+    web.NodeTable.ForEach([&](const NodePtr& n) { EXPECT_FALSE(web.Times(*n)) << n->Key; });
     EXPECT_EQ(untimed, c.limit);
   }
   // Where the times can be given, nothing is said.
@@ -344,7 +352,7 @@ TEST_F(AnalysisTest, TimesBeyondTheRangeLeaveTheLabellingAsItIsAndSayWhere) {
   Rebuild();
   std::optional<TimesLimit> untimed = TimesLimit{};
   ASSERT_EQ(AnalyseWeb(web, &untimed), AnalysisResult::Done);
-  EXPECT_TRUE(N("B")->Times);
+  EXPECT_TRUE(web.Times(*N("B")));
   EXPECT_EQ(untimed, std::nullopt);
 }
 
@@ -398,7 +406,7 @@ TEST_F(AnalysisTest, OutOfRangeCheckBehindALadder) {
   Join("J18", "C");
   Rebuild();
   EXPECT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(N("A")->Distance, 8037);
+  EXPECT_EQ(web.Distance(*N("A")), 8037);
 }
 
 // A loop, which the editor refuses (made here without its check), entered from X: the search
@@ -438,10 +446,10 @@ TEST_F(AnalysisTest, ALoopIsTooLong) {
     Rebuild();
     EXPECT_EQ(LiteralAnalyseWeb(web, 1 << 18), c.literal);  // none: it never ends
     EXPECT_EQ(AnalyseWeb(web), AnalysisResult::TooLong);
-    web.NodeTable.ForEach([](const NodePtr& n) {
-      EXPECT_EQ(n->Distance, 0) << n->Key;
-      EXPECT_FALSE(n->InLink) << n->Key;
-      EXPECT_FALSE(n->Times) << n->Key;
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      EXPECT_EQ(web.Distance(*n), 0) << n->Key;
+      EXPECT_FALSE(web.InLink(*n)) << n->Key;
+      EXPECT_FALSE(web.Times(*n)) << n->Key;
     });
   }
 }

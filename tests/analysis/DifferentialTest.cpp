@@ -24,9 +24,9 @@ namespace {
 // search's half-done labelling is not compared. False when the literal search did not finish
 // within the cap.
 bool CompareWithLiteral(Web& web, std::size_t cap, AnalysisResult* result = nullptr) {
-  const std::optional<AnalysisResult> want = LiteralAnalyseWeb(web, cap);
+  Fields literal;
+  const std::optional<AnalysisResult> want = LiteralAnalyseWeb(web, cap, &literal);
   if (!want) return false;
-  const Fields literal = TakeFields(web);
   const AnalysisResult got = AnalyseWeb(web);
   EXPECT_EQ(got, *want);
   const Fields linear = TakeFields(web);
@@ -129,7 +129,7 @@ TEST_F(RandomWebs, TimesAsEveryPathGivesThem) {
             ? PathTimes(web)
             : std::vector<std::optional<TaskTimes>>(web.NodeTable.Count());
     std::size_t i = 0;
-    web.NodeTable.ForEach([&](const NodePtr& n) { EXPECT_EQ(n->Times, want[i++]) << n->Key; });
+    web.NodeTable.ForEach([&](const NodePtr& n) { EXPECT_EQ(web.Times(*n), want[i++]) << n->Key; });
     if (HasFailure()) return;
     const auto untimed = std::count(want.begin(), want.end(), std::nullopt);
     if (*literal != AnalysisResult::Done) continue;
@@ -237,17 +237,17 @@ TEST_F(Lattices, SmallOnesAsTheLiteralSearch) {
 TEST_F(Lattices, LargeOnesInLinearTime) {
   Lattice(90, 90);
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(N("Fn")->Distance, 179);
+  EXPECT_EQ(web.Distance(*N("Fn")), 179);
   EXPECT_EQ(CriticalCount(), 180);  // from St, 179 tasks, to Fn
 
   // The queue's tie rule on a ladder: each joint is relabelled last from its second side.
   Ladder(3000);
   ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-  EXPECT_EQ(N("Fn")->Distance, 6001);
+  EXPECT_EQ(web.Distance(*N("Fn")), 6001);
   EXPECT_EQ(CriticalCount(), 6002);
   for (int k : {0, 1, 1500, 2999}) {
-    EXPECT_TRUE(L("V" + std::to_string(k), "J" + std::to_string(k + 1))->Critical) << k;
-    EXPECT_FALSE(L("U" + std::to_string(k), "J" + std::to_string(k + 1))->InTree) << k;
+    EXPECT_TRUE(web.Critical(*L("V" + std::to_string(k), "J" + std::to_string(k + 1)))) << k;
+    EXPECT_FALSE(web.InTree(*L("U" + std::to_string(k), "J" + std::to_string(k + 1)))) << k;
   }
 }
 

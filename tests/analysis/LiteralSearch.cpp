@@ -1,27 +1,36 @@
 #include "LiteralSearch.h"
 
 #include <deque>
+#include <unordered_map>
 
 #include "model/Numbers.h"
 
 namespace tarnel::test {
 
-std::optional<AnalysisResult> LiteralAnalyseWeb(Web& web, std::size_t maxEntries) {
-  for (const NodePtr& n : web.NodeTable.Items()) {
-    n->InLink = nullptr;
-    n->Distance = 0;
-  }
-  for (const LinkPtr& l : web.LinkTable.Items()) {
-    l->InTree = false;
-    l->Critical = false;
-  }
+std::optional<AnalysisResult> LiteralAnalyseWeb(Web& web, std::size_t maxEntries, Fields* found) {
+  // Its own fields, by node and by link, all cleared.
+  std::unordered_map<const Node*, int16_t> distance;
+  std::unordered_map<const Node*, const Link*> inLink;
+  std::unordered_map<const Link*, bool> inTree, critical;
+  const auto keep = [&] {
+    if (found == nullptr) return;
+    *found = Fields{};
+    web.NodeTable.ForEach([&](const NodePtr& n) {
+      found->Distance.push_back(distance[n.get()]);
+      found->InLink.push_back(inLink[n.get()]);
+    });
+    web.LinkTable.ForEach([&](const LinkPtr& l) {
+      found->InTree.push_back(inTree[l.get()]);
+      found->Critical.push_back(critical[l.get()]);
+    });
+  };
   // The web holds its nodes, so the queue may refer to them plainly; nothing changes a Links
   // table during the walk, so walking it is walking its snapshot.
   std::deque<Node*> NodeQueue{web.NodeTable.Item(kStartKey).get()};
   std::size_t appended = 1;
   while (!NodeQueue.empty()) {
     Node* const N = NodeQueue.front();
-    const int16_t d = N->Distance;
+    const int16_t d = distance[N];
     NodeQueue.pop_front();
     bool tooLong = false;
     N->Links.ForEach([&](const LinkPtr& L) {
@@ -33,26 +42,33 @@ std::optional<AnalysisResult> LiteralAnalyseWeb(Web& web, std::size_t maxEntries
         tooLong = true;
         return;
       }
-      if (*candidate >= T->Distance) {
+      if (*candidate >= distance[T]) {
         if (++appended > maxEntries) return;
         NodeQueue.push_back(T);
-        T->Distance = *candidate;
-        T->InLink = L;
+        distance[T] = *candidate;
+        inLink[T] = L.get();
       }
     });
-    if (tooLong) return AnalysisResult::TooLong;
+    if (tooLong) {
+      keep();
+      return AnalysisResult::TooLong;
+    }
     if (appended > maxEntries) return std::nullopt;
   }
-  const NodePtr St = web.NodeTable.Item(kStartKey);
-  NodePtr N = web.NodeTable.Item(kFinishKey);
-  if (!N->InLink) return AnalysisResult::Unreachable;
-  for (const NodePtr& n : web.NodeTable.Items()) {
-    if (n->InLink) n->InLink->InTree = true;
+  const Node* St = web.NodeTable.Item(kStartKey).get();
+  const Node* N = web.NodeTable.Item(kFinishKey).get();
+  if (!inLink[N]) {
+    keep();
+    return AnalysisResult::Unreachable;
   }
+  web.NodeTable.ForEach([&](const NodePtr& n) {
+    if (inLink[n.get()]) inTree[inLink[n.get()]] = true;
+  });
   do {
-    N->InLink->Critical = true;
-    N = N->InLink->Nd1;
+    critical[inLink[N]] = true;
+    N = inLink[N]->Nd1.get();
   } while (N != St);
+  keep();
   return AnalysisResult::Done;
 }
 

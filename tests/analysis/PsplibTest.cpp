@@ -91,23 +91,23 @@ int Tail(const Node* n, const Node* finish, std::map<const Node*, int>& memo) {
 // from "St" to "Fn".
 void ExpectFloatsOfTheLongestPaths(const Web& web) {
   const Node* finish = web.FinishNode().get();
-  ASSERT_TRUE(finish->Times);
-  const int length = finish->Times->EarlyStart;
+  ASSERT_TRUE(web.Times(*finish));
+  const int length = web.Times(*finish)->EarlyStart;
   std::map<const Node*, int> memo;
   web.NodeTable.ForEach([&](const NodePtr& n) {
-    ASSERT_TRUE(n->Times) << n->Key;
-    const TaskTimes& t = *n->Times;
-    EXPECT_EQ(t.EarlyStart, n->Distance) << n->Key;
+    ASSERT_TRUE(web.Times(*n)) << n->Key;
+    const TaskTimes t = *web.Times(*n);
+    EXPECT_EQ(t.EarlyStart, web.Distance(*n)) << n->Key;
     EXPECT_GE(t.TotalFloat, 0) << n->Key;
     EXPECT_GE(t.FreeFloat, 0) << n->Key;
     EXPECT_LE(t.FreeFloat, t.TotalFloat) << n->Key;
     const bool onALongestPath = t.EarlyStart + Tail(n.get(), finish, memo) == length;
     EXPECT_EQ(t.TotalFloat == 0, onALongestPath) << n->Key;
   });
-  web.LinkTable.ForEach([](const LinkPtr& l) {
-    if (!l->Critical) return;
-    EXPECT_EQ(l->Nd1->Times->TotalFloat, 0) << l->Key;
-    EXPECT_EQ(l->Nd2->Times->TotalFloat, 0) << l->Key;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    if (!web.Critical(*l)) return;
+    EXPECT_EQ(web.Times(*l->Nd1)->TotalFloat, 0) << l->Key;
+    EXPECT_EQ(web.Times(*l->Nd2)->TotalFloat, 0) << l->Key;
   });
 }
 
@@ -135,10 +135,10 @@ TEST_F(AnalysisTest, PsplibNetworksHaveTheirPublishedLength) {
       }
     }
     Rebuild();
-    const std::optional<AnalysisResult> literal = LiteralAnalyseWeb(web, 1 << 16);
-    const Fields want = TakeFields(web);
+    Fields want;
+    const std::optional<AnalysisResult> literal = LiteralAnalyseWeb(web, 1 << 16, &want);
     ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
-    EXPECT_EQ(N("Fn")->Distance, p.mpmTime);
+    EXPECT_EQ(web.Distance(*N("Fn")), p.mpmTime);
     ExpectFloatsOfTheLongestPaths(web);
     if (literal) {
       ++compared;

@@ -84,10 +84,10 @@ TEST_F(AppTest, AnalyseModeAnalysesTheWebAndDrawsTheCriticalPath) {
   const NodePtr st = web().StartNode();
   const NodePtr fn = web().FinishNode();
   ASSERT_TRUE(st && fn);
-  EXPECT_EQ(b->Distance, 2);
-  EXPECT_EQ(fn->Distance, 7);
-  EXPECT_TRUE(web().LinkTable.Item("A-B")->Critical);
-  EXPECT_FALSE(web().LinkTable.Item("C-Fn")->InTree);
+  EXPECT_EQ(web().Distance(*b), 2);
+  EXPECT_EQ(web().Distance(*fn), 7);
+  EXPECT_TRUE(web().Critical(*web().LinkTable.Item("A-B")));
+  EXPECT_FALSE(web().InTree(*web().LinkTable.Item("C-Fn")));
 
   // The critical path view: red critical path, blue tree, black the rest; no grid.
   EXPECT_EQ(LineColours(surface, st, a), (std::vector<Colour>{kRed}));
@@ -102,7 +102,7 @@ TEST_F(AppTest, AnalyseModeAnalysesTheWebAndDrawsTheCriticalPath) {
   // The Gantt chart draws another picture from the same analysis.
   w->Click(M::mnuAnalyseGantt);
   EXPECT_TRUE(LineColours(surface, a, b).empty());
-  EXPECT_EQ(fn->Distance, 7);
+  EXPECT_EQ(web().Distance(*fn), 7);
 }
 
 }  // namespace

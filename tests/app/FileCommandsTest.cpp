@@ -468,7 +468,7 @@ TEST_F(FileCommandsTest, OpenInAnalyseModeTakesTheFilesSizeButEditModeRestoresTh
   const int after = surface.Clears();
   w->Resized();  // the window system's resizes draw again
   EXPECT_EQ(surface.Clears(), after + 1);
-  EXPECT_EQ(web().NodeTable.Item("Fn")->Distance, 3);  // the new web was analysed
+  EXPECT_EQ(web().Distance(*web().NodeTable.Item("Fn")), 3);  // the new web was analysed
   w->Click(M::mnuModeEdit);
   EXPECT_EQ(frame.H, 7000);
   EXPECT_EQ(frame.W, 8500);

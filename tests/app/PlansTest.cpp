@@ -210,7 +210,7 @@ TEST(SchedulePlanTest, RandomWebsComeBackThroughTheSchedulesCsv) {
       std::vector<std::tuple<std::string, float, std::optional<TaskTimes>>> tasks;
       std::set<std::pair<std::string, std::string>> links;
       web.NodeTable.ForEach([&](const NodePtr& n) {
-        if (!IsReservedKey(n->Key)) tasks.emplace_back(n->Key, n->Length, n->Times);
+        if (!IsReservedKey(n->Key)) tasks.emplace_back(n->Key, n->Length, web.Times(*n));
       });
       web.LinkTable.ForEach([&](const LinkPtr& l) {
         if (!IsReservedKey(l->Nd1->Key) && !IsReservedKey(l->Nd2->Key)) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeAnalysis.h"
 #include "app/Refresh.h"
 #include "display/DisplayFixture.h"
 
@@ -128,14 +129,14 @@ TEST_F(RefreshTest, SwitchingViewsRerunsTheAnalysisAndLeavesStartAndFinishWhereT
   Refresh();  // Edit Mode: St and Fn at their homes
   const float stX = N("St")->X, stY = N("St")->Y, fnX = N("Fn")->X, fnY = N("Fn")->Y;
   const auto forget = [&] {
-    for (const LinkPtr& L : web.LinkTable.Items()) L->Critical = L->InTree = false;
+    for (const LinkPtr& L : web.LinkTable.Items()) SetMarks(web, *L, false, false);
   };
   for (const bool gantt : {false, true, false}) {
     forget();
     AnalyseMode(gantt);
     EXPECT_EQ(Refresh(), AnalysisResult::Done);
-    EXPECT_TRUE(web.LinkTable.Item("St-Q")->Critical) << gantt;
-    EXPECT_TRUE(web.LinkTable.Item("St-P")->InTree) << gantt;
+    EXPECT_TRUE(web.Critical(*web.LinkTable.Item("St-Q"))) << gantt;
+    EXPECT_TRUE(web.InTree(*web.LinkTable.Item("St-P"))) << gantt;
     EXPECT_EQ(surface.Count("DrawCircle"), gantt ? 0 : 4);
     ExpectAt("St", stX, stY);
     ExpectAt("Fn", fnX, fnY);

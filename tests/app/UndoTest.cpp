@@ -179,15 +179,15 @@ TEST_F(UndoTest, InAnalyseModeTheKeysWorkAndTheRefreshShowsTheAnalysis) {
   LinkTasks(a, b);
   prompts.Files.push_back(dir.File("plan.xml"));
   w->Click(M::mnuModeAnalyse);  // saves the modified web first
-  ASSERT_EQ(web().FinishNode()->Distance, 5);
+  ASSERT_EQ(web().Distance(*web().FinishNode()), 5);
   Undo();  // Add Link
-  EXPECT_EQ(web().FinishNode()->Distance, 3) << "analysed anew";
+  EXPECT_EQ(web().Distance(*web().FinishNode()), 3) << "analysed anew";
   EXPECT_TRUE(surface.Now("DrawGrid").empty());
   bool red = false;
   for (const SurfaceCall& c : surface.Now("DrawLine")) red = red || c.ForeColor == kRed;
   EXPECT_TRUE(red) << "the critical path view";
   Redo();
-  EXPECT_EQ(web().FinishNode()->Distance, 5);
+  EXPECT_EQ(web().Distance(*web().FinishNode()), 5);
 }
 
 TEST_F(UndoTest, TheHistoryKeepsTheLastThousandSteps) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeAnalysis.h"
 #include "analysis/Analysis.h"
 #include "display/DisplayFixture.h"
 #include "display/Views.h"
@@ -153,7 +154,7 @@ TEST_F(GanttTest, BarStartingBeyondThe16BitRangeIsNotDrawn) {
   Task("A", 2);
   Task("B", 3);
   Analyse();
-  N("A")->Distance = 300;  // 300 x ColumnWidth passes 32767
+  SetDistance(web, *N("A"), 300);  // 300 x ColumnWidth passes 32767
   Draw();
   const std::vector<SurfaceCall> bars = Bars();
   ASSERT_EQ(bars.size(), 1u);
@@ -163,7 +164,7 @@ TEST_F(GanttTest, BarStartingBeyondThe16BitRangeIsNotDrawn) {
 TEST_F(GanttTest, TaskWithoutInLinkIsBlueAndWithoutLinksUsesItsOwnLength) {
   Chain();
   Analyse();
-  N("A")->InLink = nullptr;
+  SetInLink(web, *N("A"), nullptr);
   N("B")->Links.RemoveAll();
   N("B")->Length = 2.5f;  // rounds to 2
   Draw();

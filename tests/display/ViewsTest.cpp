@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeAnalysis.h"
 #include "display/DisplayFixture.h"
 #include "display/Views.h"
 
@@ -250,8 +251,8 @@ TEST_F(CriticalTreeTest, ColoursByCriticalThenTreeAndStartFinishRed) {
   Task("P", 2, 2000, 1000);
   Task("Q", 5, 2000, 3000);
   Rebuild();
-  for (const std::string key : {"St-P", "St-Q", "Q-Fn"}) web.LinkTable.Item(key)->InTree = true;
-  for (const std::string key : {"St-Q", "Q-Fn"}) web.LinkTable.Item(key)->Critical = true;
+  SetMarks(web, *web.LinkTable.Item("St-P"), true, false);
+  for (const std::string key : {"St-Q", "Q-Fn"}) SetMarks(web, *web.LinkTable.Item(key), true, true);
   surface.TextWidths = {{"P", 100}};
   DrawCriticalTree(surface, web);
 

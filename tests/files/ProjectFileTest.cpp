@@ -34,7 +34,7 @@ Shape ShapeOf(WebWorld& w) {
   w.web.NodeTable.ForEach([&](const NodePtr& n) {
     if (IsReservedKey(n->Key)) return;
     s.Tasks.emplace_back(n->Key, n->Length);
-    s.Times[n->Key] = n->Times;
+    s.Times[n->Key] = w.web.Times(*n);
   });
   w.web.LinkTable.ForEach([&](const LinkPtr& l) {
     if (!IsReservedKey(l->Nd1->Key) && !IsReservedKey(l->Nd2->Key)) {
@@ -230,7 +230,7 @@ TEST(ProjectFile, PsplibNetworksAsCsvImportAndAnalyseToTheirPublishedLengths) {
     ASSERT_EQ(w.web.NodeTable.Count(), static_cast<std::size_t>(jobs)) << file;
     w.Rebuild();
     ASSERT_EQ(AnalyseWeb(w.web), AnalysisResult::Done) << file;
-    EXPECT_EQ(w.web.FinishNode()->Distance, mpm) << file;
+    EXPECT_EQ(w.web.Distance(*w.web.FinishNode()), mpm) << file;
     ++checked;
   }
   EXPECT_EQ(checked, 480 + 480 + 600);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeAnalysis.h"
 #include "ModelFixture.h"
 #include "model/Grid.h"
 
@@ -69,7 +70,7 @@ TEST_F(ModelTest, SecondRebuildGivesTheSameTables) {
   };
   const auto first = picture();
   const std::weak_ptr<Node> start = web.StartNode();
-  web.FinishNode()->InLink = web.LinkTable.Item("B-Fn");  // as an analysis leaves it
+  SetInLink(web, *web.FinishNode(), web.LinkTable.Item("B-Fn").get());  // as an analysis leaves it
   const std::weak_ptr<Node> finish = web.FinishNode();
   const std::weak_ptr<Link> link = web.LinkTable.Item("B-Fn");
   Rebuild();

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeAnalysis.h"
 #include "ModelFixture.h"
 #include "files/WebFile.h"
 #include "model/EditStep.h"
@@ -609,7 +610,7 @@ class RandomEditing {
   // What an analysis leaves: InLinks that hold links, some of which later leave the web.
   std::string MarkInLinks() {
     for (const LinkPtr& l : web_.LinkTable.Items())
-      if (Pick(2)) l->Nd2->InLink = l;
+      if (Pick(2)) SetInLink(web_, *l->Nd2, l.get());
     return "mark InLinks";
   }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/FakeAnalysis.h"
 #include "ModelFixture.h"
 
 namespace tarnel::test {
@@ -11,8 +12,8 @@ namespace {
 // What the analysis leaves behind: every node's InLink set to a link that arrives at it.
 void MarkInLinks(Web& web) {
   for (const LinkPtr& l : web.LinkTable.Items()) {
-    l->Nd2->InLink = l;
-    l->InTree = true;
+    SetInLink(web, *l->Nd2, l.get());
+    SetMarks(web, *l, true, false);
   }
 }
 
@@ -38,8 +39,7 @@ TEST(Node, NewNodeAndLink) {
   EXPECT_EQ(n.X, 0);
   EXPECT_EQ(n.Y, 0);
   EXPECT_EQ(n.Links.Count(), 0u);
-  EXPECT_EQ(n.Distance, 0);
-  EXPECT_EQ(n.InLink, nullptr);
+  EXPECT_EQ(n.DenseIndex, -1);
   EXPECT_EQ(n.Length, 0);
   EXPECT_TRUE(n.Terminator);
   EXPECT_TRUE(n.Initiator);
@@ -48,8 +48,7 @@ TEST(Node, NewNodeAndLink) {
   EXPECT_EQ(l.Nd1, nullptr);
   EXPECT_EQ(l.Nd2, nullptr);
   EXPECT_EQ(l.Length, 0);
-  EXPECT_FALSE(l.InTree);
-  EXPECT_FALSE(l.Critical);
+  EXPECT_EQ(l.DenseIndex, -1);
   EXPECT_EQ(LinkKey("A-B", "C"), "A-B-C");
 }
 
@@ -81,10 +80,8 @@ TEST_F(ModelTest, NodeCleanupBreaksOnlyTheNodesOwnReferences) {
   const NodePtr a = Task("A"), b = Task("B"), c = Task("C");
   const LinkPtr ab = Join(a, b);
   const LinkPtr bc = Join(b, c);
-  a->InLink = bc;
   a->Cleanup();
   EXPECT_EQ(a->Links.Count(), 0u);
-  EXPECT_EQ(a->InLink, nullptr);
   EXPECT_EQ(web.LinkTable.Item("A-B"), ab);
   EXPECT_EQ(ab->Nd1, a);
   EXPECT_EQ(b->Links.Item("B-C"), bc);
@@ -114,7 +111,9 @@ TEST_F(ModelTest, ClearFreesEveryNodeAndLink) {
     ed.UpdateNode(d, "E", 4);
     Rebuild();  // the old Fn has an InLink
     web.NodeTable.ForEach([&](const NodePtr& n) {
-      if (n->InLink) EXPECT_EQ(web.LinkTable.Item(n->InLink->Key).get(), n->InLink.get());
+      if (web.InLink(*n)) {
+        EXPECT_EQ(web.LinkTable.Item(web.InLink(*n)->Key).get(), web.InLink(*n));
+      }
     });
     MarkInLinks(web);
     held.Take(web);
@@ -152,7 +151,7 @@ TEST_F(ModelTest, DeletedNodeIsFreedDespiteItsInLink) {
   {
     const NodePtr a = Task("A"), bb = Task("B");
     ab = Join(a, bb);
-    bb->InLink = ab.lock();
+    SetInLink(web, *bb, ab.lock().get());
     b = bb;
     ed.DeleteNode(bb);
   }
