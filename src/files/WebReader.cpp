@@ -248,6 +248,7 @@ ReadOutcome Read(std::string_view bytes, const std::string& name, Editor& ed, Re
   out.Height = contents.Height;
   out.Width = contents.Width;
   Filler filler(ed, out.Skipped);
+  ed.Reserve(contents.Nodes.size(), contents.Links.size());
   report.Phase(kNodesEnd);
   filler.AddNodes(contents.Nodes, report);
   report.Phase(kLinksEnd);

@@ -35,14 +35,16 @@ struct Wanted {
 
 // A link of "St" or "Fn" as LinkTable holds it.
 struct Held {
-  std::string_view key;
   Link* link = nullptr;
+  const Node* task = nullptr;  // its end that is not "St" or "Fn"
   bool start = false;
 };
 
+// A link is keyed after its ends, and keeps to them when one is re-keyed (Web::Rekey), so the
+// link that a task asks for is the one held with that task at its end: found without reading
+// a key.
 bool Matches(const Held& h, const Wanted& w) {
-  if (h.start != w.start || h.key.size() != w.key.size() + 3) return false;
-  return w.start ? h.key.substr(3) == w.key : h.key.substr(0, w.key.size()) == w.key;
+  return h.start == w.start && h.task == w.task;
 }
 
 }  // namespace
@@ -76,10 +78,10 @@ bool Editor::KeepDummyNodes(const NodePtr& st, const NodePtr& fn, const HomePosi
   bool taskLinkAfter = false;
   web_.LinkTable.ForEachEntry([&](std::string_view key, const LinkPtr& l) {
     if (IsStartLinkKey(key)) {
-      held.push_back({key, l.get(), true});
+      held.push_back({l.get(), l->Nd2.get(), true});
       ++startLinks;
     } else if (IsFinishLinkKey(key)) {
-      held.push_back({key, l.get(), false});
+      held.push_back({l.get(), l->Nd1.get(), false});
     } else {
       ++taskLinks;
       taskLinkAfter = taskLinkAfter || !held.empty();
@@ -92,7 +94,7 @@ bool Editor::KeepDummyNodes(const NodePtr& st, const NodePtr& fn, const HomePosi
   // them: a held link that no wanted one matches goes, unless its task still asks for it further
   // on, in which case the wanted link before it comes.
   const auto stillWanted = [&](const Held& h) {
-    const Node* task = h.start ? h.link->Nd2.get() : h.link->Nd1.get();
+    const Node* task = h.task;
     if (!task || task == st.get() || task == fn.get()) return false;
     return (h.start ? task->Initiator : task->Terminator) &&
            web_.NodeTable.Item(task->Key).get() == task;
@@ -244,6 +246,14 @@ bool Editor::AddDummyNodes(const HomePositions& home) {
   // The links go into LinkTable and Links tables only, so NodeTable can be walked directly.
   // No task key starts with "St-" or ends with "-Fn" (IsReservedTaskKey), so no task link
   // holds the key of one of these links or of its reverse, and they are made without tests.
+  // LinkTable and "St"'s Links grow once.
+  std::size_t starts = 0, finishes = 0;
+  web_.NodeTable.ForEach([&](const NodePtr& n) {
+    starts += n->Initiator;
+    finishes += n->Terminator;
+  });
+  web_.LinkTable.Reserve(starts + finishes);
+  start->Links.Reserve(starts);
   web_.NodeTable.ForEach([&](const NodePtr& n) {
     if (n->Initiator) MakeLink(start, n, 0);
     if (n->Terminator) MakeLink(n, finish, LinkLengthOf(n->Length));

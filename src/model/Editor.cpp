@@ -96,6 +96,12 @@ bool Editor::PositionTaken(float X, float Y) const {
   return taken;
 }
 
+void Editor::Reserve(std::size_t tasks, std::size_t links) {
+  web_.NodeTable.Reserve(tasks + 2);
+  web_.LinkTable.Reserve(links);
+  web_.Order.Reserve(tasks + 2, links);
+}
+
 std::optional<Refusal> Editor::InsertNode(float X, float Y, const std::string& Key, float Length) {
   if (std::optional<Refusal> bad = KeyRefusal(Key)) return bad;
   auto nd = std::make_shared<Node>();

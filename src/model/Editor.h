@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -52,6 +53,11 @@ class Editor {
 
   // True when a node of NodeTable ("St" and "Fn" included) stands exactly at (X, Y).
   bool PositionTaken(float X, float Y) const;
+
+  // Makes room in the tables and the loop test's Order for so many tasks and task links to come,
+  // and for "St" and "Fn": a reader that knows what it files lets each grow once. Out of memory,
+  // the web stays as it was, perhaps with room made.
+  void Reserve(std::size_t tasks, std::size_t links);
 
   // Makes a task node and files it; refuses a key that KeyRefusal refuses or that is in use.
   std::optional<Refusal> InsertNode(float X, float Y, const std::string& Key, float Length);

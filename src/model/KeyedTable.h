@@ -151,6 +151,18 @@ class KeyedTable {
     return AddAt(std::move(entries), [](std::string_view, const ItemPtr&) { return true; });
   }
 
+  // Makes room for `more` entries to come, so that a table whose size is known grows once. Out
+  // of memory, the table stays as it was.
+  void Reserve(std::size_t more) {
+    const std::size_t total = entries_.size() + more;
+    if (total > kSmall && !index_) Index();
+    entries_.reserve(total);
+    if (index_) {
+      index_->slotAt.reserve(total);
+      index_->set.reserve(total);
+    }
+  }
+
   bool Exists(std::string_view key) const { return Find(key) != kNone; }
 
   // The item under the key, or an empty reference when the key is absent. Never adds an entry.
@@ -424,7 +436,7 @@ class KeyedTable {
   }
 
   std::vector<Entry> entries_;
-  std::unique_ptr<Slots> index_;  // kept while the table holds more than kSmall entries
+  std::unique_ptr<Slots> index_;  // kept while more than kSmall entries are held or reserved
   std::size_t count_ = 0;
 };
 

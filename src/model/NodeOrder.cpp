@@ -236,6 +236,12 @@ void NodeOrder::Sequence(std::vector<int>& out) const {
   for (const auto& [position, place] : byPosition) out.push_back(place);
 }
 
+void NodeOrder::Reserve(std::size_t nodes, std::size_t links) {
+  entries_.reserve(entries_.size() + nodes);
+  runs_.reserve(runs_.size() + nodes);
+  cells_.reserve(cells_.size() + 2 * links);
+}
+
 void NodeOrder::Clear() {
   *this = NodeOrder();
 }

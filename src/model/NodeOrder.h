@@ -62,6 +62,10 @@ class NodeOrder {
   // The number of nodes it knows.
   std::size_t NodeCount() const { return entries_.size() - freePlaces_.size(); }
 
+  // Makes room for so many nodes and links to come, so that an order whose size is known grows
+  // once.
+  void Reserve(std::size_t nodes, std::size_t links);
+
   // Forgets every node and link.
   void Clear();
 

@@ -216,6 +216,25 @@ TEST_P(KeyedTableSizes, AddAtCountsPlacesAmongSomeAndMoveToEndKeepsTheOrders) {
   EXPECT_EQ(KeysOfItems(t), expected);
 }
 
+// Room made ahead (which gives a small table its index early) changes nothing that shows.
+TEST_P(KeyedTableSizes, RoomMadeAheadKeepsEveryEntry) {
+  Table t;
+  t.Reserve(static_cast<std::size_t>(GetParam()) + 20);
+  Fill(t, {"A", "B"});
+  Fill(t, Keys());
+  EXPECT_FALSE(t.Add("A", Make("A")));
+  t.Remove("A");
+  ASSERT_TRUE(Rename(t, "B", "Z"));
+  t.Reserve(3);
+  Fill(t, {"A"});
+  std::vector<std::string> expected{"Z"};
+  for (const std::string& k : Keys()) expected.push_back(k);
+  expected.push_back("A");
+  EXPECT_EQ(KeysOf(t), expected);
+  for (const std::string& k : expected) EXPECT_EQ(t.Item(k)->Key, k);
+  EXPECT_FALSE(t.Exists("B"));
+}
+
 INSTANTIATE_TEST_SUITE_P(SmallAndLarge, KeyedTableSizes, ::testing::Values(0, 5, 40));
 
 TEST(KeyedTable, EmptyTable) {
