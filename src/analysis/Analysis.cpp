@@ -345,12 +345,11 @@ void Keep(Scratch& s, Web& web, bool timed, bool mark) {
   s.marks.assign(d.Links.size(), 0);
   if (mark) {
     const int32_t* inLink = s.inLink.data();
-    const int32_t* placeOfArc = d.PlaceOfArc.data();
     for (std::size_t i = 0; i < n; ++i) {
-      if (inLink[i] != kNone) s.marks[placeOfArc[inLink[i]]] = AnalysisOutputs::kInTree;
+      if (inLink[i] != kNone) s.marks[inLink[i]] = AnalysisOutputs::kInTree;
     }
     for (int32_t i = d.Finish; i != d.Start && s.inLink[i] != kNone; i = s.inFrom[i]) {
-      s.marks[placeOfArc[s.inLink[i]]] |= AnalysisOutputs::kCritical;
+      s.marks[s.inLink[i]] |= AnalysisOutputs::kCritical;
     }
   }
   out.Distance.swap(s.dist);
