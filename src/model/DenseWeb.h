@@ -54,19 +54,20 @@ class DenseWeb {
   }
 
  private:
+  // Through the Order's sequence, as the Editor keeps it: false when the web is not as the
+  // Editor leaves it (then the arrays are made from the tables, unsorted).
+  bool MakeInOrder(const Web& web, const Node* st, const Node* fn);
+  void MakeFromTables(const Web& web);
   // The node's index in these arrays; a node met for the first time takes the next one.
   int32_t IndexOf(const Node* n) {
     if (Holds(*n)) [[likely]] return n->DenseIndex;
     return Append(n);
   }
   int32_t Append(const Node* n);
-  // Scratch, kept so that a remake allocates little: the Order's places in sequence; the arcs
-  // in LinkTable order while they are sorted.
+  // Scratch, kept so that a remake allocates little: the Order's places in sequence, the next
+  // arc of each node.
   std::vector<int> sequence_;
   std::vector<int32_t> next_;
-  std::vector<int32_t> fromByPlace_;
-  std::vector<Arc> arcsByPlace_;
-  std::vector<const Link*> linksByPlace_;
 };
 
 // What the last analysis found, by the indices of the dense view that it read: the web's own
