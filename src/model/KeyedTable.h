@@ -53,14 +53,13 @@ class KeyedTable {
           return false;
         }
         index_->slotAt.push_back(&*at);
-      } else if (count_ + 1 > kSmall) {
+      } else if (Count() > kSmall) {
         Index();
       }
     } catch (...) {
       entries_.pop_back();
       throw;
     }
-    ++count_;
     return true;
   }
 
@@ -174,7 +173,7 @@ class KeyedTable {
   // A snapshot of the items in insertion order, independent of later changes to the table.
   std::vector<ItemPtr> Items() const {
     std::vector<ItemPtr> out;
-    out.reserve(count_);
+    out.reserve(Count());
     ForEach([&out](const ItemPtr& item) { out.push_back(item); });
     return out;
   }
@@ -210,9 +209,9 @@ class KeyedTable {
       if (at == kNone) return;
     }
     entries_[at] = nullptr;  // key may be the item's own Key: not read from here on
-    --count_;
-    const std::size_t gaps = entries_.size() - count_;
-    if (gaps > kSmall && gaps > count_) CloseGaps();
+    const std::size_t count = Count();
+    const std::size_t gaps = entries_.size() - count;
+    if (gaps > kSmall && gaps > count) CloseGaps();
   }
 
   // Files the entry of the item under its Key, which the caller has just changed from oldKey
@@ -298,10 +297,15 @@ class KeyedTable {
   void RemoveAll() {
     entries_.clear();
     index_.reset();
-    count_ = 0;
   }
 
-  std::size_t Count() const { return count_; }
+  // The number of entries: the index's, or a walk of a small table's few places (the table
+  // keeps no count of its own, which keeps a node's Links at 32 bytes).
+  std::size_t Count() const {
+    if (index_) return index_->set.size();
+    return static_cast<std::size_t>(std::count_if(
+        entries_.begin(), entries_.end(), [](const Entry& e) { return e != nullptr; }));
+  }
 
   // The item of the last entry, or nullptr for an empty table.
   const T* Back() const {
@@ -427,7 +431,7 @@ class KeyedTable {
       ++kept;
     }
     entries_.resize(kept);
-    if (count_ <= kSmall) {
+    if (kept <= kSmall) {
       index_.reset();
     } else if (index_) {
       index_->slotAt.resize(kept);
@@ -437,7 +441,6 @@ class KeyedTable {
 
   std::vector<Entry> entries_;
   std::unique_ptr<Slots> index_;  // kept while more than kSmall entries are held or reserved
-  std::size_t count_ = 0;
 };
 
 }  // namespace tarnel

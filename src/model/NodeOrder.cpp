@@ -17,27 +17,22 @@ void NodeOrder::PutLink(int from, int to) {
     c = static_cast<int>(cells_.size());
     cells_.resize(cells_.size() + 2);  // room was made
   }
-  const auto chain = [&](int cell, int place, int& head, std::int32_t& count) {
+  const auto chain = [&](int cell, int place, int& head) {
     cells_[cell] = Cell{place, head, kNone};
     if (head != kNone) cells_[head].prev = cell;
     head = cell;
-    ++count;
   };
-  chain(c, to, entries_[from].out, entries_[from].outCount);
-  chain(c + 1, from, entries_[to].in, entries_[to].inCount);
+  chain(c, to, entries_[from].out);
+  chain(c + 1, from, entries_[to].in);
 }
 
 int NodeOrder::FindLink(int from, int to) const {
-  const Entry& f = entries_[from];
-  const Entry& t = entries_[to];
-  if (f.outCount <= t.inCount) {
-    for (int c = f.out; c != kNone; c = cells_[c].next) {
-      if (cells_[c].place == to) return c;
-    }
-  } else {
-    for (int c = t.in; c != kNone; c = cells_[c].next) {
-      if (cells_[c].place == from) return c - 1;
-    }
+  // A link that is here is in both chains: walked side by side, the search ends with the
+  // shorter one.
+  for (int a = entries_[from].out, b = entries_[to].in; a != kNone && b != kNone;
+       a = cells_[a].next, b = cells_[b].next) {
+    if (cells_[a].place == to) return a;
+    if (cells_[b].place == from) return b - 1;
   }
   return kNone;
 }
@@ -56,9 +51,7 @@ void NodeOrder::TakeLink(int c) {
   Entry& from = entries_[cells_[c + 1].place];
   Entry& to = entries_[cells_[c].place];
   Unchain(c, from.out);
-  --from.outCount;
   Unchain(c + 1, to.in);
-  --to.inCount;
   freePairs_.push_back(c);  // room was made
 }
 
@@ -96,7 +89,6 @@ int NodeOrder::Add(Node* n, bool first) {
   e.run = NewRun();
   e.runNext = e.runPrev = kNone;
   e.out = e.in = kNone;
-  e.outCount = e.inCount = 0;
   runs_[e.run] = {p, p, 1};
   return p;
 }
@@ -108,9 +100,12 @@ void NodeOrder::RemoveNode(Node* n) {
   RoomFor(freeRuns_);
   RoomFor(freePlaces_);
   Entry& e = entries_[p];
-  RoomFor(freePairs_, static_cast<std::size_t>(e.outCount) + static_cast<std::size_t>(e.inCount));
+  std::size_t links = 0;
+  for (int c = e.out; c != kNone; c = cells_[c].next) ++links;
+  for (int c = e.in; c != kNone; c = cells_[c].next) ++links;
+  RoomFor(freePairs_, links);
   testedStart_ = kNone;
-  links_ -= static_cast<std::size_t>(e.outCount) + static_cast<std::size_t>(e.inCount);
+  links_ -= links;
   while (e.out != kNone) TakeLink(e.out);
   while (e.in != kNone) TakeLink(e.in - 1);
   if (e.runPrev != kNone) SplitRunAfter(e.runPrev);

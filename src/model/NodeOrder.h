@@ -104,8 +104,6 @@ class NodeOrder {
     std::uint32_t mark = 0;  // a search's number, when that search has met the node
     int out = kNone;         // the first cell of the links from the node
     int in = kNone;          // and of the links into it
-    std::int32_t outCount = 0;  // the lengths of those chains
-    std::int32_t inCount = 0;
   };
   // The links, in one array of cells, two for each link side by side: cell 2k in the chain of
   // links from its From node (holding the To node's place), cell 2k + 1 in the chain of links
@@ -121,7 +119,7 @@ class NodeOrder {
   void RoomForLink() {
     if (freePairs_.empty()) RoomFor(cells_, 2);
   }
-  // The out cell of the link from `from` to `to`, or kNone; searches the shorter chain.
+  // The out cell of the link from `from` to `to`, or kNone; twice the shorter chain at most.
   int FindLink(int from, int to) const;
   // Takes the link of the out cell c out of both chains.
   void TakeLink(int c);
