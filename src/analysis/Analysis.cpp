@@ -69,8 +69,8 @@ constexpr int32_t kNone = -1;
 using Arc = DenseWeb::Arc;
 
 // Scratch space of one run, kept between runs so that a redraw allocates little. By node index
-// unless said otherwise. dist, inLink and times become the web's outputs when the run is done
-// (swapped, so that the scratch keeps the old outputs' room).
+// unless said otherwise. dist, inLink, times and marks are the web's outputs, lent to the run
+// (Lent): it writes them in the room they had, and no copy of them stays here between runs.
 struct Scratch {
   std::vector<int32_t> dist;      // -1: not reached (every candidate so far < 0)
   std::vector<int32_t> tight;     // pass 1: tight links in; pass 2: those not yet followed
@@ -88,7 +88,7 @@ struct Scratch {
   std::vector<int32_t> inLink;    // arc, kNone
   std::vector<int32_t> inFrom;    // the From node of inLink
   std::vector<TaskTimes> times;   // of the reached nodes
-  std::vector<uint8_t> marks;     // by place in LinkTable: InTree | Critical
+  std::vector<uint8_t> marks;     // by arc: InTree | Critical
 };
 
 // A topological order of the nodes. False when some lie on or behind a loop, which the model
@@ -134,7 +134,7 @@ enum class Pass { Ok, TooLong, Doubtful };
 // Pass 1 and the range checks: final distances, reachability and tight links, in topological
 // order, and the candidate of every link of a reached node (from its final Distance). Notes the
 // From nodes whose smallest candidates need the replay.
-Pass Label(Scratch& s, const DenseWeb& d) {
+__attribute__((noinline)) Pass Label(Scratch& s, const DenseWeb& d) {
   if (!FindOrder(s, d)) return Pass::TooLong;
   s.dist.assign(d.NodeCount(), -1);
   s.tight.assign(d.NodeCount(), 0);
@@ -217,7 +217,7 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
 // Pass 2: the InLink of every reached node, in the order of the last queue entries. A link is
 // followed when it is tight; marked: the times pass has listed the tight links of each node
 // (tightArcs), else each is worked out again.
-void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
+__attribute__((noinline)) void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   s.inLink.assign(d.NodeCount(), kNone);
   s.inFrom.resize(d.NodeCount());
   s.walk.assign(1, d.Start);
@@ -226,10 +226,12 @@ void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   const int32_t* dist = s.dist.data();
   const int32_t* cand = s.cand.data();
   int32_t* tight = s.tight.data();
+  int32_t* inLink = s.inLink.data();
+  int32_t* inFrom = s.inFrom.data();
   const auto follow = [&](int32_t u, int32_t a, int32_t to) {
     if (--tight[to] == 0) {
-      s.inLink[to] = a;
-      s.inFrom[to] = u;
+      inLink[to] = a;
+      inFrom[to] = u;
       s.walk.push_back(to);
     }
   };
@@ -237,7 +239,8 @@ void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
     const int32_t u = s.walk[head];
     if (marked) {
       const Scratch::TightArc* listed = s.tightArcs.data() + firstArc[u];
-      for (int32_t k = 0; k < s.tightOut[u]; ++k) follow(u, listed[k].Arc, listed[k].To);
+      const int32_t count = s.tightOut[u];
+      for (int32_t k = 0; k < count; ++k) follow(u, listed[k].Arc, listed[k].To);
       continue;
     }
     for (int32_t a = firstArc[u]; a < firstArc[u + 1]; ++a) {
@@ -264,7 +267,7 @@ inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<
 // link to a reached node counts as linked straight to "Fn". Marks the tight links of the
 // reached nodes on the way (isTight). False when a value leaves the 16-bit range; limit then
 // says which.
-bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
+__attribute__((noinline)) bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
   s.times.resize(d.NodeCount());
   s.tightArcs.resize(d.Arcs.size());
   s.tightOut.resize(d.NodeCount());
@@ -338,28 +341,42 @@ bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limi
 // Hands what the run found to the web: Distance and InLink of every node, Times of the reached
 // ones when timed, and, when marked, the InTree links (the InLinks) and the Critical ones
 // (walking back from "Fn" along the InLinks).
-void Keep(Scratch& s, Web& web, bool timed, bool mark) {
+__attribute__((noinline)) void Keep(Scratch& s, Web& web, bool timed, bool mark) {
   const DenseWeb& d = web.Dense;
   AnalysisOutputs& out = web.Analysed;
   const std::size_t n = d.NodeCount();
   s.marks.assign(d.Links.size(), 0);
   if (mark) {
     const int32_t* inLink = s.inLink.data();
-    const int32_t* placeOfArc = d.PlaceOfArc.data();
     for (std::size_t i = 0; i < n; ++i) {
-      if (inLink[i] != kNone) s.marks[placeOfArc[inLink[i]]] = AnalysisOutputs::kInTree;
+      if (inLink[i] != kNone) s.marks[inLink[i]] = AnalysisOutputs::kInTree;
     }
     for (int32_t i = d.Finish; i != d.Start && s.inLink[i] != kNone; i = s.inFrom[i]) {
-      s.marks[placeOfArc[s.inLink[i]]] |= AnalysisOutputs::kCritical;
+      s.marks[s.inLink[i]] |= AnalysisOutputs::kCritical;
     }
   }
-  out.Distance.swap(s.dist);
-  out.InArc.swap(s.inLink);
-  out.Times.swap(s.times);
   out.Timed = timed;
-  out.Marks.swap(s.marks);
   out.Valid = true;
 }
+
+// Lends the web's outputs to the scratch for one run, and takes them back at its end.
+class Lent {
+ public:
+  Lent(Scratch& s, AnalysisOutputs& out) : s_(s), out_(out) { Swap(); }
+  ~Lent() { Swap(); }
+  Lent(const Lent&) = delete;
+  Lent& operator=(const Lent&) = delete;
+
+ private:
+  void Swap() {
+    s_.dist.swap(out_.Distance);
+    s_.inLink.swap(out_.InArc);
+    s_.times.swap(out_.Times);
+    s_.marks.swap(out_.Marks);
+  }
+  Scratch& s_;
+  AnalysisOutputs& out_;
+};
 
 Scratch& TheScratch() {
   thread_local Scratch scratch;
@@ -376,6 +393,7 @@ AnalysisResult AnalyseDense(Web& web, std::optional<TimesLimit>* untimed) {
   const DenseWeb& dense = web.Dense;
   if (dense.Start < 0 || dense.Finish < 0) return AnalysisResult::Unreachable;
   Scratch& s = TheScratch();
+  const Lent lent(s, web.Analysed);
   const Pass pass = Label(s, dense);
   if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, dense))) {
     return AnalysisResult::TooLong;

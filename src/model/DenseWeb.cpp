@@ -6,92 +6,109 @@
 
 namespace tarnel {
 
-int32_t DenseWeb::Append(Node* n) {
+int32_t DenseWeb::Append(const Node* n) {
   n->DenseIndex = static_cast<int32_t>(Nodes.size());
   Nodes.push_back(n);
   return n->DenseIndex;
 }
 
 void DenseWeb::Make(const Web& web) {
-  const std::size_t count = web.NodeTable.Count();
-  const NodeOrder& order = web.Order;
   const NodePtr st = web.StartNode();
   const NodePtr fn = web.FinishNode();
+  Sorted = MakeInOrder(web, st.get(), fn.get());
+  if (!Sorted) MakeFromTables(web);
+  Start = st && Holds(*st) ? st->DenseIndex : -1;
+  Finish = fn && Holds(*fn) ? fn->DenseIndex : -1;
+}
+
+bool DenseWeb::MakeInOrder(const Web& web, const Node* st, const Node* fn) {
+  // The Order knows every node that the Editor made, "St" and "Fn" perhaps aside: then it gives
+  // the order, with "St" first and "Fn" last (their links go only out and only in). Each node's
+  // Links tells how many arcs it has, so each link goes straight to its arc.
+  const std::size_t count = web.NodeTable.Count();
+  const NodeOrder& order = web.Order;
+  if (order.NodeCount() + 2 < count || order.NodeCount() > count) return false;
   Nodes.clear();
-  TableIndex.resize(count);
-  // The Order knows every node that the Editor made: then it gives the order, "St" and "Fn"
-  // aside, whose links it does not keep. Each place in it takes its index, then each of
-  // NodeTable's nodes the index of its place.
-  Sorted = order.NodeCount() == count;
-  if (Sorted) {
-    order.Sequence(sequence_);
-    indexOfPlace_.assign(order.PlaceCount(), -1);
-    const int stPlace = st ? order.PlaceOf(st.get()) : -1;
-    const int fnPlace = fn ? order.PlaceOf(fn.get()) : -1;
-    int32_t next = st ? 1 : 0;
-    for (const int p : sequence_) {
-      if (p != stPlace && p != fnPlace) indexOfPlace_[p] = next++;
+  Nodes.reserve(count);
+  FirstArc.clear();
+  FirstArc.reserve(count + 1);
+  FirstArc.push_back(0);
+  const auto append = [&](const Node* n) {
+    Append(n);
+    FirstArc.push_back(FirstArc.back() + static_cast<int32_t>(n->Links.Count()));
+  };
+  if (st) append(st);
+  order.Sequence(sequence_);
+  for (const int p : sequence_) {
+    const Node* n = order.NodeAt(p);
+    if (n != st && n != fn) append(n);
+  }
+  if (fn) append(fn);
+  const std::size_t m = web.LinkTable.Count();
+  if (Nodes.size() != count || static_cast<std::size_t>(FirstArc.back()) != m) return false;
+
+  // The links in LinkTable order (which walks the links' own memory from one end to the other),
+  // each to the next arc of its From node: restricted to one From node, LinkTable's order is
+  // that node's Links order. Every link goes forward, between nodes of the Order.
+  next_.assign(FirstArc.begin(), FirstArc.end() - 1);
+  Arcs.resize(m);
+  Links.resize(m);
+  bool ok = true;
+  web.LinkTable.ForEach([&](const LinkPtr& l) {
+    const Link& link = *l;
+    const Node* from = link.Nd1.get();
+    const Node* to = link.Nd2.get();
+    if (!ok || !from || !to || !Holds(*from) || !Holds(*to) ||
+        from->DenseIndex >= to->DenseIndex) {
+      ok = false;
+      return;
     }
-    if (stPlace >= 0) indexOfPlace_[stPlace] = 0;
-    if (fnPlace >= 0) indexOfPlace_[fnPlace] = next;
-    Nodes.assign(count, nullptr);
-    std::size_t t = 0;
-    web.NodeTable.ForEach([&](const NodePtr& n) {
-      const int p = order.PlaceOf(n.get());
-      const int32_t i = p >= 0 ? indexOfPlace_[p] : -1;
-      if (i < 0 || static_cast<std::size_t>(i) >= count || Nodes[i]) {
-        Sorted = false;
-      } else {
-        Nodes[i] = n.get();
-        n->DenseIndex = i;
-        TableIndex[t] = i;
-      }
-      ++t;
-    });
-  }
-  if (!Sorted) {
-    Nodes.clear();
-    Nodes.reserve(count);
-    std::size_t t = 0;
-    web.NodeTable.ForEach([&](const NodePtr& n) { TableIndex[t++] = IndexOf(n.get()); });
-  }
-  Start = st ? st->DenseIndex : -1;
-  Finish = fn ? fn->DenseIndex : -1;
+    int32_t& a = next_[from->DenseIndex];
+    if (a >= FirstArc[from->DenseIndex + 1]) {
+      ok = false;  // more links from it than its Links holds
+      return;
+    }
+    Arcs[a] = Arc{to->DenseIndex, link.Length};
+    Links[a] = &link;
+    link.DenseIndex = a;
+    ++a;
+  });
+  return ok;
+}
+
+void DenseWeb::MakeFromTables(const Web& web) {
+  const std::size_t count = web.NodeTable.Count();
+  Nodes.clear();
+  Nodes.reserve(count);
+  web.NodeTable.ForEach([&](const NodePtr& n) { Append(n.get()); });
 
   // The arcs in LinkTable order, then a stable counting sort by From node: restricted to one
   // From node, LinkTable's order is that node's Links order.
   const std::size_t m = web.LinkTable.Count();
-  Links.resize(m);
-  fromByPlace_.resize(m);
-  arcsByPlace_.resize(m);
+  std::vector<int32_t> fromByPlace(m);
+  std::vector<Arc> arcsByPlace(m);
+  std::vector<const Link*> linksByPlace(m);
   std::size_t k = 0;
   web.LinkTable.ForEach([&](const LinkPtr& l) {
-    Link& link = *l;
+    const Link& link = *l;
     assert(link.Nd1 && link.Nd2);
-    fromByPlace_[k] = IndexOf(link.Nd1.get());
-    arcsByPlace_[k] = Arc{IndexOf(link.Nd2.get()), link.Length};
-    Links[k] = &link;
-    link.DenseIndex = static_cast<int32_t>(k);
+    fromByPlace[k] = IndexOf(link.Nd1.get());
+    arcsByPlace[k] = Arc{IndexOf(link.Nd2.get()), link.Length};
+    linksByPlace[k] = &link;
     ++k;
   });
   const std::size_t n = Nodes.size();
-  Sorted = Sorted && n == count;  // no link end outside NodeTable
   FirstArc.assign(n + 1, 0);
-  bool forward = true;
-  for (std::size_t j = 0; j < m; ++j) {
-    const int32_t from = fromByPlace_[j];
-    ++FirstArc[from + 1];
-    forward = forward && from < arcsByPlace_[j].To;
-  }
-  Sorted = Sorted && forward;
+  for (std::size_t j = 0; j < m; ++j) ++FirstArc[fromByPlace[j] + 1];
   for (std::size_t i = 0; i < n; ++i) FirstArc[i + 1] += FirstArc[i];
   next_.assign(FirstArc.begin(), FirstArc.end() - 1);
   Arcs.resize(m);
-  PlaceOfArc.resize(m);
+  Links.resize(m);
   for (std::size_t j = 0; j < m; ++j) {
-    const int32_t a = next_[fromByPlace_[j]]++;
-    Arcs[a] = arcsByPlace_[j];
-    PlaceOfArc[a] = static_cast<int32_t>(j);
+    const int32_t a = next_[fromByPlace[j]]++;
+    Arcs[a] = arcsByPlace[j];
+    Links[a] = linksByPlace[j];
+    Links[a]->DenseIndex = a;
   }
 }
 

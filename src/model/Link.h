@@ -13,8 +13,8 @@ struct Link {
   NodePtr Nd1;
   NodePtr Nd2;
   float Length = 0;
-  // Its place in the web's dense view, where the analysis keeps InTree and Critical (-1: none).
-  int32_t DenseIndex = -1;
+  // Its arc in the web's dense view, where the analysis keeps InTree and Critical (-1: none).
+  mutable int32_t DenseIndex = -1;
 
   // Breaks the link's references to its nodes.
   void Cleanup();

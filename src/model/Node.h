@@ -33,7 +33,7 @@ struct Node {
   float Length = 0;
   // Its index in the web's dense view and in what the analysis found (-1: none, or forgotten
   // since: see DropInLink).
-  int32_t DenseIndex = -1;
+  mutable int32_t DenseIndex = -1;
   int OrderPlace = -1;  // where the web's Order keeps the node (its own business)
   bool Terminator = true;  // to be linked to "Fn" at the next rebuild
   bool Initiator = true;   // to be linked from "St" at the next rebuild

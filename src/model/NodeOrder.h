@@ -58,6 +58,8 @@ class NodeOrder {
                                                                                             : kNone;
   }
   std::size_t PlaceCount() const { return entries_.size(); }
+  // The node kept at a place of Sequence's.
+  const Node* NodeAt(int place) const { return entries_[static_cast<std::size_t>(place)].node; }
 
   // The number of nodes it knows.
   std::size_t NodeCount() const { return entries_.size() - freePlaces_.size(); }

@@ -53,7 +53,7 @@ class Web {
   const Link* InLink(const Node& n) const {
     if (!Found(n)) return nullptr;
     const int32_t a = Analysed.InArc[n.DenseIndex];
-    return a < 0 ? nullptr : Dense.Links[Dense.PlaceOfArc[a]];
+    return a < 0 ? nullptr : Dense.Links[a];
   }
   std::optional<TaskTimes> Times(const Node& n) const {
     if (!Found(n) || !Analysed.Timed || Analysed.Distance[n.DenseIndex] < 0) return std::nullopt;

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -33,13 +32,7 @@ inline void SetDistance(Web& web, const Node& n, int32_t d) {
 // in: a link into n, or nullptr for none.
 inline void SetInLink(Web& web, const Node& n, const Link* in) {
   AnalysisOutputs& out = Analysed(web, web.Dense.Holds(n) && (!in || web.Dense.Holds(*in)));
-  int32_t arc = -1;
-  if (in != nullptr) {
-    for (std::size_t a = 0; a < web.Dense.PlaceOfArc.size(); ++a) {
-      if (web.Dense.PlaceOfArc[a] == in->DenseIndex) arc = static_cast<int32_t>(a);
-    }
-  }
-  out.InArc[n.DenseIndex] = arc;
+  out.InArc[n.DenseIndex] = in != nullptr ? in->DenseIndex : -1;
 }
 
 inline void SetMarks(Web& web, const Link& l, bool inTree, bool critical) {
