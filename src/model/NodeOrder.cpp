@@ -72,6 +72,7 @@ int NodeOrder::Add(Node* n, bool first) {
   assert(n && Find(n) == kNone);
   RoomFor(entries_);
   RoomFor(runs_);
+  KeepPositionsClose(1);
   testedStart_ = kNone;
   int p;
   if (freePlaces_.empty()) {
@@ -84,7 +85,7 @@ int NodeOrder::Add(Node* n, bool first) {
   n->OrderPlace = p;
   Entry& e = entries_[p];
   e.node = n;
-  e.position = first ? --lowest_ : ++highest_;
+  e.position = static_cast<std::int32_t>(first ? --lowest_ : ++highest_);
   e.rank = 0;
   e.run = NewRun();
   e.runNext = e.runPrev = kNone;
@@ -96,6 +97,7 @@ int NodeOrder::Add(Node* n, bool first) {
 void NodeOrder::RemoveNode(Node* n) {
   const int p = Find(n);
   if (p == kNone) return;
+  KeepPositionsClose(0);
   RoomFor(runs_, 2);  // for the two splits at most
   RoomFor(freeRuns_);
   RoomFor(freePlaces_);
@@ -130,7 +132,7 @@ void NodeOrder::AddLink(Node* from, Node* to) {
   // and together they take the positions they held before. The loop test has usually just
   // searched the first group.
   std::vector<int> ahead, behind;
-  std::vector<std::int64_t> positions;
+  std::vector<std::int32_t> positions;
   if (low < high) {
     if (testedStart_ != t || testedTarget_ != f) {
       [[maybe_unused]] const bool loop = Collect(t, true, low, high, kNone);
@@ -200,9 +202,11 @@ void NodeOrder::Arrange(const std::vector<Node*>& nodes) {
   // might not be.
   assert(links_ == 0);
   if (links_ != 0) return;
+  for (Node* n : nodes) FindOrAdd(n);
+  KeepPositionsClose(nodes.size());
   std::int64_t p = lowest_ - static_cast<std::int64_t>(nodes.size());
   lowest_ = p;
-  for (Node* n : nodes) entries_[FindOrAdd(n)].position = p++;
+  for (Node* n : nodes) entries_[Find(n)].position = static_cast<std::int32_t>(p++);
   testedStart_ = kNone;
 }
 
@@ -229,6 +233,18 @@ void NodeOrder::Sequence(std::vector<int>& out) const {
   std::sort(byPosition.begin(), byPosition.end());
   out.reserve(count);
   for (const auto& [position, place] : byPosition) out.push_back(place);
+}
+
+void NodeOrder::KeepPositionsClose(std::size_t more) {
+  const auto range = static_cast<std::uint64_t>(highest_ - lowest_ + 1) + more;
+  if (range <= 2 * static_cast<std::uint64_t>(NodeCount() + more) + 64) return;
+  std::vector<int> sequence;
+  Sequence(sequence);
+  for (std::size_t i = 0; i < sequence.size(); ++i) {
+    entries_[static_cast<std::size_t>(sequence[i])].position = static_cast<std::int32_t>(i);
+  }
+  lowest_ = 0;
+  highest_ = static_cast<std::int64_t>(sequence.size()) - 1;
 }
 
 void NodeOrder::Reserve(std::size_t nodes, std::size_t links) {

@@ -93,10 +93,16 @@ class NodeOrder {
   void SplitRunAfter(int tail);
   int NewRun();
 
+  // Before `more` new positions are taken: positions that have spread over more than a few
+  // times the nodes (they only grow apart as nodes come, go and are arranged) are numbered
+  // again from 0 in their order, which keeps them within 32 bits and Sequence one pass. May
+  // run out of memory before it changes anything.
+  void KeepPositionsClose(std::size_t more);
+
   // What the order keeps of a node, at its place.
   struct Entry {
     const Node* node = nullptr;  // nullptr: the place is free
-    std::int64_t position = 0;   // the order: a link goes to a higher position
+    std::int32_t position = 0;   // the order: a link goes to a higher position
     std::int32_t rank = 0;       // on its run, consecutive along it
     int run = kNone;
     int runNext = kNone;  // the neighbours on its run
@@ -144,7 +150,9 @@ class NodeOrder {
   std::vector<int> freePlaces_;
   std::vector<Run> runs_;
   std::vector<int> freeRuns_;
-  std::int64_t lowest_ = 0;  // the positions in use lie in [lowest_, highest_]
+  // The positions in use lie in [lowest_, highest_], a range kept within a few times the number
+  // of nodes (KeepPositionsClose).
+  std::int64_t lowest_ = 0;
   std::int64_t highest_ = -1;
 
   std::uint32_t search_ = 0;  // the number of the latest search

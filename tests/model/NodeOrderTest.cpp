@@ -123,5 +123,36 @@ TEST(NodeOrder, APathAnswersAtOnceAndCutsWhereItIsCut) {
   EXPECT_TRUE(order.Reaches(&nodes[1300], &nodes[999]));
 }
 
+// Nodes of a path taken out and put back thousands of times, as undo and redo do, and the path
+// arranged anew: the positions are numbered again whenever they spread, and every answer and
+// the sequence stay those of the path.
+TEST(NodeOrder, NodesThatComeAndGoKeepTheOrder) {
+  constexpr int kLength = 30;
+  std::vector<Node> nodes(kLength);
+  NodeOrder order;
+  std::vector<Node*> path;
+  for (Node& n : nodes) path.push_back(&n);
+  std::reverse(path.begin(), path.end());
+  order.Arrange(path);  // against the path, which its links then repair
+  for (int i = 0; i + 1 < kLength; ++i) order.AddLink(&nodes[i], &nodes[i + 1]);
+  std::mt19937 random(7);
+  for (int round = 0; round < 3000; ++round) {
+    const int k = static_cast<int>(random() % kLength);
+    order.RemoveNode(&nodes[k]);
+    ASSERT_EQ(order.NodeCount(), static_cast<std::size_t>(kLength - 1));
+    order.AddNode(&nodes[k], random() % 2 == 0);
+    if (k > 0) order.AddLink(&nodes[k - 1], &nodes[k]);
+    if (k + 1 < kLength) order.AddLink(&nodes[k], &nodes[k + 1]);
+    const int a = static_cast<int>(random() % kLength), b = static_cast<int>(random() % kLength);
+    ASSERT_EQ(order.Reaches(&nodes[a], &nodes[b]), a <= b) << round << ": " << a << ", " << b;
+  }
+  std::vector<int> sequence;
+  order.Sequence(sequence);
+  std::vector<int> expected;
+  for (const Node& n : nodes) expected.push_back(order.PlaceOf(&n));
+  EXPECT_EQ(sequence, expected);
+  EXPECT_LE(order.PlaceCount(), static_cast<std::size_t>(kLength));
+}
+
 }  // namespace
 }  // namespace tarnel::test
