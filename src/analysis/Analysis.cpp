@@ -134,7 +134,7 @@ enum class Pass { Ok, TooLong, Doubtful };
 // Pass 1 and the range checks: final distances, reachability and tight links, in topological
 // order, and the candidate of every link of a reached node (from its final Distance). Notes the
 // From nodes whose smallest candidates need the replay.
-__attribute__((noinline)) Pass Label(Scratch& s, const DenseWeb& d) {
+Pass Label(Scratch& s, const DenseWeb& d) {
   if (!FindOrder(s, d)) return Pass::TooLong;
   s.dist.assign(d.NodeCount(), -1);
   s.tight.assign(d.NodeCount(), 0);
@@ -217,7 +217,7 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
 // Pass 2: the InLink of every reached node, in the order of the last queue entries. A link is
 // followed when it is tight; marked: the times pass has listed the tight links of each node
 // (tightArcs), else each is worked out again.
-__attribute__((noinline)) void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
+void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   s.inLink.assign(d.NodeCount(), kNone);
   s.inFrom.resize(d.NodeCount());
   s.walk.assign(1, d.Start);
@@ -267,7 +267,7 @@ inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<
 // link to a reached node counts as linked straight to "Fn". Marks the tight links of the
 // reached nodes on the way (isTight). False when a value leaves the 16-bit range; limit then
 // says which.
-__attribute__((noinline)) bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
+bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
   s.times.resize(d.NodeCount());
   s.tightArcs.resize(d.Arcs.size());
   s.tightOut.resize(d.NodeCount());
@@ -341,7 +341,7 @@ __attribute__((noinline)) bool ComputeTimes(Scratch& s, const DenseWeb& d, std::
 // Hands what the run found to the web: Distance and InLink of every node, Times of the reached
 // ones when timed, and, when marked, the InTree links (the InLinks) and the Critical ones
 // (walking back from "Fn" along the InLinks).
-__attribute__((noinline)) void Keep(Scratch& s, Web& web, bool timed, bool mark) {
+void Keep(Scratch& s, Web& web, bool timed, bool mark) {
   const DenseWeb& d = web.Dense;
   AnalysisOutputs& out = web.Analysed;
   const std::size_t n = d.NodeCount();
