@@ -356,6 +356,7 @@ void Keep(Scratch& s, Web& web, bool timed, bool mark) {
     }
   }
   out.Timed = timed;
+  out.Of = d.Made;
   out.Valid = true;
 }
 

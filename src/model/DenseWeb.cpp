@@ -13,6 +13,7 @@ int32_t DenseWeb::Append(const Node* n) {
 }
 
 void DenseWeb::Make(const Web& web) {
+  ++Made;
   const NodePtr st = web.StartNode();
   const NodePtr fn = web.FinishNode();
   Sorted = MakeInOrder(web, st.get(), fn.get());

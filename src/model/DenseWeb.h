@@ -42,6 +42,7 @@ class DenseWeb {
   int32_t Start = -1;
   int32_t Finish = -1;
   bool Sorted = false;  // every arc goes to a higher index
+  uint64_t Made = 0;    // how many times it was made: what was found over an earlier one is void
 
   // Whether the view holds the node or link, under its DenseIndex.
   bool Holds(const Node& n) const {
@@ -71,6 +72,7 @@ class DenseWeb {
 // Web::Distance, InLink, Times, InTree and Critical.
 struct AnalysisOutputs {
   bool Valid = false;  // false: no analysis since the view was made, or it was cleared
+  uint64_t Of = 0;     // the view it was found over (DenseWeb::Made)
   std::vector<int32_t> Distance;  // by node: -1 not reached
   std::vector<int32_t> InArc;     // by node: the arc of its InLink, -1 none
   std::vector<TaskTimes> Times;   // by node, when Timed: of the reached ones

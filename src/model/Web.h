@@ -93,9 +93,10 @@ class Web {
   NodePtr FinishNode() const { return NodeTable.Item(kFinishKey); }
 
  private:
-  bool Found(const Node& n) const { return Analysed.Valid && Dense.Holds(n); }
+  bool Current() const { return Analysed.Valid && Analysed.Of == Dense.Made; }
+  bool Found(const Node& n) const { return Current() && Dense.Holds(n); }
   bool Marked(const Link& l, uint8_t mark) const {
-    return Analysed.Valid && Dense.Holds(l) && (Analysed.Marks[l.DenseIndex] & mark) != 0;
+    return Current() && Dense.Holds(l) && (Analysed.Marks[l.DenseIndex] & mark) != 0;
   }
 };
 

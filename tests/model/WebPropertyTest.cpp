@@ -98,12 +98,44 @@ class RandomEditing {
       }
       if (mix_.rebuildEveryStep) what += ", " + Rebuild();
       ASSERT_EQ(WebInvariantViolation(web_, state_), "") << "step " << step << ": " << what;
+      if (mix_.rebuildEveryStep) ExpectDenseView();
       if (!updated && mix_.readBackEveryStep) ExpectReadsBack();
       if (::testing::Test::HasFailure()) {
         FAIL() << "step " << step << ": " << what;
       }
       Hold();
     }
+  }
+
+  // The web's dense view, made of a web that the Editor made and rebuilt, is in order: every
+  // node of NodeTable once, "St" first and "Fn" last, and node by node the links of its Links
+  // in their order, each to a later node.
+  void ExpectDenseView() {
+    DenseWeb& d = web_.Dense;
+    d.Make(web_);
+    if (web_.NodeTable.Count() == 0) return;
+    ASSERT_TRUE(d.Sorted);
+    ASSERT_EQ(d.NodeCount(), web_.NodeTable.Count());
+    ASSERT_EQ(d.Arcs.size(), web_.LinkTable.Count());
+    EXPECT_EQ(d.Nodes[d.Start], web_.StartNode().get());
+    EXPECT_EQ(d.Nodes[d.Finish], web_.FinishNode().get());
+    EXPECT_EQ(d.Start, 0);
+    EXPECT_EQ(static_cast<std::size_t>(d.Finish), d.NodeCount() - 1);
+    web_.NodeTable.ForEach([&](const NodePtr& n) {
+      ASSERT_TRUE(d.Holds(*n)) << n->Key;
+      const int32_t i = n->DenseIndex;
+      int32_t a = d.FirstArc[i];
+      n->Links.ForEach([&](const LinkPtr& l) {
+        ASSERT_LT(a, d.FirstArc[i + 1]) << l->Key;
+        EXPECT_EQ(d.Links[a], l.get()) << l->Key;
+        EXPECT_TRUE(d.Holds(*l)) << l->Key;
+        EXPECT_EQ(d.Nodes[d.Arcs[a].To], l->Nd2.get()) << l->Key;
+        EXPECT_GT(d.Arcs[a].To, i) << l->Key;
+        EXPECT_EQ(d.Arcs[a].Length, l->Length) << l->Key;
+        ++a;
+      });
+      EXPECT_EQ(a, d.FirstArc[i + 1]) << n->Key;
+    });
   }
 
   // From now on every command is recorded as one step, as the window's commands are, and the

@@ -12,7 +12,7 @@ namespace tarnel::test {
 // nothing, unless the view holds the node or link already (what was set before then stays).
 inline AnalysisOutputs& Analysed(Web& web, bool held) {
   AnalysisOutputs& out = web.Analysed;
-  if (!out.Valid || !held) {
+  if (!out.Valid || out.Of != web.Dense.Made || !held) {
     web.Dense.Make(web);
     const std::size_t n = web.Dense.NodeCount();
     out.Distance.assign(n, -1);
@@ -20,6 +20,7 @@ inline AnalysisOutputs& Analysed(Web& web, bool held) {
     out.Times.assign(n, TaskTimes{});
     out.Timed = false;
     out.Marks.assign(web.Dense.Links.size(), 0);
+    out.Of = web.Dense.Made;
     out.Valid = true;
   }
   return out;
