@@ -68,9 +68,9 @@ inline bool Candidate(int32_t d, float len, int32_t& out) {
 constexpr int32_t kNone = -1;
 using Arc = DenseWeb::Arc;
 
-// Scratch space of one run, kept between runs so that a redraw allocates little. By node index
-// unless said otherwise. dist, inLink, times and marks are the web's outputs, lent to the run
-// (Lent): it writes them in the room they had, and no copy of them stays here between runs.
+// Scratch space of one run, given back at its end (the heap keeps the room for the next run). By
+// node index unless said otherwise. dist, inLink, times and marks are the web's outputs, lent
+// to the run (Lent): it writes them in the room they had.
 struct Scratch {
   std::vector<int32_t> dist;      // -1: not reached (every candidate so far < 0)
   std::vector<int32_t> tight;     // pass 1: tight links in; pass 2: those not yet followed
@@ -378,10 +378,6 @@ class Lent {
   AnalysisOutputs& out_;
 };
 
-Scratch& TheScratch() {
-  thread_local Scratch scratch;
-  return scratch;
-}
 
 }  // namespace
 
@@ -392,7 +388,7 @@ AnalysisResult AnalyseDense(Web& web, std::optional<TimesLimit>* untimed) {
   ResetAnalysis(web);
   const DenseWeb& dense = web.Dense;
   if (dense.Start < 0 || dense.Finish < 0) return AnalysisResult::Unreachable;
-  Scratch& s = TheScratch();
+  Scratch s;
   const Lent lent(s, web.Analysed);
   const Pass pass = Label(s, dense);
   if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, dense))) {

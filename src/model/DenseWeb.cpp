@@ -38,8 +38,9 @@ bool DenseWeb::MakeInOrder(const Web& web, const Node* st, const Node* fn) {
     FirstArc.push_back(FirstArc.back() + static_cast<int32_t>(n->Links.Count()));
   };
   if (st) append(st);
-  order.Sequence(sequence_);
-  for (const int p : sequence_) {
+  std::vector<int> sequence;
+  order.Sequence(sequence);
+  for (const int p : sequence) {
     const Node* n = order.NodeAt(p);
     if (n != st && n != fn) append(n);
   }
@@ -50,7 +51,7 @@ bool DenseWeb::MakeInOrder(const Web& web, const Node* st, const Node* fn) {
   // The links in LinkTable order (which walks the links' own memory from one end to the other),
   // each to the next arc of its From node: restricted to one From node, LinkTable's order is
   // that node's Links order. Every link goes forward, between nodes of the Order.
-  next_.assign(FirstArc.begin(), FirstArc.end() - 1);
+  std::vector<int32_t> next(FirstArc.begin(), FirstArc.end() - 1);
   Arcs.resize(m);
   Links.resize(m);
   bool ok = true;
@@ -63,7 +64,7 @@ bool DenseWeb::MakeInOrder(const Web& web, const Node* st, const Node* fn) {
       ok = false;
       return;
     }
-    int32_t& a = next_[from->DenseIndex];
+    int32_t& a = next[from->DenseIndex];
     if (a >= FirstArc[from->DenseIndex + 1]) {
       ok = false;  // more links from it than its Links holds
       return;
@@ -101,11 +102,11 @@ void DenseWeb::MakeFromTables(const Web& web) {
   FirstArc.assign(n + 1, 0);
   for (std::size_t j = 0; j < m; ++j) ++FirstArc[fromByPlace[j] + 1];
   for (std::size_t i = 0; i < n; ++i) FirstArc[i + 1] += FirstArc[i];
-  next_.assign(FirstArc.begin(), FirstArc.end() - 1);
+  std::vector<int32_t> next(FirstArc.begin(), FirstArc.end() - 1);
   Arcs.resize(m);
   Links.resize(m);
   for (std::size_t j = 0; j < m; ++j) {
-    const int32_t a = next_[fromByPlace[j]]++;
+    const int32_t a = next[fromByPlace[j]]++;
     Arcs[a] = arcsByPlace[j];
     Links[a] = linksByPlace[j];
     Links[a]->DenseIndex = a;

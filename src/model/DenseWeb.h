@@ -64,10 +64,6 @@ class DenseWeb {
     return Append(n);
   }
   int32_t Append(const Node* n);
-  // Scratch, kept so that a remake allocates little: the Order's places in sequence, the next
-  // arc of each node.
-  std::vector<int> sequence_;
-  std::vector<int32_t> next_;
 };
 
 // What the last analysis found, by the indices of the dense view that it read: the web's own

@@ -8,7 +8,7 @@
 #include <new>
 #include <string>
 #include <string_view>
-#include <unordered_set>
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -21,11 +21,13 @@ namespace tarnel {
 //
 // The entries stand in insertion order; a removed entry leaves an empty place, and the places
 // are closed up once they outnumber the entries. A small table (most nodes' Links) is searched
-// entry by entry; a larger one keeps an index: a hash set of slots, each holding the place of
-// one entry and found by the entry's key. Every place has a pointer to its slot, so entries
-// move (when places close up, when entries are put in at places, when some move to the end)
-// without a key being hashed again: removing or putting back thousands of entries of a large
-// table (deleting "St" removes a link to every task) stays linear.
+// entry by entry; a larger one keeps an index: an open-addressed hash table of cells, each
+// holding the place of one entry and its key's hash, found by the entry's key (8 bytes a cell,
+// where a node-based hash set takes ~50 an entry: the index is most of what a large web's
+// tables hold). Every place knows its cell, so entries move (when places close up, when entries
+// are put in at places, when some move to the end) without a key being hashed again: removing
+// or putting back thousands of entries of a large table (deleting "St" removes a link to every
+// task) stays linear.
 template <typename T>
 class KeyedTable {
  public:
@@ -41,18 +43,16 @@ class KeyedTable {
   bool Add(std::string_view key, ItemPtr item) {
     assert(item && "KeyedTable holds no empty entries");
     assert((!item || key == item->Key) && "an item is filed under its own Key");
-    if (!item || key != item->Key || (!index_ && Find(key) != kNone)) return false;
-    if (index_) RoomFor(index_->slotAt);
+    if (!item || key != item->Key || Find(key) != kNone) return false;
+    if (index_) {
+      index_->Reserve(index_->size() + 1);
+      RoomFor(index_->slotAt);
+    }
     entries_.push_back(std::move(item));
     try {
       if (index_) {
-        // Filing the new entry's slot finds a present key.
-        const auto [at, added] = index_->set.insert(Slot{entries_.size() - 1});
-        if (!added) {
-          entries_.pop_back();
-          return false;
-        }
-        index_->slotAt.push_back(&*at);
+        // Nothing here allocates: the room was made above.
+        index_->slotAt.push_back(index_->Insert(entries_.size() - 1, Slots::Hash(key)));
       } else if (Count() > kSmall) {
         Index();
       }
@@ -96,7 +96,7 @@ class KeyedTable {
     std::vector<std::size_t> after(entries.size());  // the place of the entry it follows, + 1
     std::vector<ItemPtr> aside;
     aside.reserve(entries.size());
-    std::vector<const Slot*> asideSlots;
+    std::vector<uint32_t> asideSlots;
     std::size_t added = 0;
     const auto takeBack = [&] {
       for (std::size_t i = added; i-- > 0;) Remove(entries[i].Item->Key);
@@ -134,7 +134,7 @@ class KeyedTable {
       entries_[first + k] = nullptr;
       if (index_) {
         asideSlots.push_back(index_->slotAt[first + k]);
-        index_->slotAt[first + k] = nullptr;
+        index_->slotAt[first + k] = kNoCell;
       }
     }
     std::size_t to = entries_.size(), old = first;
@@ -158,7 +158,7 @@ class KeyedTable {
     entries_.reserve(total);
     if (index_) {
       index_->slotAt.reserve(total);
-      index_->set.reserve(total);
+      index_->Reserve(total);
     }
   }
 
@@ -199,11 +199,11 @@ class KeyedTable {
   void Remove(std::string_view key) {
     std::size_t at = kNone;
     if (index_) {
-      const auto found = index_->set.find(key);
-      if (found == index_->set.end()) return;
-      at = found->place;
-      index_->set.erase(found);
-      index_->slotAt[at] = nullptr;
+      const uint32_t found = index_->FindKey(key);
+      if (found == kNoCell) return;
+      at = index_->PlaceOf(found);
+      index_->Erase(found);
+      index_->slotAt[at] = kNoCell;
     } else {
       at = Find(key);
       if (at == kNone) return;
@@ -222,14 +222,14 @@ class KeyedTable {
   bool Refile(std::string_view oldKey, const T& item) {
     std::size_t at = kNone;
     bool taken = false;  // the new key held by another entry
-    typename std::unordered_set<Slot, SlotHash, SlotEqual>::const_iterator slot;
+    uint32_t slot = kNoCell;
     if (index_) {
-      slot = index_->set.find(Filed{oldKey, &item});
-      if (slot == index_->set.end()) return false;
-      at = slot->place;
-      // The item's own slot is filed under the old key's hash, so this finds another entry.
-      const auto other = index_->set.find(std::string_view(item.Key));
-      taken = other != index_->set.end() && other != slot;
+      slot = index_->FindItem(oldKey, &item);
+      if (slot == kNoCell) return false;
+      at = index_->PlaceOf(slot);
+      // The item's own cell is filed under the old key's hash, so this finds another entry.
+      const uint32_t other = index_->FindKey(item.Key);
+      taken = other != kNoCell && other != slot;
     } else {
       for (std::size_t i = 0; i < entries_.size(); ++i) {
         if (entries_[i].get() == &item) {
@@ -242,11 +242,10 @@ class KeyedTable {
     }
     if (taken) return false;
     if (!index_ || oldKey == item.Key) return true;
-    // The slot is filed again under the new key; the table keeps its size, so the set does not
-    // grow.
-    auto extracted = index_->set.extract(slot);
-    const auto filed = index_->set.insert(std::move(extracted));
-    index_->slotAt[at] = &*filed.position;
+    // The cell is filed again under the new key; the cell it leaves is free for it, so the index
+    // does not grow.
+    index_->Erase(slot);
+    index_->slotAt[at] = index_->Insert(at, Slots::Hash(item.Key));
     return true;
   }
 
@@ -268,14 +267,14 @@ class KeyedTable {
     if (staying.empty()) return;
     std::vector<ItemPtr> aside;
     aside.reserve(staying.size());
-    std::vector<const Slot*> asideSlots;
+    std::vector<uint32_t> asideSlots;
     if (index_) asideSlots.reserve(staying.size());
     // Nothing below allocates.
     for (const std::size_t i : staying) {
       aside.push_back(std::move(entries_[i]));
       if (index_) {
         asideSlots.push_back(index_->slotAt[i]);
-        index_->slotAt[i] = nullptr;
+        index_->slotAt[i] = kNoCell;
       }
     }
     std::size_t to = entries_.size();
@@ -289,7 +288,7 @@ class KeyedTable {
     }
     for (std::size_t i = from + aside.size(); i < to; ++i) {
       entries_[i] = nullptr;
-      if (index_) index_->slotAt[i] = nullptr;
+      if (index_) index_->slotAt[i] = kNoCell;
     }
     if (index_) Renumber(from, entries_.size());
   }
@@ -302,7 +301,7 @@ class KeyedTable {
   // The number of entries: the index's, or a walk of a small table's few places (the table
   // keeps no count of its own, which keeps a node's Links at 32 bytes).
   std::size_t Count() const {
-    if (index_) return index_->set.size();
+    if (index_) return index_->size();
     return static_cast<std::size_t>(std::count_if(
         entries_.begin(), entries_.end(), [](const Entry& e) { return e != nullptr; }));
   }
@@ -323,51 +322,94 @@ class KeyedTable {
   // An entry is its item; an empty one was removed.
   using Entry = ItemPtr;
 
-  // One entry's filing in the index: its place, which changes when the entry moves.
-  struct Slot {
-    mutable std::size_t place;
-  };
-  // The slot of an item filed under `key`, found by the item whatever its Key says now.
-  struct Filed {
-    std::string_view key;
-    const T* item;
-  };
-  // A slot is hashed and compared by its entry's key, read from the item; a key is looked up
-  // without making a string. The hash of every slot is kept in the set (the hash function may
-  // throw), so the set never reads a key but to look one up or to file a slot: an item's Key may
-  // change while its slot waits to be filed again (Refile).
-  struct SlotHash {
-    using is_transparent = void;
-    const std::vector<Entry>* entries;
-    std::size_t operator()(std::string_view key) const {
-      return std::hash<std::string_view>()(key);
+  static constexpr uint32_t kNoCell = static_cast<uint32_t>(-1);
+
+  // The index: cells in a power-of-two array, probed one after another from a key's hash. A
+  // cell holds an entry's place + 1 (0: never used; kRemoved: its entry left, the probe goes on)
+  // and the hash of the key the entry is filed under, kept so that growing reads no key (an
+  // item's Key may change while it waits to be filed again: Refile). At most three quarters of
+  // the cells are in use or removed; more, and the index grows (only where room is made).
+  class Slots {
+   public:
+    explicit Slots(const std::vector<Entry>* entries) : entries_(entries) {}
+
+    static uint32_t Hash(std::string_view key) {
+      return static_cast<uint32_t>(std::hash<std::string_view>()(key));
     }
-    std::size_t operator()(const Filed& f) const { return (*this)(f.key); }
-    std::size_t operator()(const Slot& s) const { return (*this)((*entries)[s.place]->Key); }
-  };
-  struct SlotEqual {
-    using is_transparent = void;
-    const std::vector<Entry>* entries;
-    std::string_view KeyOf(const Slot& s) const { return (*entries)[s.place]->Key; }
-    bool operator()(const Slot& a, const Slot& b) const { return KeyOf(a) == KeyOf(b); }
-    bool operator()(std::string_view key, const Slot& s) const { return key == KeyOf(s); }
-    bool operator()(const Slot& s, std::string_view key) const { return key == KeyOf(s); }
-    bool operator()(const Filed& f, const Slot& s) const {
-      return (*entries)[s.place].get() == f.item;
+    std::size_t size() const { return used_; }
+    std::size_t PlaceOf(uint32_t cell) const { return cells_[cell].place - 1; }
+    void SetPlace(uint32_t cell, std::size_t place) {
+      cells_[cell].place = static_cast<uint32_t>(place + 1);
     }
-    bool operator()(const Slot& s, const Filed& f) const { return (*this)(f, s); }
-  };
-  struct Slots {
-    explicit Slots(const std::vector<Entry>* entries)
-        : set(0, SlotHash{entries}, SlotEqual{entries}) {}
-    // Files the entry at `place`, whose key no other entry holds.
-    const Slot* File(std::size_t place) {
-      const auto [at, added] = set.insert(Slot{place});
-      assert(added);
-      return &*at;
+    // The cell of the entry whose item's Key is key, or kNoCell.
+    uint32_t FindKey(std::string_view key) const {
+      return Probe(Hash(key), [&](std::size_t place) { return (*entries_)[place]->Key == key; });
     }
-    std::unordered_set<Slot, SlotHash, SlotEqual> set;
-    std::vector<const Slot*> slotAt;  // by place; nullptr where the entry was removed
+    // The cell of item, filed under key (whatever its Key says now), or kNoCell.
+    uint32_t FindItem(std::string_view key, const T* item) const {
+      return Probe(Hash(key), [&](std::size_t place) { return (*entries_)[place].get() == item; });
+    }
+    // Makes room for n entries, so that Insert cannot fail; growing gives every filed place its
+    // new cell (slotAt). Out of memory, the index stays as it was.
+    void Reserve(std::size_t n) {
+      if (4 * (std::max(n, used_) + removed_ + 1) <= 3 * cells_.size()) return;
+      std::size_t size = 16;
+      while (2 * (std::max(n, used_) + 1) > size) size *= 2;  // half used at most
+      std::vector<Cell> grown(size);
+      const std::size_t mask = size - 1;
+      for (const Cell& c : cells_) {
+        if (c.place == 0 || c.place == kRemoved) continue;
+        std::size_t i = c.hash & mask;
+        while (grown[i].place != 0) i = (i + 1) & mask;
+        grown[i] = c;
+        slotAt[c.place - 1] = static_cast<uint32_t>(i);
+      }
+      cells_.swap(grown);
+      removed_ = 0;
+    }
+    // Files the entry at place under hash; the room was made (Reserve), or a cell was just
+    // erased. Returns its cell.
+    uint32_t Insert(std::size_t place, uint32_t hash) {
+      const std::size_t mask = cells_.size() - 1;
+      std::size_t i = hash & mask;
+      while (cells_[i].place != 0 && cells_[i].place != kRemoved) i = (i + 1) & mask;
+      if (cells_[i].place == kRemoved) --removed_;
+      cells_[i] = Cell{static_cast<uint32_t>(place + 1), hash};
+      ++used_;
+      return static_cast<uint32_t>(i);
+    }
+    void Erase(uint32_t cell) {
+      cells_[cell].place = kRemoved;
+      --used_;
+      ++removed_;
+    }
+
+    std::vector<uint32_t> slotAt;  // by place: its cell; kNoCell where the entry was removed
+
+   private:
+    static constexpr uint32_t kRemoved = static_cast<uint32_t>(-1);
+    struct Cell {
+      uint32_t place = 0;
+      uint32_t hash = 0;
+    };
+    // The first cell from hash on whose entry `is` holds, or kNoCell at a never used cell (or
+    // after every cell).
+    template <typename Is>
+    uint32_t Probe(uint32_t hash, Is is) const {
+      if (cells_.empty()) return kNoCell;
+      const std::size_t mask = cells_.size() - 1;
+      std::size_t i = hash & mask;
+      for (std::size_t n = 0; n < cells_.size(); ++n, i = (i + 1) & mask) {
+        const Cell& c = cells_[i];
+        if (c.place == 0) return kNoCell;
+        if (c.place != kRemoved && c.hash == hash && is(c.place - 1)) return static_cast<uint32_t>(i);
+      }
+      return kNoCell;
+    }
+    const std::vector<Entry>* entries_;
+    std::vector<Cell> cells_;
+    std::size_t used_ = 0;
+    std::size_t removed_ = 0;
   };
 
   // Makes room in v for one more element, growing it as push_back would, so that the
@@ -379,8 +421,8 @@ class KeyedTable {
 
   std::size_t Find(std::string_view key) const {
     if (index_) {
-      const auto at = index_->set.find(key);
-      return at == index_->set.end() ? kNone : at->place;
+      const uint32_t at = index_->FindKey(key);
+      return at == kNoCell ? kNone : index_->PlaceOf(at);
     }
     for (std::size_t i = 0; i < entries_.size(); ++i) {
       if (entries_[i] && entries_[i]->Key == key) return i;
@@ -391,10 +433,10 @@ class KeyedTable {
   // Files every entry's key at its place. The index is made whole before the table takes it.
   void Index() {
     auto made = std::make_unique<Slots>(&entries_);
-    made->set.reserve(entries_.size());
-    made->slotAt.assign(entries_.size(), nullptr);
+    made->slotAt.assign(entries_.size(), kNoCell);
+    made->Reserve(entries_.size());
     for (std::size_t i = 0; i < entries_.size(); ++i) {
-      if (entries_[i]) made->slotAt[i] = made->File(i);
+      if (entries_[i]) made->slotAt[i] = made->Insert(i, Slots::Hash(entries_[i]->Key));
     }
     index_ = std::move(made);
   }
@@ -403,7 +445,7 @@ class KeyedTable {
   void Renumber(std::size_t from = 0, std::size_t to = kNone) {
     to = std::min(to, index_->slotAt.size());
     for (std::size_t i = from; i < to; ++i) {
-      if (index_->slotAt[i]) index_->slotAt[i]->place = i;
+      if (index_->slotAt[i] != kNoCell) index_->SetPlace(index_->slotAt[i], i);
     }
   }
 
@@ -414,7 +456,7 @@ class KeyedTable {
     entries_[from] = nullptr;
     if (index_) {
       index_->slotAt[to] = index_->slotAt[from];
-      index_->slotAt[from] = nullptr;
+      index_->slotAt[from] = kNoCell;
     }
   }
 

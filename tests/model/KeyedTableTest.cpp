@@ -317,6 +317,12 @@ TEST(KeyedTable, LargeTableWithManyRemovalsMatchesAPlainList) {
   ASSERT_EQ(KeysOf(t), model);
   ASSERT_EQ(t.Count(), model.size());
   for (const std::string& k : model) ASSERT_EQ(t.Item(k)->Key, k);
+  // The keys taken out and not put back are not found (past every removed entry's cell).
+  for (const std::string& k : order) {
+    if (!present(k)) {
+      ASSERT_FALSE(t.Exists(k)) << k;
+    }
+  }
 }
 
 }  // namespace
