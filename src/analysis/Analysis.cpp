@@ -41,6 +41,8 @@ namespace tarnel {
 //    in range, the search is replayed literally, on the side and with a bounded number of
 //    entries, until each such From node has been taken from the queue once.
 // 4. Times, in reverse topological order from "Fn" (see Node's TaskTimes and AnalyseWeb).
+//    They need no InLink, so they are worked out between passes 1 and 2, and list each node's
+//    tight links on the way: pass 2 then follows those alone.
 //
 // The web is read as its dense view (Web::Dense): the nodes in a topological order (the one the
 // web's Order keeps, or one found here when the web was not made through the Editor alone), the
@@ -264,9 +266,9 @@ inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<
 // The length of a node is that of its first link (the one whose Length the Gantt chart's bar
 // shows); a node without links takes the length a link made from it would carry. Links to
 // nodes that are not reached are passed over: such nodes have no times. A node left without a
-// link to a reached node counts as linked straight to "Fn". Marks the tight links of the
-// reached nodes on the way (isTight). False when a value leaves the 16-bit range; limit then
-// says which.
+// link to a reached node counts as linked straight to "Fn". Lists the tight links of each
+// reached node on the way (tightArcs, tightOut). False when a value leaves the 16-bit range;
+// limit then says which.
 bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
   s.times.resize(d.NodeCount());
   s.tightArcs.resize(d.Arcs.size());
