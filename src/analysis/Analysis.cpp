@@ -136,8 +136,11 @@ enum class Pass { Ok, TooLong, Doubtful };
 // Pass 1 and the range checks: final distances, reachability and tight links, in topological
 // order, and the candidate of every link of a reached node (from its final Distance). Notes the
 // From nodes whose smallest candidates need the replay.
+// kWhole: every Length is a whole number of at most 16 bits, so a candidate is the plain sum
+// (single precision holds it exactly, and it needs no rounding) and no link can leave the range
+// downwards from a Distance >= 0.
+template <bool kWhole>
 Pass Label(Scratch& s, const DenseWeb& d) {
-  if (!FindOrder(s, d)) return Pass::TooLong;
   s.dist.assign(d.NodeCount(), -1);
   s.tight.assign(d.NodeCount(), 0);
   s.cand.resize(d.Arcs.size());
@@ -157,12 +160,20 @@ Pass Label(Scratch& s, const DenseWeb& d) {
     for (int32_t a = first; a < last; ++a) {
       const Arc arc = arcs[a];
       int32_t c;
-      if (!Candidate(du, arc.Length, c)) {
-        tooLong = true;
-        return;
+      if constexpr (kWhole) {
+        c = du + static_cast<int32_t>(arc.Length);
+        if (c > 32767 || c < -32768) {
+          tooLong = true;
+          return;
+        }
+      } else {
+        if (!Candidate(du, arc.Length, c)) {
+          tooLong = true;
+          return;
+        }
+        doubtful |= !(arc.Length >= kLowestCandidate);  // out of range from Distance 0
       }
       cand[a] = c;
-      doubtful |= !(arc.Length >= kLowestCandidate);  // out of range from Distance 0
       if (c < 0) continue;  // never beats the initial 0
       const int32_t dt = dist[arc.To];
       if (c > dt) {
@@ -176,6 +187,11 @@ Pass Label(Scratch& s, const DenseWeb& d) {
   });
   if (tooLong) return Pass::TooLong;
   return s.doubtful.empty() ? Pass::Ok : Pass::Doubtful;
+}
+
+Pass Label(Scratch& s, const DenseWeb& d) {
+  if (!FindOrder(s, d)) return Pass::TooLong;
+  return d.WholeLengths ? Label<true>(s, d) : Label<false>(s, d);
 }
 
 // Replays the literal search until every doubtful node has been taken from the queue once.

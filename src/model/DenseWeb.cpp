@@ -1,6 +1,7 @@
 #include "model/DenseWeb.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "model/Web.h"
 
@@ -18,6 +19,11 @@ void DenseWeb::Make(const Web& web) {
   const NodePtr fn = web.FinishNode();
   Sorted = MakeInOrder(web, st.get(), fn.get());
   if (!Sorted) MakeFromTables(web);
+  WholeLengths = true;
+  for (const Arc& a : Arcs) {
+    WholeLengths = WholeLengths && a.Length >= -32767 && a.Length <= 32767 &&
+                   a.Length == std::trunc(a.Length);
+  }
   Start = st && Holds(*st) ? st->DenseIndex : -1;
   Finish = fn && Holds(*fn) ? fn->DenseIndex : -1;
 }

@@ -42,6 +42,7 @@ class DenseWeb {
   int32_t Start = -1;
   int32_t Finish = -1;
   bool Sorted = false;  // every arc goes to a higher index
+  bool WholeLengths = false;  // every arc's Length a whole number in -32767 ... 32767
   uint64_t Made = 0;    // how many times it was made: what was found over an earlier one is void
 
   // Whether the view holds the node or link, under its DenseIndex.
