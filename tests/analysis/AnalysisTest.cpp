@@ -274,6 +274,20 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
       EXPECT_EQ(web.Distance(*N("Fn")), 32767);
     }
   }
+  // Whole lengths add up without rounding: a path that reaches 32767 is done, one more is too
+  // long.
+  for (const auto& [second, result] :
+       {std::pair{12767.0f, AnalysisResult::Done}, std::pair{12768.0f, AnalysisResult::TooLong}}) {
+    SCOPED_TRACE(second);
+    web.Clear();
+    Task("A", 20000);
+    Task("B", second);
+    Join("A", "B");
+    Rebuild();
+    EXPECT_EQ(LiteralAnalyseWeb(web, 1000), result);
+    EXPECT_EQ(AnalyseWeb(web), result);
+    if (result == AnalysisResult::Done) EXPECT_EQ(web.Distance(*N("Fn")), 32767);
+  }
   // A rebuild that finds such a length on a task without successors keeps it too long.
   for (const float length : {3e9f, 1e30f}) {
     SCOPED_TRACE(length);
