@@ -286,7 +286,9 @@ TEST_F(AnalysisTest, CandidatesAtTheEdgesOfTheRange) {
     Rebuild();
     EXPECT_EQ(LiteralAnalyseWeb(web, 1000), result);
     EXPECT_EQ(AnalyseWeb(web), result);
-    if (result == AnalysisResult::Done) EXPECT_EQ(web.Distance(*N("Fn")), 32767);
+    if (result == AnalysisResult::Done) {
+      EXPECT_EQ(web.Distance(*N("Fn")), 32767);
+    }
   }
   // A rebuild that finds such a length on a task without successors keeps it too long.
   for (const float length : {3e9f, 1e30f}) {
