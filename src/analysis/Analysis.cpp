@@ -236,28 +236,34 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
 // followed when it is tight; marked: the times pass has listed the tight links of each node
 // (tightArcs), else each is worked out again.
 void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
-  s.inLink.assign(d.NodeCount(), kNone);
-  s.inFrom.resize(d.NodeCount());
-  s.walk.assign(1, d.Start);
+  const std::size_t n = d.NodeCount();
+  s.inLink.assign(n, kNone);
+  s.inFrom.resize(n);
+  s.walk.resize(n);  // each node joins once
   const Arc* arcs = d.Arcs.data();
   const int32_t* firstArc = d.FirstArc.data();
   const int32_t* dist = s.dist.data();
   const int32_t* cand = s.cand.data();
+  const Scratch::TightArc* tightArcs = s.tightArcs.data();
+  const int32_t* tightOut = s.tightOut.data();
   int32_t* tight = s.tight.data();
   int32_t* inLink = s.inLink.data();
   int32_t* inFrom = s.inFrom.data();
+  int32_t* walk = s.walk.data();
+  std::size_t joined = 0;
+  walk[joined++] = d.Start;
   const auto follow = [&](int32_t u, int32_t a, int32_t to) {
     if (--tight[to] == 0) {
       inLink[to] = a;
       inFrom[to] = u;
-      s.walk.push_back(to);
+      walk[joined++] = to;
     }
   };
-  for (std::size_t head = 0; head < s.walk.size(); ++head) {
-    const int32_t u = s.walk[head];
+  for (std::size_t head = 0; head < joined; ++head) {
+    const int32_t u = walk[head];
     if (marked) {
-      const Scratch::TightArc* listed = s.tightArcs.data() + firstArc[u];
-      const int32_t count = s.tightOut[u];
+      const Scratch::TightArc* listed = tightArcs + firstArc[u];
+      const int32_t count = tightOut[u];
       for (int32_t k = 0; k < count; ++k) follow(u, listed[k].Arc, listed[k].To);
       continue;
     }
@@ -266,6 +272,7 @@ void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
       if (dist[to] >= 0 && cand[a] == dist[to]) follow(u, a, to);
     }
   }
+  s.walk.resize(joined);
 }
 
 // True when the time of node lies outside -32768 ... 32767; out then says so.
