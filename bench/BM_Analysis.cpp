@@ -1,10 +1,10 @@
 // The analysis against its nearest well-kept peer, Boost Graph, on the same webs, and against
 // the floor of the work.
 //
-// BM_AnalyseWeb is the analysis as the refresh runs it after a rebuild of "St" and "Fn": every
-// output (Distance, InLink, Times, InTree, Critical) cleared before each iteration, untimed, so
-// that it writes them all. BM_AnalyseWebUnchanged analyses the same web again without a change
-// in between, as a resize does, where the analysis writes only what changed: nothing.
+// BM_AnalyseWeb is the analysis as the refresh runs it after a rebuild of "St" and "Fn": the
+// web's dense view made, then the passes over it, every output (Distance, InLink, Times, InTree,
+// Critical) forgotten before each iteration, untimed, and written anew. BM_AnalyseWebUnchanged
+// analyses the same web again without a change in between, as a resize does.
 //
 // BM_PeerBoostCsrFromWeb is the fair pair of BM_AnalyseWeb: every iteration starts from the
 // web's tables, as a program using Boost over this web would: it numbers the nodes through a
