@@ -87,6 +87,7 @@ struct Scratch {
   std::vector<TightArc> tightArcs;  // the tight arcs of node u from FirstArc[u] on (times pass)
   std::vector<int32_t> tightOut;   // by node: how many
   std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
+  std::vector<int32_t> depth;     // pass 2 in order: the InLinks followed back to "St"
   std::vector<int32_t> inLink;    // arc, kNone
   std::vector<int32_t> inFrom;    // the From node of inLink
   std::vector<TaskTimes> times;   // of the reached nodes
@@ -232,9 +233,57 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
   return false;
 }
 
-// Pass 2: the InLink of every reached node, in the order of the last queue entries. A link is
-// followed when it is tight; marked: the times pass has listed the tight links of each node
-// (tightArcs), else each is worked out again.
+// Pass 2 in topological order, where few nodes have more than one tight link in (a random web:
+// about one in a hundred): the walk of pass 2 is the breadth-first walk of the tree of the
+// InLinks, each node's children in its links' order, so of two nodes the one deeper in that tree
+// comes later, and of two as deep, the one whose branch leaves their common ancestor by the later
+// link. A node's InLink is its tight link from the tight predecessor that comes latest, which the
+// predecessors, all before it in the order, can tell each other with their own InLinks. False
+// when the comparisons climb too far (then the walk itself is the cheaper way).
+bool ChooseInLinksInOrder(Scratch& s, const DenseWeb& d) {
+  const std::size_t n = d.NodeCount();
+  s.inLink.assign(n, kNone);
+  s.inFrom.resize(n);
+  s.depth.resize(n);
+  const int32_t* firstArc = d.FirstArc.data();
+  const int32_t* dist = s.dist.data();
+  const Scratch::TightArc* tightArcs = s.tightArcs.data();
+  const int32_t* tightOut = s.tightOut.data();
+  int32_t* inLink = s.inLink.data();
+  int32_t* inFrom = s.inFrom.data();
+  int32_t* depth = s.depth.data();
+  std::size_t steps = n + d.Arcs.size();  // the climbs' allowance
+  // Whether x comes later in the walk than y, two nodes that have their InLinks.
+  const auto later = [&](int32_t x, int32_t y, bool& tooFar) {
+    if (depth[x] != depth[y]) return depth[x] > depth[y];
+    while (inFrom[x] != inFrom[y]) {
+      if (steps-- == 0) {
+        tooFar = true;
+        return false;
+      }
+      x = inFrom[x];
+      y = inFrom[y];
+    }
+    return inLink[x] > inLink[y];
+  };
+  depth[d.Start] = 0;
+  bool tooFar = false;
+  InOrder(s, d, false, [&](int32_t u) {
+    if (dist[u] < 0 || tooFar) return;
+    const Scratch::TightArc* listed = tightArcs + firstArc[u];
+    const int32_t count = tightOut[u];
+    for (int32_t k = 0; k < count; ++k) {
+      const int32_t v = listed[k].To;
+      if (inLink[v] == kNone || later(u, inFrom[v], tooFar)) {
+        inLink[v] = listed[k].Arc;
+        inFrom[v] = u;
+        depth[v] = depth[u] + 1;
+      }
+    }
+  });
+  return !tooFar;
+}
+
 void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   const std::size_t n = d.NodeCount();
   s.inLink.assign(n, kNone);
@@ -423,7 +472,14 @@ AnalysisResult AnalyseDense(Web& web, std::optional<TimesLimit>* untimed) {
   const bool done = s.dist[dense.Finish] >= 0;
   std::optional<TimesLimit> limit;
   const bool timed = done && ComputeTimes(s, dense, limit);
-  ChooseInLinks(s, dense, timed);
+  // Few nodes with more than one tight link in: pass 2 in order.
+  std::size_t multiple = 0;
+  if (timed) {
+    for (const int32_t t : s.tight) multiple += t > 1;
+  }
+  if (!timed || 32 * multiple > s.tight.size() || !ChooseInLinksInOrder(s, dense)) {
+    ChooseInLinks(s, dense, timed);
+  }
   assert(!done || s.inLink[dense.Finish] != kNone || dense.Finish == dense.Start);
   if (untimed != nullptr) *untimed = std::move(limit);
   Keep(s, web, timed, done);

@@ -232,6 +232,33 @@ TEST_F(Lattices, SmallOnesAsTheLiteralSearch) {
   }
 }
 
+// Two long chains of unit tasks side by side, joined every 20 tasks by a task linked from both:
+// few tasks have two tight links in, but telling which of two comes later in the search's walk
+// climbs back to "St" each time, further than the order's comparisons allow, so the walk is
+// taken instead; and a few joins near "St", where the comparisons finish.
+TEST_F(Lattices, ChainsJoinedOftenAsTheLiteralSearch) {
+  for (const int length : {400, 40}) {
+    SCOPED_TRACE(length);
+    web.Clear();
+    for (int i = 1; i <= length; ++i) {
+      Task("A" + std::to_string(i), 1);
+      Task("B" + std::to_string(i), 1);
+      if (i > 1) {
+        Join("A" + std::to_string(i - 1), "A" + std::to_string(i));
+        Join("B" + std::to_string(i - 1), "B" + std::to_string(i));
+      }
+      if (i % 20 == 0) {
+        const std::string join = "M" + std::to_string(i);
+        Task(join, 1);
+        Join("A" + std::to_string(i), join);
+        Join("B" + std::to_string(i), join);
+      }
+    }
+    Rebuild();
+    EXPECT_TRUE(CompareWithLiteral(web, 1 << 20));
+  }
+}
+
 // Far beyond what the queue search could ever finish (a 12 x 12 lattice takes it 2.7 million
 // entries, k diamonds about 4 * 2^k).
 TEST_F(Lattices, LargeOnesInLinearTime) {
