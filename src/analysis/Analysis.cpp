@@ -87,7 +87,8 @@ struct Scratch {
   std::vector<TightArc> tightArcs;  // the tight arcs of node u from FirstArc[u] on (times pass)
   std::vector<int32_t> tightOut;   // by node: how many
   std::vector<int32_t> walk;      // pass 2: the order of the last queue entries
-  std::vector<int32_t> depth;     // pass 2 in order: the InLinks followed back to "St"
+  std::vector<int32_t> depth;     // pass 1: how many InLinks lead back to "St"
+  bool chosen = false;            // pass 1 chose every InLink (pass 2 is not needed)
   std::vector<int32_t> inLink;    // arc, kNone
   std::vector<int32_t> inFrom;    // the From node of inLink
   std::vector<TaskTimes> times;   // of the reached nodes
@@ -140,11 +141,26 @@ enum class Pass { Ok, TooLong, Doubtful };
 // kWhole: every Length is a whole number of at most 16 bits, so a candidate is the plain sum
 // (single precision holds it exactly, and it needs no rounding) and no link can leave the range
 // downwards from a Distance >= 0.
-template <bool kWhole>
+//
+// On the way it chooses the InLinks too, where it can do so cheaply (chosen): the walk of pass 2
+// is the breadth-first walk of the tree of the InLinks, each node's children in its links' order,
+// so of two nodes the one deeper in that tree comes later, and of two as deep, the one whose
+// branch leaves their common ancestor by the later link. A node's InLink is its tight link from
+// the tight predecessor that comes latest; the predecessors, all before it in the order, tell
+// that by their own InLinks as each link arrives. Where equal candidates make the comparisons
+// climb too far (lattices and ladders of equal lengths), it stops choosing and pass 2 walks.
+template <bool kWhole, bool kChoose>
 Pass Label(Scratch& s, const DenseWeb& d) {
-  s.dist.assign(d.NodeCount(), -1);
-  s.tight.assign(d.NodeCount(), 0);
+  const std::size_t n = d.NodeCount();
+  s.dist.assign(n, -1);
+  s.tight.assign(n, 0);
   s.cand.resize(d.Arcs.size());
+  if constexpr (kChoose) {
+    s.inLink.assign(n, kNone);
+    s.inFrom.resize(n);
+    s.depth.resize(n);
+    s.depth[d.Start] = 0;
+  }
   s.doubtful.clear();
   s.dist[d.Start] = 0;
   const Arc* arcs = d.Arcs.data();
@@ -152,6 +168,36 @@ Pass Label(Scratch& s, const DenseWeb& d) {
   int32_t* dist = s.dist.data();
   int32_t* tight = s.tight.data();
   int32_t* cand = s.cand.data();
+  int32_t* inLink = s.inLink.data();
+  int32_t* inFrom = s.inFrom.data();
+  int32_t* depth = s.depth.data();
+  bool choosing = kChoose;
+  // The comparisons' allowance: many (a lattice, where almost every node has two tight links
+  // in) and the walk of pass 2 is the cheaper way; so it is where they climb far.
+  std::size_t comparisons = n / 32 + 64;
+  std::size_t steps = n / 32 + 64;
+  // Whether x comes later in the walk than y, two nodes whose InLinks are final.
+  const auto later = [&](int32_t x, int32_t y) {
+    if (comparisons-- == 0) {
+      choosing = false;
+      return false;
+    }
+    if (depth[x] != depth[y]) return depth[x] > depth[y];
+    while (inFrom[x] != inFrom[y]) {
+      if (steps-- == 0) {
+        choosing = false;
+        return false;
+      }
+      x = inFrom[x];
+      y = inFrom[y];
+    }
+    return inLink[x] > inLink[y];
+  };
+  const auto choose = [&](int32_t u, int32_t a, int32_t to) {
+    inLink[to] = a;
+    inFrom[to] = u;
+    depth[to] = depth[u] + 1;
+  };
   bool tooLong = false;
   InOrder(s, d, false, [&](int32_t u) {
     const int32_t du = dist[u];
@@ -180,19 +226,24 @@ Pass Label(Scratch& s, const DenseWeb& d) {
       if (c > dt) {
         dist[arc.To] = c;
         tight[arc.To] = 1;
+        if (kChoose && choosing) choose(u, a, arc.To);
       } else if (c == dt) {
         ++tight[arc.To];
+        if (kChoose && choosing && later(u, inFrom[arc.To])) choose(u, a, arc.To);
       }
     }
     if (doubtful) s.doubtful.push_back(u);
   });
+  s.chosen = choosing;
   if (tooLong) return Pass::TooLong;
   return s.doubtful.empty() ? Pass::Ok : Pass::Doubtful;
 }
 
-Pass Label(Scratch& s, const DenseWeb& d) {
+// choose: try to choose the InLinks on the way.
+Pass Label(Scratch& s, const DenseWeb& d, bool choose) {
   if (!FindOrder(s, d)) return Pass::TooLong;
-  return d.WholeLengths ? Label<true>(s, d) : Label<false>(s, d);
+  if (choose) return d.WholeLengths ? Label<true, true>(s, d) : Label<false, true>(s, d);
+  return d.WholeLengths ? Label<true, false>(s, d) : Label<false, false>(s, d);
 }
 
 // Replays the literal search until every doubtful node has been taken from the queue once.
@@ -233,57 +284,9 @@ bool ReplayFindsTooLong(const Scratch& s, const DenseWeb& d) {
   return false;
 }
 
-// Pass 2 in topological order, where few nodes have more than one tight link in (a random web:
-// about one in a hundred): the walk of pass 2 is the breadth-first walk of the tree of the
-// InLinks, each node's children in its links' order, so of two nodes the one deeper in that tree
-// comes later, and of two as deep, the one whose branch leaves their common ancestor by the later
-// link. A node's InLink is its tight link from the tight predecessor that comes latest, which the
-// predecessors, all before it in the order, can tell each other with their own InLinks. False
-// when the comparisons climb too far (then the walk itself is the cheaper way).
-bool ChooseInLinksInOrder(Scratch& s, const DenseWeb& d) {
-  const std::size_t n = d.NodeCount();
-  s.inLink.assign(n, kNone);
-  s.inFrom.resize(n);
-  s.depth.resize(n);
-  const int32_t* firstArc = d.FirstArc.data();
-  const int32_t* dist = s.dist.data();
-  const Scratch::TightArc* tightArcs = s.tightArcs.data();
-  const int32_t* tightOut = s.tightOut.data();
-  int32_t* inLink = s.inLink.data();
-  int32_t* inFrom = s.inFrom.data();
-  int32_t* depth = s.depth.data();
-  std::size_t steps = n + d.Arcs.size();  // the climbs' allowance
-  // Whether x comes later in the walk than y, two nodes that have their InLinks.
-  const auto later = [&](int32_t x, int32_t y, bool& tooFar) {
-    if (depth[x] != depth[y]) return depth[x] > depth[y];
-    while (inFrom[x] != inFrom[y]) {
-      if (steps-- == 0) {
-        tooFar = true;
-        return false;
-      }
-      x = inFrom[x];
-      y = inFrom[y];
-    }
-    return inLink[x] > inLink[y];
-  };
-  depth[d.Start] = 0;
-  bool tooFar = false;
-  InOrder(s, d, false, [&](int32_t u) {
-    if (dist[u] < 0 || tooFar) return;
-    const Scratch::TightArc* listed = tightArcs + firstArc[u];
-    const int32_t count = tightOut[u];
-    for (int32_t k = 0; k < count; ++k) {
-      const int32_t v = listed[k].To;
-      if (inLink[v] == kNone || later(u, inFrom[v], tooFar)) {
-        inLink[v] = listed[k].Arc;
-        inFrom[v] = u;
-        depth[v] = depth[u] + 1;
-      }
-    }
-  });
-  return !tooFar;
-}
-
+// Pass 2: the InLink of every reached node, in the order of the last queue entries. A link is
+// followed when it is tight; marked: the times pass has listed the tight links of each node
+// (tightArcs), else each is worked out again.
 void ChooseInLinks(Scratch& s, const DenseWeb& d, bool marked) {
   const std::size_t n = d.NodeCount();
   s.inLink.assign(n, kNone);
@@ -341,10 +344,13 @@ inline bool Beyond(const Node* node, const char* time, int64_t v, std::optional<
 // link to a reached node counts as linked straight to "Fn". Lists the tight links of each
 // reached node on the way (tightArcs, tightOut). False when a value leaves the 16-bit range;
 // limit then says which.
+template <bool kList>
 bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limit) {
   s.times.resize(d.NodeCount());
-  s.tightArcs.resize(d.Arcs.size());
-  s.tightOut.resize(d.NodeCount());
+  if constexpr (kList) {
+    s.tightArcs.resize(d.Arcs.size());
+    s.tightOut.resize(d.NodeCount());
+  }
   const int32_t finish = d.Finish;
   const int32_t end = s.dist[finish];
   const Arc* arcs = d.Arcs.data();
@@ -359,7 +365,7 @@ bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limi
     const int32_t es = dist[u];
     if (es < 0 || !inRange) {
       times[u].EarlyStart = -1;  // read by the nodes before it
-      tightOut[u] = 0;
+      if constexpr (kList) tightOut[u] = 0;
       return;
     }
     const int32_t first = firstArc[u], last = firstArc[u + 1];
@@ -372,13 +378,15 @@ bool ComputeTimes(Scratch& s, const DenseWeb& d, std::optional<TimesLimit>& limi
       const int32_t target = arcs[a].To;
       const TaskTimes& to = times[target];
       const bool reached = to.EarlyStart >= 0;
-      tightArcs[first + listed] = Scratch::TightArc{a, target};
-      listed += static_cast<int32_t>(reached && c == to.EarlyStart);
+      if constexpr (kList) {
+        tightArcs[first + listed] = Scratch::TightArc{a, target};
+        listed += static_cast<int32_t>(reached && c == to.EarlyStart);
+      }
       linked |= reached;
       lateMin = std::min(lateMin, reached ? to.LateStart - (c - es) : INT32_MAX);
       freeMin = std::min(freeMin, reached ? to.EarlyStart - c : INT32_MAX);
     }
-    tightOut[u] = listed;
+    if constexpr (kList) tightOut[u] = listed;
     int64_t ls = lateMin, ff = freeMin;
     const Node* node = d.Nodes[u];
     if (first == last) {
@@ -465,21 +473,24 @@ AnalysisResult AnalyseDense(Web& web, std::optional<TimesLimit>* untimed) {
   if (dense.Start < 0 || dense.Finish < 0) return AnalysisResult::Unreachable;
   Scratch s;
   const Lent lent(s, web.Analysed);
-  const Pass pass = Label(s, dense);
+  // Pass 1 tries to choose the InLinks where the last analysis of the web could, and now and
+  // then where it could not (an edit may have taken away the equal candidates).
+  AnalysisOutputs& out = web.Analysed;
+  const bool choose = out.Chose || ++out.SinceChoosing % 8 == 0;
+  const Pass pass = Label(s, dense, choose);
+  if (choose) {
+    out.Chose = s.chosen;
+    out.SinceChoosing = 0;
+  }
   if (pass == Pass::TooLong || (pass == Pass::Doubtful && ReplayFindsTooLong(s, dense))) {
     return AnalysisResult::TooLong;
   }
   const bool done = s.dist[dense.Finish] >= 0;
   std::optional<TimesLimit> limit;
-  const bool timed = done && ComputeTimes(s, dense, limit);
-  // Few nodes with more than one tight link in: pass 2 in order.
-  std::size_t multiple = 0;
-  if (timed) {
-    for (const int32_t t : s.tight) multiple += t > 1;
-  }
-  if (!timed || 32 * multiple > s.tight.size() || !ChooseInLinksInOrder(s, dense)) {
-    ChooseInLinks(s, dense, timed);
-  }
+  // Pass 1 chose the InLinks, or the times pass lists the tight links for pass 2.
+  const bool timed = done && (s.chosen ? ComputeTimes<false>(s, dense, limit)
+                                       : ComputeTimes<true>(s, dense, limit));
+  if (!s.chosen) ChooseInLinks(s, dense, timed);
   assert(!done || s.inLink[dense.Finish] != kNone || dense.Finish == dense.Start);
   if (untimed != nullptr) *untimed = std::move(limit);
   Keep(s, web, timed, done);

@@ -79,6 +79,10 @@ struct AnalysisOutputs {
   std::vector<TaskTimes> Times;   // by node, when Timed: of the reached ones
   bool Timed = false;
   std::vector<uint8_t> Marks;  // by arc: kInTree | kCritical
+  // Whether its labelling could choose the InLinks on the way, and how many analyses did not
+  // try since (the analysis's own business).
+  bool Chose = true;
+  uint32_t SinceChoosing = 0;
   static constexpr uint8_t kInTree = 1;
   static constexpr uint8_t kCritical = 2;
 };
