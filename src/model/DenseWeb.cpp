@@ -40,9 +40,11 @@ bool DenseWeb::MakeInOrder(const Web& web, const Node* st, const Node* fn) {
   FirstArc.clear();
   FirstArc.reserve(count + 1);
   FirstArc.push_back(0);
+  // Each node's places in its Links: its links, where no gap is left (then their sum is
+  // LinkTable's count); else each node's Links is counted.
   const auto append = [&](const Node* n) {
     Append(n);
-    FirstArc.push_back(FirstArc.back() + static_cast<int32_t>(n->Links.Count()));
+    FirstArc.push_back(FirstArc.back() + static_cast<int32_t>(n->Links.Places()));
   };
   if (st) append(st);
   std::vector<int> sequence;
@@ -53,7 +55,13 @@ bool DenseWeb::MakeInOrder(const Web& web, const Node* st, const Node* fn) {
   }
   if (fn) append(fn);
   const std::size_t m = web.LinkTable.Count();
-  if (Nodes.size() != count || static_cast<std::size_t>(FirstArc.back()) != m) return false;
+  if (Nodes.size() != count) return false;
+  if (static_cast<std::size_t>(FirstArc.back()) != m) {
+    for (std::size_t i = 0; i < count; ++i) {
+      FirstArc[i + 1] = FirstArc[i] + static_cast<int32_t>(Nodes[i]->Links.Count());
+    }
+    if (static_cast<std::size_t>(FirstArc.back()) != m) return false;
+  }
 
   // The links in LinkTable order (which walks the links' own memory from one end to the other),
   // each to the next arc of its From node: restricted to one From node, LinkTable's order is
@@ -81,6 +89,8 @@ bool DenseWeb::MakeInOrder(const Web& web, const Node* st, const Node* fn) {
     link.DenseIndex = a;
     ++a;
   });
+  // Every node's room filled: as many links from it in LinkTable as in its Links.
+  for (std::size_t i = 0; i < count && ok; ++i) ok = next[i] == FirstArc[i + 1];
   return ok;
 }
 

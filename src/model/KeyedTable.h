@@ -298,6 +298,10 @@ class KeyedTable {
     index_.reset();
   }
 
+  // The number of places: the entries and the gaps that removed ones left (at least Count(); the
+  // same where none was removed since the places were last closed up). Reads no entry.
+  std::size_t Places() const { return entries_.size(); }
+
   // The number of entries: the index's, or a walk of a small table's few places (the table
   // keeps no count of its own, which keeps a node's Links at 32 bytes).
   std::size_t Count() const {

@@ -234,8 +234,8 @@ TEST_F(Lattices, SmallOnesAsTheLiteralSearch) {
 
 // Two long chains of unit tasks side by side, joined every 20 tasks by a task linked from both:
 // few tasks have two tight links in, but telling which of two comes later in the search's walk
-// climbs back to "St" each time, further than the order's comparisons allow, so the walk is
-// taken instead; and a few joins near "St", where the comparisons finish.
+// climbs back to "St" each time, further than pass 1's comparisons allow, so pass 2 walks
+// instead; and a few joins near "St", where the comparisons finish.
 TEST_F(Lattices, ChainsJoinedOftenAsTheLiteralSearch) {
   for (const int length : {400, 40}) {
     SCOPED_TRACE(length);
@@ -256,6 +256,13 @@ TEST_F(Lattices, ChainsJoinedOftenAsTheLiteralSearch) {
     }
     Rebuild();
     EXPECT_TRUE(CompareWithLiteral(web, 1 << 20));
+    // Analysed again, as every refresh does: the next analyses skip choosing in pass 1, one in
+    // a few tries it again; the fields stay the same.
+    const Fields first = TakeFields(web);
+    for (int again = 0; again < 9; ++again) {
+      ASSERT_EQ(AnalyseWeb(web), AnalysisResult::Done);
+      ASSERT_EQ(TakeFields(web), first) << again;
+    }
   }
 }
 
