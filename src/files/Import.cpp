@@ -25,12 +25,9 @@ namespace tarnel {
 
 namespace {
 
-// Where each phase of an import ends, as a part of the whole: reading the bytes, decoding them,
-// checking their characters, parsing, reading the plan, filling the nodes, the links, the
-// layout. Reading the bytes ends at kBytesShare.
-constexpr double kDecodeEnd = 0.05;
-constexpr double kCharactersEnd = 0.08;
-constexpr double kParseEnd = 0.12;
+// Where each phase of an import ends, as a part of the whole: after the bytes and the XML
+// (XmlText::kReadingPhases; a CSV file's bytes count the same), reading the plan, filling the
+// nodes, the links, the layout.
 constexpr double kPlanEnd = 0.3;
 constexpr double kNodesEnd = 0.45;
 constexpr double kLinksEnd = 0.85;
@@ -427,7 +424,7 @@ ImportOutcome Import(std::string_view bytes, const std::string& name, Editor& ed
   Plan plan;
   if (LooksLikeXml(bytes)) {
     XmlText xml;
-    if (auto bad = xml.Load(bytes, report, {kDecodeEnd, kCharactersEnd, kParseEnd})) {
+    if (auto bad = xml.Load(bytes, report, XmlText::kReadingPhases)) {
       return Refused(name, *bad);
     }
     report.Phase(kPlanEnd);

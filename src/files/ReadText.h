@@ -113,6 +113,11 @@ class XmlText {
     double Parse;
   };
 
+  // The phases as every reader of a file's XML counts them, after reading the bytes
+  // (kBytesShare): decoding (only for a file that is not UTF-8, about as long as the character
+  // check), checking the characters, parsing.
+  static constexpr Phases kReadingPhases{0.05, 0.08, 0.12};
+
   // Decodes, checks the characters and parses; the reason for refusing the bytes, or nullopt.
   // Throws std::bad_alloc when memory runs out.
   std::optional<std::string> Load(std::string_view bytes, Reporter& report, const Phases& phases);

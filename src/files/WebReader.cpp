@@ -25,12 +25,8 @@ namespace {
 
 // Where each phase of a reading ends, as a part of the whole, weighed by the time each takes
 // on a large web (random32k: the characters and the parse about 4% each, the check 12%, the
-// nodes 24%, the links half): reading the bytes, decoding them (only for a file that is not
-// UTF-8, about as long as the character check), checking their characters, parsing, checking
-// the document, filling the nodes, the links. Reading the bytes ends at kBytesShare.
-constexpr double kDecodeEnd = 0.05;
-constexpr double kCharactersEnd = 0.08;
-constexpr double kParseEnd = 0.12;
+// nodes 24%, the links half): after the bytes and the XML (XmlText::kReadingPhases), checking
+// the document, filling the nodes, the links.
 constexpr double kCheckEnd = 0.24;
 constexpr double kNodesEnd = 0.48;
 constexpr double kLinksEnd = 1.0;
@@ -236,7 +232,7 @@ ReadOutcome Refused(const std::string& name, const std::string& reason) {
 ReadOutcome Read(std::string_view bytes, const std::string& name, Editor& ed, Reporter& report) {
   if (bytes.size() > kMostReadBytes) return Refused(name, kTooLargeReason);
   XmlText xml;
-  if (auto bad = xml.Load(bytes, report, {kDecodeEnd, kCharactersEnd, kParseEnd})) {
+  if (auto bad = xml.Load(bytes, report, XmlText::kReadingPhases)) {
     return Refused(name, *bad);
   }
   report.Phase(kCheckEnd);
