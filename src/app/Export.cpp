@@ -157,6 +157,12 @@ std::string SchedulePath(const std::string& path) {
   return ExtensionOfName(path) == kCsvExtension ? path : WithExtension(path, kCsvExtension);
 }
 
+std::string Session::ExportFolder() const {
+  if (!exportDefaults_.Folder.empty()) return exportDefaults_.Folder;
+  std::string folder = WebFolderOf(document_);
+  return folder.empty() ? DialogFolder() : folder;
+}
+
 // Asks for a file: in the folder of the last export, else the web file's folder, else where
 // Save As opens, with the filter of the last export. Makes the picture in the format of
 // ExportPath and writes it as webs are written: whole or not at all. When the extension was
@@ -165,9 +171,7 @@ std::string SchedulePath(const std::string& path) {
 // cancelled export does nothing.
 void Session::ExportPicture() {
   if (pictures_ == nullptr) return;
-  std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = WebFolderOf(document_);
-  if (folder.empty()) folder = DialogFolder();
+  const std::string folder = ExportFolder();
   PictureFormat filter = exportDefaults_.Filter;
   const std::optional<std::string> chosen = ChooseExportTarget(
       prompts_, kExportTitle, folder, StemOf(document_.FileName()),
@@ -247,9 +251,7 @@ void Session::PrintPicture() {
 // cancelled dialog does nothing. Only in Analyse Mode, where the times are those of the web.
 void Session::ExportSchedule() {
   if (mode_ != Mode::Analyse) return;
-  std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = WebFolderOf(document_);
-  if (folder.empty()) folder = DialogFolder();
+  const std::string folder = ExportFolder();
   const std::optional<std::string> path = ChooseExportTarget(
       prompts_, kExportScheduleTitle, folder, StemOf(document_.FileName()),
       [&](const std::string& in, const std::string& name) {
@@ -274,9 +276,7 @@ void Session::ExportSchedule() {
 // dialog's filter; the tasks start on their early starts from today (the analysis is run
 // for them, on a web with "St" and "Fn" rebuilt, in either mode).
 void Session::ExportProjectFile() {
-  std::string folder = exportDefaults_.Folder;
-  if (folder.empty()) folder = WebFolderOf(document_);
-  if (folder.empty()) folder = DialogFolder();
+  const std::string folder = ExportFolder();
   ProjectFormat format = exportDefaults_.Project;
   const std::optional<std::string> path = ChooseExportTarget(
       prompts_, kExportProjectTitle, folder, StemOf(document_.FileName()),

@@ -138,6 +138,9 @@ class Session {
   // under way, changed is taken back), the box that says so, and the window shown again.
   void TakeBackFailedCommand();
   std::string TipAt(float X, float Y) const;
+  // Where an export's file dialog opens: the folder of the last export, else the web file's
+  // folder, else where Save As opens.
+  std::string ExportFolder() const;
 
   // What a Show draws: nothing (the frame is told its state only), the whole window, or the
   // edit view at once with the selection's colours or with the dragged node alone in green,
